@@ -1,0 +1,100 @@
+#include "framework/app/Application.h"
+
+#include "framework/app/ExitSignals.h"
+#include "framework/core/AsyncDispatcher.h"
+#include "framework/core/EventDispatcher.h"
+#include "framework/core/Logger.h"
+#include "framework/platform/Platform.h"
+#include "framework/resources/ResourceManager.h"
+
+#include <ctime>
+#include <locale>
+
+namespace {
+/// The user's locale for text, but never for numbers: files and protocols write "1.5" everywhere.
+void installUserLocale()
+{
+    try {
+        std::locale::global(std::locale(std::locale(""), std::locale::classic(), std::locale::numeric));
+    } catch (const std::runtime_error&) {
+        // An environment naming a locale this machine lacks keeps the classic one.
+        std::locale::global(std::locale::classic());
+    }
+}
+} // namespace
+
+Application::Application() = default;
+Application::~Application() = default;
+
+void Application::init(std::vector<std::string>& args)
+{
+    ExitSignals::install();
+    installUserLocale();
+    g_asyncDispatcher.init();
+
+    std::string options;
+    for (size_t i = 1; i < args.size(); ++i) {
+        options += ' ';
+        options += args[i];
+        m_startupArgs.push_back(args[i]);
+        if (args[i] == "--mobile")
+            m_mobile = true;
+    }
+    if (!options.empty())
+        g_logger.info("Startup options: {}", options);
+    m_startupOptions = options;
+    m_relaunchArgs = m_startupArgs;
+
+    g_resources.init(args.empty() ? std::string() : args.front(), m_compactName);
+
+    m_startTime = int64_t(std::time(nullptr));
+}
+
+void Application::deinit()
+{
+    raiseScriptEvent("onTerminate");
+    poll();
+    poll();
+    g_asyncDispatcher.terminate();
+    g_dispatcher.shutdown();
+}
+
+void Application::terminate()
+{
+    g_resources.terminate();
+    m_terminated = true;
+    ExitSignals::restoreDefault();
+}
+
+void Application::poll()
+{
+    g_dispatcher.poll();
+}
+
+void Application::exit()
+{
+    raiseScriptEvent("onExit");
+    m_stopping = true;
+}
+
+void Application::close()
+{
+    if (!raiseScriptEvent("onClose"))
+        exit();
+}
+
+std::string Application::getRelaunchTarget() const
+{
+    if (m_mobile)
+        return {};
+    std::string target = g_platform.getProgramFile();
+    constexpr std::string_view kOldSuffix = ".old";
+    if (target.size() >= kOldSuffix.size() && target.ends_with(kOldSuffix))
+        target.resize(target.size() - kOldSuffix.size());
+    return g_platform.fileExists(target) ? target : std::string();
+}
+
+bool Application::raiseScriptEvent(std::string_view event, std::optional<int> argument)
+{
+    return m_raiseScriptEvent && m_raiseScriptEvent(event, argument);
+}

@@ -1,0 +1,100 @@
+#include "framework/app/GraphicalApplication.h"
+
+#include "framework/core/Clock.h"
+#include "framework/util/time.h"
+
+GraphicalApplication g_app;
+
+namespace {
+/// A frame without a visible window sleeps instead of rendering.
+constexpr uint32_t kHiddenFrameSleepMs = 11;
+} // namespace
+
+void GraphicalApplication::init(std::vector<std::string>& args)
+{
+    Application::init(args);
+}
+
+void GraphicalApplication::deinit()
+{
+    Application::deinit();
+}
+
+void GraphicalApplication::terminate()
+{
+    Application::terminate();
+    m_terminated = true;
+}
+
+void GraphicalApplication::poll()
+{
+    Application::poll();
+}
+
+void GraphicalApplication::close()
+{
+    m_onInputEvent = true;
+    Application::close();
+    m_onInputEvent = false;
+}
+
+void GraphicalApplication::run()
+{
+    m_running = true;
+    g_clock.update();
+    poll();
+    g_clock.update();
+    poll();
+    g_clock.update();
+
+    raiseScriptEvent("onRun");
+    m_lastSeconds = g_clock.seconds();
+
+    while (!m_stopping)
+        runFrame();
+
+    m_running = false;
+    m_stopping = false;
+}
+
+void GraphicalApplication::runFrame()
+{
+    g_clock.update();
+    m_lastSeconds = g_clock.seconds();
+
+    poll();
+
+    if (!isWindowVisible()) {
+        stdext::millisleep(kHiddenFrameSleepMs);
+        return;
+    }
+
+    if (m_backgroundFrameCounter.update()) {
+        raiseScriptEvent("onFps", m_backgroundFrameCounter.getFps());
+        setBackgroundPaneMaxFps(m_backgroundMaxFps);
+        m_foregroundFrameCounter.setToleranceCap(int64_t(float(m_backgroundFrameCounter.getAverageFrameTime())) / 2);
+    }
+    m_foregroundFrameCounter.update();
+
+    if (m_backgroundFrameCounter.getMaxFps() != 0)
+        m_frameLimiter.waitUntil(m_backgroundFrameCounter.getNextDeadline());
+}
+
+bool GraphicalApplication::isWindowVisible() const
+{
+    return false;
+}
+
+void GraphicalApplication::setBackgroundPaneMaxFps(int maxFps)
+{
+    m_backgroundMaxFps = maxFps;
+    if (maxFps != m_backgroundFrameCounter.getMaxFps())
+        m_backgroundFrameCounter.setMaxFps(maxFps);
+}
+
+void GraphicalApplication::setForegroundCachingEnabled(bool enabled)
+{
+    if (enabled && !m_foregroundCachingEnabled)
+        repaint();
+    m_foregroundCachingEnabled = enabled;
+}

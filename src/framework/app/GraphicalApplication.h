@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/app/Application.h"
+#include "framework/app/FrameLimiter.h"
+#include "framework/core/FrameCounter.h"
+
+/// The application with a main loop: two drawing panes (background and foreground) with their own
+/// frame-rate limits, and the frame limiter that paces the loop.
+class GraphicalApplication : public Application
+{
+public:
+    void init(std::vector<std::string>& args) override;
+    void deinit() override;
+    void terminate() override;
+    void run() override;
+    void poll() override;
+    void close() override;
+
+    /// One turn of the main loop.
+    void runFrame();
+    /// Forces the foreground pane to be redrawn in the next rendered frame.
+    void repaint() { m_mustRepaint = true; }
+
+    void setForegroundPaneMaxFps(int maxFps) { m_foregroundFrameCounter.setMaxFps(maxFps); }
+    void setBackgroundPaneMaxFps(int maxFps);
+    void setForegroundCachingEnabled(bool enabled);
+    bool isForegroundCachingEnabled() const { return m_foregroundCachingEnabled; }
+    bool isOnInputEvent() const { return m_onInputEvent; }
+    int getForegroundPaneFps() const { return m_foregroundFrameCounter.getFps(); }
+    int getBackgroundPaneFps() const { return m_backgroundFrameCounter.getFps(); }
+    int getForegroundPaneMaxFps() const { return m_foregroundFrameCounter.getMaxFps(); }
+    int getBackgroundPaneMaxFps() const { return m_backgroundMaxFps; }
+    /// Microseconds, through a float as scripts have always seen it.
+    int getBackgroundPaneFrameDelay() const { return int(float(m_backgroundFrameCounter.getAverageFrameTime())); }
+
+private:
+    /// False until a window exists and while it is minimised.
+    bool isWindowVisible() const;
+
+    bool m_onInputEvent = false;
+    bool m_mustRepaint = false;
+    float m_lastSeconds = 0;
+    int m_backgroundMaxFps = 0;
+    FrameCounter m_backgroundFrameCounter;
+    FrameCounter m_foregroundFrameCounter;
+    bool m_foregroundCachingEnabled = false;
+    FrameLimiter m_frameLimiter;
+};
+
+extern GraphicalApplication g_app;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+/// A callback queued on the event dispatcher; it runs at most once, on the main thread.
+class Event
+{
+public:
+    using Callback = std::function<void()>;
+
+    explicit Event(Callback callback) : m_callback(std::move(callback)) {}
+    virtual ~Event() = default;
+
+    virtual void execute();
+    /// Cancelling releases the callback at once, so whatever it captured is freed now.
+    void cancel();
+
+    bool isCanceled() const { return m_canceled; }
+    bool isExecuted() const { return m_executed; }
+
+protected:
+    Callback m_callback;
+    bool m_canceled = false;
+    bool m_executed = false;
+};
+
+using EventPtr = std::shared_ptr<Event>;

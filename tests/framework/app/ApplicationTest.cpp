@@ -1,0 +1,114 @@
+#include "framework/app/GraphicalApplication.h"
+#include "framework/core/EventDispatcher.h"
+#include "framework/core/Logger.h"
+
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// Each test runs in a process of its own (one CTest test per case), so each may bring g_app up and down.
+
+/// Ends the loop if a test's expectation never comes true, so a fault fails instead of hanging.
+void exitAfterSeconds(int seconds)
+{
+    g_dispatcher.scheduleEvent([] { g_app.exit(); }, seconds * 1000);
+}
+
+TEST(ApplicationTest, StartupOptionsAreLoggedWithALeadingSpace)
+{
+    std::vector<std::string> args{"velmora", "--mobile"};
+    g_app.init(args);
+    EXPECT_THAT(g_logger.history().back().line, HasSubstr("[Info] Startup options:  --mobile"));
+    EXPECT_EQ(g_app.getStartupOptions(), " --mobile");
+    EXPECT_EQ(g_app.getStartupArgs(), std::vector<std::string>{"--mobile"});
+    EXPECT_EQ(g_app.getRelaunchArgs(), std::vector<std::string>{"--mobile"});
+    EXPECT_TRUE(g_app.isMobile());
+    EXPECT_EQ(g_app.getRelaunchTarget(), "");
+    g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, WithoutOptionsNothingIsLoggedAndTheRelaunchTargetIsThisProgram)
+{
+    std::vector<std::string> args{"velmora"};
+    const size_t before = g_logger.history().size();
+    g_app.init(args);
+    EXPECT_EQ(g_logger.history().size(), before);
+    EXPECT_TRUE(g_app.isDesktop());
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    EXPECT_EQ(g_app.getRelaunchTarget(), self);
+    g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, TerminateSignalClosesTheApplication)
+{
+    std::vector<std::string> args{"velmora"};
+    std::vector<std::string> events;
+    g_app.setScriptEventRaiser([&](std::string_view event, std::optional<int>) {
+        events.emplace_back(event);
+        return false;
+    });
+    g_app.init(args);
+    g_dispatcher.addEvent([] { kill(getpid(), SIGTERM); });
+    exitAfterSeconds(20);
+    g_app.run();
+    EXPECT_EQ(events, (std::vector<std::string>{"onRun", "onClose", "onExit"}));
+    EXPECT_FALSE(g_app.isRunning());
+    g_app.deinit();
+    g_app.terminate();
+    EXPECT_EQ(events.back(), "onTerminate");
+    EXPECT_TRUE(g_app.isTerminated());
+}
+
+TEST(ApplicationTest, CloseHandledByAScriptKeepsTheApplicationRunning)
+{
+    std::vector<std::string> args{"velmora"};
+    int closeRequests = 0;
+    g_app.setScriptEventRaiser([&](std::string_view event, std::optional<int>) {
+        if (event != "onClose")
+            return false;
+        ++closeRequests;
+        return true;
+    });
+    g_app.init(args);
+    g_dispatcher.addEvent([] {
+        kill(getpid(), SIGINT);
+        kill(getpid(), SIGTERM); // only the first signal counts
+    });
+    int framesAfterClose = 0;
+    g_dispatcher.cycleEvent(
+        [&] {
+            if (closeRequests > 0 && ++framesAfterClose == 20)
+                g_app.exit();
+        },
+        0);
+    exitAfterSeconds(20);
+    g_app.run();
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(framesAfterClose, 20);
+    g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, ExitBeforeRunRunsNoFrame)
+{
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    int frames = 0;
+    g_dispatcher.cycleEvent([&] { ++frames; }, 0);
+    g_app.exit();
+    g_app.run();
+    // Only the two start-up polls of run() happen.
+    EXPECT_EQ(frames, 2);
+    g_app.deinit();
+    g_app.terminate();
+}
+
+} // namespace
