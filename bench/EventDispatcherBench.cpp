@@ -13,21 +13,22 @@ constexpr int kEvents = 100000;
 void BM_PlainDequeDrain(benchmark::State& state)
 {
     int counter = 0;
+    std::mutex mutex;
+    std::deque<std::function<void()>> queue;
+    std::deque<std::function<void()>> drained;
     for (auto _ : state) {
-        std::mutex mutex;
-        std::deque<std::function<void()>> queue;
         for (int i = 0; i < kEvents; ++i) {
             // Producers may be on any thread, so every add takes the lock, as the dispatcher's does.
             std::lock_guard lock(mutex);
             queue.emplace_back([&counter] { ++counter; });
         }
-        std::deque<std::function<void()>> drained;
         {
             std::lock_guard lock(mutex);
             drained.swap(queue);
         }
         for (auto& callback : drained)
             callback();
+        drained.clear();
     }
     benchmark::DoNotOptimize(counter);
     state.SetItemsProcessed(state.iterations() * kEvents);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "framework/core/LuaObject.h"
+
 #include <functional>
 #include <memory>
 
 /// A callback queued on the event dispatcher; it runs at most once, on the main thread.
-class Event
+/// Scripts see events too, to cancel or inspect them.
+class Event : public LuaObject
 {
 public:
     using Callback = std::function<void()>;

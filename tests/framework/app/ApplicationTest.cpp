@@ -2,7 +2,13 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
 
+#include "support/TempDir.h"
+
+#include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -107,6 +113,31 @@ TEST(ApplicationTest, ExitBeforeRunRunsNoFrame)
     g_app.run();
     // Only the two start-up polls of run() happen.
     EXPECT_EQ(frames, 2);
+    g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, TheUserLocaleNeverChangesHowNumbersArePrintedOrParsed)
+{
+    TempDir locales;
+    const std::string command = "localedef -i de_DE -f UTF-8 " + (locales.path() / "de_DE.UTF-8").string() +
+                                " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "localedef could not build a locale with a decimal comma";
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    EXPECT_NE(std::string(std::setlocale(LC_CTYPE, nullptr)).find("de_DE"), std::string::npos);
+
+    char printed[32];
+    std::snprintf(printed, sizeof(printed), "%.1f", 1.5);
+    EXPECT_STREQ(printed, "1.5");
+    EXPECT_DOUBLE_EQ(std::strtod("2.25", nullptr), 2.25);
+    std::ostringstream stream;
+    stream << 1234567.5;
+    EXPECT_EQ(stream.str(), "1.23457e+06");
     g_app.deinit();
     g_app.terminate();
 }
