@@ -4,13 +4,16 @@
 # Needed to build and run the client.
 VELMORA_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libfmt-dev libboost-regex-dev
-    libphysfs-dev libarchive-dev zlib1g-dev libssl-dev libxxhash-dev
+    libfmt-dev nlohmann-json3-dev libboost-regex-dev libboost-system-dev
+    libphysfs-dev libarchive-dev zlib1g-dev libssl-dev libxxhash-dev libluajit-5.1-dev
+    libopenal-dev libvorbis-dev libogg-dev
+    libx11-dev
 )
 
 # Needed only to build and run the tests and benchmarks.
 VELMORA_TEST_PACKAGES=(
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev openssl xxhash python3
+    xvfb
 )
 
 # Installs whatever of the given packages is missing: one 'apt-get update', then one install.

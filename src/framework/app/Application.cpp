@@ -7,10 +7,20 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <locale>
 
 namespace {
+/// The chat client knows this program by this identifier, a setting of the build; the environment
+/// variable of the same name overrides it.
+std::string richPresenceApplicationId()
+{
+    if (const char* value = std::getenv("VELMORA_PRESENCE_APP_ID"); value && *value)
+        return value;
+    return VELMORA_PRESENCE_APP_ID;
+}
+
 /// The user's locale for text, but never for numbers: files and protocols write "1.5" everywhere.
 void installUserLocale()
 {
@@ -48,6 +58,7 @@ void Application::init(std::vector<std::string>& args)
     g_resources.init(args.empty() ? std::string() : args.front(), m_compactName);
 
     m_startTime = int64_t(std::time(nullptr));
+    m_richPresence.init(richPresenceApplicationId());
 }
 
 void Application::deinit()
@@ -62,6 +73,7 @@ void Application::deinit()
 void Application::terminate()
 {
     g_resources.terminate();
+    m_richPresence.shutdown();
     m_terminated = true;
     ExitSignals::restoreDefault();
 }
@@ -92,6 +104,16 @@ std::string Application::getRelaunchTarget() const
     if (target.size() >= kOldSuffix.size() && target.ends_with(kOldSuffix))
         target.resize(target.size() - kOldSuffix.size());
     return g_platform.fileExists(target) ? target : std::string();
+}
+
+void Application::setDiscordPresence(const std::string& details, const std::string& state)
+{
+    m_richPresence.update(details, state, m_startTime);
+}
+
+void Application::clearDiscordPresence()
+{
+    m_richPresence.clear();
 }
 
 bool Application::raiseScriptEvent(std::string_view event, std::optional<int> argument)

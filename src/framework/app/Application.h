@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/app/RichPresence.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,6 +57,10 @@ public:
     /// Seconds since the Unix epoch at `init`.
     int64_t getStartTime() const { return m_startTime; }
 
+    /// The chat client's presence: details line, state line, since the start time.
+    void setDiscordPresence(const std::string& details, const std::string& state);
+    void clearDiscordPresence();
+
     void setScriptEventRaiser(ScriptEventRaiser raiser) { m_raiseScriptEvent = std::move(raiser); }
 
 protected:
@@ -75,4 +81,5 @@ protected:
 
 private:
     ScriptEventRaiser m_raiseScriptEvent;
+    RichPresence m_richPresence;
 };

@@ -59,10 +59,11 @@ TEST(ApplicationTest, TerminateSignalClosesTheApplication)
     std::vector<std::string> events;
     g_app.setScriptEventRaiser([&](std::string_view event, std::optional<int>) {
         events.emplace_back(event);
+        if (event == "onRun")
+            kill(getpid(), SIGTERM);
         return false;
     });
     g_app.init(args);
-    g_dispatcher.addEvent([] { kill(getpid(), SIGTERM); });
     exitAfterSeconds(20);
     g_app.run();
     EXPECT_EQ(events, (std::vector<std::string>{"onRun", "onClose", "onExit"}));
