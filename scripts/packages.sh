@@ -4,7 +4,7 @@
 # Needed to build and run the client.
 VELMORA_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libfmt-dev nlohmann-json3-dev libboost-regex-dev libboost-system-dev
+    libfmt-dev nlohmann-json3-dev libboost-dev libboost-regex-dev libboost-system-dev
     libphysfs-dev libarchive-dev zlib1g-dev libssl-dev libxxhash-dev libluajit-5.1-dev
     libopenal-dev libvorbis-dev libogg-dev
     libx11-dev

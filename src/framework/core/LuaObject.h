@@ -39,11 +39,7 @@ public:
 
     /// A shared pointer of this object, converted without a check; throws std::bad_weak_ptr when
     /// no shared pointer owns the object.
-    template<typename T>
-    std::shared_ptr<T> selfAs()
-    {
-        return std::static_pointer_cast<T>(shared_from_this());
-    }
+    template <typename T> std::shared_ptr<T> selfAs() { return std::static_pointer_cast<T>(shared_from_this()); }
 
     // Implemented by the Lua engine.
     void setLuaField(const std::string& key);
@@ -58,8 +54,7 @@ public:
     LuaClassInfo& getClassInfo() const;
     /// Raises the event `key` on this object with the arguments; defined by the Lua engine's
     /// event header, which callers include.
-    template<typename R = bool, typename... Args>
-    R callLuaField(const std::string& key, const Args&... args);
+    template <typename R = bool, typename... Args> R callLuaField(const std::string& key, const Args&... args);
 
     int getFieldsTableRef() const { return m_fieldsTableRef; }
     uint64_t getFieldNameFilter() const { return m_fieldNameFilter; }
@@ -70,7 +65,7 @@ public:
     static void setFieldsTableReleaser(FieldsTableReleaser releaser) { s_fieldsTableReleaser = releaser; }
 
 protected:
-    int m_fieldsTableRef = -1;     ///< registry reference of the own fields table; -1 when none
+    int m_fieldsTableRef = -1;      ///< registry reference of the own fields table; -1 when none
     uint64_t m_fieldNameFilter = 0; ///< Bloom filter of the names stored in that table
 
 private:

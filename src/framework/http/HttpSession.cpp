@@ -1,0 +1,313 @@
+#include "framework/http/HttpSession.h"
+
+#include "framework/http/TlsClient.h"
+#include "framework/http/UrlPort.h"
+#include "framework/util/url.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using boost::system::error_code;
+
+namespace {
+
+/// A Content-Length read as its leading decimal number; 0 when it starts with no digit.
+int parseContentLength(std::string_view text)
+{
+    int size = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+    return ec == std::errc() && size > 0 ? size : 0;
+}
+
+} // namespace
+
+HttpSession::HttpSession(asio::io_context& service, std::string url, std::string userAgent, int timeout, bool isJson,
+                         HttpResultPtr result, CompletionCallback callback)
+    : m_service(service), m_url(std::move(url)), m_agent(std::move(userAgent)), m_socket(service), m_resolver(service),
+      m_callback(std::move(callback)), m_result(std::move(result)), m_timer(service), m_timeout(timeout),
+      m_isJson(isJson)
+{}
+
+void HttpSession::start()
+{
+    if (m_result->redirects >= kMaxRedirects) {
+        postError("Too many redirects", "");
+        return;
+    }
+
+    const stdext::ParsedURI uri = stdext::parseURI(m_url);
+    if (uri.domain.empty()) {
+        postError("Invalid url", m_url);
+        return;
+    }
+    m_domain = uri.domain;
+    const bool secure = uri.protocol == "https";
+    m_port = urlPortNumber(uri.port, secure ? 443 : 80);
+    if (secure) {
+        try {
+            m_context = makeTlsClientContext();
+        } catch (const std::exception& e) {
+            postError("HTTPS error", e.what());
+            return;
+        }
+    }
+
+    armTimer();
+
+    m_request.version(11);
+    m_request.method(http::verb::get);
+    m_request.target(uri.query);
+    m_request.set(http::field::connection, "close");
+    m_request.set(http::field::host, m_domain);
+    m_request.set(http::field::user_agent, m_agent);
+    if (!m_result->postData.empty()) {
+        m_request.method(http::verb::post);
+        m_request.body() = m_result->postData;
+        m_request.content_length(m_request.body().size());
+        if (m_isJson)
+            m_request.set(http::field::content_type, "application/json");
+    }
+
+    m_result->session = weak_from_this();
+    m_resolver.async_resolve(
+        m_domain, std::to_string(m_port),
+        [self = shared_from_this()](const error_code& ec, const auto& endpoints) { self->on_resolve(ec, endpoints); });
+}
+
+void HttpSession::on_resolve(const error_code& ec, const asio::ip::tcp::resolver::results_type& endpoints)
+{
+    if (m_ended)
+        return;
+    if (ec) {
+        on_error("resolve error", ec.message());
+        return;
+    }
+    // Only the first address is tried.
+    m_socket.async_connect(endpoints.begin()->endpoint(),
+                           [self = shared_from_this()](const error_code& ec) { self->on_connect(ec); });
+}
+
+void HttpSession::on_connect(const error_code& ec)
+{
+    if (m_ended)
+        return;
+    if (ec) {
+        on_error("connection error", ec.message());
+        return;
+    }
+    if (!m_context) {
+        writeRequest();
+        return;
+    }
+
+    m_ssl = std::make_shared<TlsStream>(m_socket, *m_context);
+    std::string tlsError;
+    if (!setTlsPeerName(m_ssl->native_handle(), m_domain, tlsError)) {
+        on_error("HTTPS error", tlsError);
+        return;
+    }
+    m_ssl->async_handshake(asio::ssl::stream_base::client,
+                           [self = shared_from_this()](const error_code& ec) { self->on_ssl_handshake(ec); });
+}
+
+void HttpSession::on_ssl_handshake(const error_code& ec)
+{
+    if (m_ended)
+        return;
+    if (ec) {
+        on_error("HTTPS handshake error", ec.message());
+        return;
+    }
+    writeRequest();
+}
+
+void HttpSession::writeRequest()
+{
+    auto handler = [self = shared_from_this()](const error_code& ec, std::size_t bytes) { self->on_write(ec, bytes); };
+    if (m_ssl)
+        http::async_write(*m_ssl, m_request, std::move(handler));
+    else
+        http::async_write(m_socket, m_request, std::move(handler));
+}
+
+void HttpSession::on_write(const error_code& ec, std::size_t)
+{
+    if (m_ended)
+        return;
+    if (ec) {
+        on_error("request sending error", ec.message());
+        return;
+    }
+    if (m_result->canceled) {
+        on_error("canceled", "");
+        return;
+    }
+
+    m_response.body_limit(kBodyLimit);
+    m_response.header_limit(kHeaderLimit);
+    auto handler = [self = shared_from_this()](const error_code& ec, std::size_t bytes) {
+        self->on_read_header(ec, bytes);
+    };
+    if (m_ssl)
+        http::async_read_header(*m_ssl, m_buffer, m_response, std::move(handler));
+    else
+        http::async_read_header(m_socket, m_buffer, m_response, std::move(handler));
+}
+
+void HttpSession::on_read_header(const error_code& ec, std::size_t)
+{
+    if (m_ended)
+        return;
+    if (ec) {
+        on_error("read header error", ec.message());
+        return;
+    }
+    if (m_result->canceled) {
+        on_error("canceled", ec.message());
+        return;
+    }
+
+    const auto& header = m_response.get();
+    m_result->status = static_cast<int>(header.result_int());
+    const auto contentLength = header[http::field::content_length];
+    m_result->size = parseContentLength(std::string_view(contentLength.data(), contentLength.size()));
+
+    const auto location = header[http::field::location];
+    if (!location.empty()) {
+        // Any status with a Location is a redirect; the next session shares the result, so a POST
+        // is sent again with its body.
+        ++m_result->redirects;
+        auto next = std::make_shared<HttpSession>(m_service, std::string(location), m_agent, m_timeout, m_isJson,
+                                                  m_result, m_callback);
+        next->start();
+        close();
+        return;
+    }
+
+    if (m_result->status < 200 || m_result->status > 299) {
+        on_error("Invalid http status code", std::to_string(m_result->status));
+        return;
+    }
+
+    if (m_response.is_done())
+        on_read({}, 0);
+    else
+        readSome();
+}
+
+void HttpSession::readSome()
+{
+    auto handler = [self = shared_from_this()](const error_code& ec, std::size_t bytes) { self->on_read(ec, bytes); };
+    if (m_ssl)
+        http::async_read_some(*m_ssl, m_buffer, m_response, std::move(handler));
+    else
+        http::async_read_some(m_socket, m_buffer, m_response, std::move(handler));
+}
+
+void HttpSession::on_read(const error_code& ec, std::size_t)
+{
+    if (m_ended)
+        return;
+    if (m_result->canceled) {
+        on_error("canceled", ec.message());
+        return;
+    }
+    if (ec && ec != http::error::end_of_stream) {
+        on_error("read error", ec.message());
+        return;
+    }
+
+    const auto& body = m_response.get().body();
+    if (ec == http::error::end_of_stream || m_response.is_done()) {
+        if (!m_result->finished) {
+            m_result->finished = true;
+            m_result->progress = 100;
+            m_result->response.clear();
+            m_result->response.reserve(body.size());
+            for (const auto buffer : body.data()) {
+                const auto* bytes = static_cast<const uint8_t*>(buffer.data());
+                m_result->response.insert(m_result->response.end(), bytes, bytes + buffer.size());
+            }
+            m_callback(m_result);
+        }
+        close();
+        return;
+    }
+
+    if (m_result->size > 0) {
+        const int percent = static_cast<int>(std::min<int64_t>(100, int64_t(body.size()) * 100 / m_result->size));
+        if (!m_result->finished && percent != m_result->progress) {
+            m_result->progress = percent;
+            m_callback(m_result);
+        }
+    }
+    armTimer();
+    readSome();
+}
+
+void HttpSession::armTimer()
+{
+    m_timer.expires_after(std::chrono::seconds(m_timeout));
+    m_timer.async_wait([self = shared_from_this()](const error_code& ec) { self->on_timeout(ec); });
+}
+
+void HttpSession::on_timeout(const error_code& ec)
+{
+    // A wait that was cancelled, or whose deadline was moved after it had already fired, is no timeout.
+    if (ec == asio::error::operation_aborted || m_timer.expiry() > asio::steady_timer::clock_type::now())
+        return;
+    on_error("timeout", "");
+}
+
+void HttpSession::close()
+{
+    m_ended = true;
+    m_timer.cancel();
+    m_resolver.cancel();
+    if (!m_ssl) {
+        error_code ignored;
+        m_socket.close(ignored);
+        return;
+    }
+
+    // A peer that never answers the close_notify must not keep the connection open for good.
+    m_timer.expires_after(std::chrono::seconds(m_timeout));
+    m_timer.async_wait([self = shared_from_this()](const error_code& ec) {
+        if (ec != asio::error::operation_aborted) {
+            error_code ignored;
+            self->m_socket.close(ignored);
+        }
+    });
+    m_ssl->async_shutdown([self = shared_from_this()](const error_code&) {
+        error_code ignored;
+        self->m_timer.cancel();
+        self->m_socket.close(ignored);
+    });
+}
+
+void HttpSession::on_error(const std::string& error, const std::string& detail)
+{
+    m_ended = true;
+    error_code ignored;
+    m_socket.close(ignored);
+    m_timer.cancel();
+    m_resolver.cancel();
+    if (m_result->finished)
+        return;
+
+    m_result->finished = true;
+    m_result->error = detail.empty() ? error : error + " (" + detail + ")";
+    m_callback(m_result);
+}
+
+void HttpSession::postError(const std::string& error, const std::string& detail)
+{
+    asio::post(m_service, [self = shared_from_this(), error, detail] { self->on_error(error, detail); });
+}

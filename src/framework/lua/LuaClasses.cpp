@@ -1,0 +1,244 @@
+// Lua classes of native classes (four global tables per class, linked to the base class's) and the
+// object userdata that carry native objects into scripts.
+
+#include "framework/core/Logger.h"
+#include "framework/lua/LuaBinder.h"
+#include "framework/lua/LuaException.h"
+#include "framework/lua/LuaInterface.h"
+#include "framework/lua/detail/LuaApi.h"
+
+#include <new>
+
+namespace {
+
+/// The block of an object userdata. The tag marks blocks that pushObject made, so that no other
+/// userdata (a file handle, a function holder) is ever read as a shared pointer.
+struct ObjectUserdata
+{
+    const void* tag;
+    LuaObjectPtr object;
+};
+
+constexpr char kObjectTag = 0;
+
+ObjectUserdata* objectUserdataAt(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectUserdata))
+        return nullptr;
+    auto* block = static_cast<ObjectUserdata*>(lua_touserdata(L, index));
+    if (!block || block->tag != &kObjectTag)
+        return nullptr;
+    return block;
+}
+
+/// A key as the object handlers take it: strings as they are, numbers as their decimal text, any
+/// other value as the empty string.
+std::string keyText(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER)
+        return g_lua.toString(index);
+    return {};
+}
+
+/// Scripts can call the metamethods directly, with any arguments: cut or pad them to what the handler
+/// reads, so that no handler works below the call's stack.
+void takeArguments(LuaInterface* lua, int count)
+{
+    while (lua->stackSize() > count)
+        lua->pop();
+    while (lua->stackSize() < count)
+        lua->pushNil();
+}
+
+} // namespace
+
+void LuaInterface::registerClass(const std::string& className, const std::string& baseClass)
+{
+    const std::string getters = className + "_fieldgetters";
+    const std::string setters = className + "_fieldsetters";
+    const std::string metatable = className + "_mt";
+
+    // class table, field getters, field setters, metatable
+    for (const std::string& name : {className, getters, setters, metatable}) {
+        newTable();
+        pushValue(-1);
+        setGlobal(name);
+    }
+
+    pushNativeFunction(&LuaInterface::objectIndex);
+    setField("__index");
+    pushNativeFunction(&LuaInterface::objectNewIndex);
+    setField("__newindex");
+    pushNativeFunction(&LuaInterface::objectEquals);
+    setField("__eq");
+    pushNativeFunction(&LuaInterface::objectCollect);
+    setField("__gc");
+    pushValue(-4);
+    setField("methods");
+    pushValue(-3);
+    setField("fieldgetters");
+    pushValue(-2);
+    setField("fieldsetters");
+
+    const bool link = !className.empty() && className != "LuaObject";
+
+    // The class table and the getter table: base lookup, and a store handler that counts new keys.
+    for (const auto& [index, baseSuffix] : {std::pair{-4, ""}, std::pair{-3, "_fieldgetters"}}) {
+        newTable();
+        if (link) {
+            getGlobal(baseClass + baseSuffix);
+            setField("__index");
+        }
+        pushNativeFunction(&LuaInterface::classTableStore);
+        setField("__newindex");
+        setMetatable(index - 1);
+    }
+
+    if (link) {
+        newTable();
+        getGlobal(baseClass + "_fieldsetters");
+        setField("__index");
+        setMetatable(-3);
+    }
+
+    pop(4);
+}
+
+void LuaInterface::pushObject(const LuaObjectPtr& object)
+{
+    lua_State* L = m_currentState;
+    void* memory = lua_newuserdata(L, sizeof(ObjectUserdata));
+    new (memory) ObjectUserdata{&kObjectTag, object};
+    ++m_totalObjectRefs;
+
+    object->pushMetatable();
+    if (isNil())
+        g_logger.fatal("metatable for class '{}' not found, did you bind the C++ class?", object->getClassName());
+    setMetatable();
+}
+
+LuaObjectPtr LuaInterface::toObject(int index)
+{
+    if (const ObjectUserdata* block = objectUserdataAt(m_currentState, index))
+        return block->object;
+    return nullptr;
+}
+
+int LuaInterface::classTableStore(LuaInterface* lua)
+{
+    // table, key, value
+    takeArguments(lua, 3);
+    if (!lua->isTable(1) || lua->isNil(2))
+        return 0;
+    ++lua->m_classTableVersion;
+    lua->rawSet(-3);
+    lua->pop();
+    return 0;
+}
+
+int LuaInterface::objectIndex(LuaInterface* lua)
+{
+    lua_State* L = lua->m_currentState;
+    // object, key
+    takeArguments(lua, 2);
+    if (!lua->isUserdata(1)) {
+        lua->pushNil();
+        return 1;
+    }
+    const std::string key = keyText(L, -1);
+    lua->pop();
+    const LuaObjectPtr object = lua->toObject(-1);
+
+    if (!lua->getMetatable(-1)) {
+        lua->pushNil();
+        return 1;
+    }
+    lua->getField("fieldgetters");
+    lua->getField(key);
+    if (!lua->isNil()) {
+        // object, metatable, getters, getter
+        lua->remove(-2);
+        lua->remove(-2);
+        lua->pushValue(1);
+        lua->callHandlers(1, 1);
+        return 1;
+    }
+    lua->pop(2);
+
+    if (object) {
+        object->getLuaField(key);
+        if (!lua->isNil())
+            return 1;
+        lua->pop();
+    }
+
+    lua->getField("methods");
+    lua->getField(key);
+    return 1;
+}
+
+int LuaInterface::objectNewIndex(LuaInterface* lua)
+{
+    lua_State* L = lua->m_currentState;
+    // object, key, value
+    takeArguments(lua, 3);
+    if (!lua->isUserdata(1))
+        return 0;
+    const std::string key = keyText(L, 2);
+    const LuaObjectPtr object = lua->toObject(1);
+
+    if (lua->getMetatable(1)) {
+        lua->getField("fieldsetters");
+        lua->getField(key);
+        if (!lua->isNil()) {
+            // object, key, value, metatable, setters, setter
+            lua->pushValue(1);
+            lua->pushValue(3);
+            lua->callHandlers(2, 0);
+            return 0;
+        }
+        lua->pop(3);
+    }
+
+    if (object)
+        object->setLuaField(key);
+    return 0;
+}
+
+int LuaInterface::objectEquals(LuaInterface* lua)
+{
+    lua_State* L = lua->m_currentState;
+    const ObjectUserdata* a = objectUserdataAt(L, 1);
+    const ObjectUserdata* b = objectUserdataAt(L, 2);
+    lua->pushBoolean(a && b && a->object.get() == b->object.get());
+    return 1;
+}
+
+int LuaInterface::objectCollect(LuaInterface* lua)
+{
+    takeArguments(lua, 1);
+    ObjectUserdata* block = objectUserdataAt(lua->m_currentState, 1);
+    lua->pop();
+    if (block && block->object) {
+        // The object loses this owner; the block keeps its tag and an empty pointer.
+        LuaObjectPtr released = std::move(block->object);
+        --lua->m_totalObjectRefs;
+    }
+    return 0;
+}
+
+void LuaInterface::registerRootClass()
+{
+    registerClass<LuaObject>();
+    bindClassMemberFunction<LuaObject>("getClassName", &LuaObject::getClassName);
+    registerClassMemberFunction<LuaObject>("getFieldsTable", [](LuaInterface* lua) {
+        if (lua->stackSize() == 0)
+            lua->pushNil();
+        const LuaObjectPtr object = lua->toObject(-1);
+        lua->pop();
+        if (!object)
+            throw LuaException("failed to call a member function because the passed object is nil", -1);
+        object->getFieldsTable();
+        return 1;
+    });
+}

@@ -1,0 +1,151 @@
+// The members of LuaObject that touch the Lua state.
+
+#include "framework/core/LuaObject.h"
+
+#include "framework/lua/LuaClassInfo.h"
+#include "framework/lua/LuaInterface.h"
+#include "framework/lua/detail/LuaApi.h"
+
+#include <typeindex>
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<std::type_index, LuaClassInfo>& classInfos()
+{
+    static std::unordered_map<std::type_index, LuaClassInfo> infos;
+    return infos;
+}
+
+} // namespace
+
+void luadetail::clearClassInfos()
+{
+    classInfos().clear();
+}
+
+void LuaObject::setLuaField(const std::string& key)
+{
+    if (m_fieldsTableRef == -1) {
+        g_lua.newTable();
+        m_fieldsTableRef = g_lua.ref();
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.insert(-2);
+    g_lua.setField(key);
+    g_lua.pop();
+    m_fieldNameFilter |= fieldNameBits(key);
+}
+
+void LuaObject::getLuaField(const std::string& key)
+{
+    const uint64_t bits = fieldNameBits(key);
+    if (m_fieldsTableRef == -1 || (m_fieldNameFilter & bits) != bits) {
+        g_lua.pushNil();
+        return;
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getField(key);
+    g_lua.remove(-2);
+}
+
+bool LuaObject::hasLuaField(const std::string& key) const
+{
+    const uint64_t bits = fieldNameBits(key);
+    if (m_fieldsTableRef == -1 || (m_fieldNameFilter & bits) != bits)
+        return false;
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getField(key);
+    const bool found = !g_lua.isNil();
+    g_lua.pop(2);
+    return found;
+}
+
+void LuaObject::releaseLuaFieldsTable()
+{
+    if (m_fieldsTableRef != -1) {
+        g_lua.unref(m_fieldsTableRef);
+        m_fieldsTableRef = -1;
+    }
+    m_fieldNameFilter = 0;
+}
+
+void LuaObject::pushFieldsTable() const
+{
+    g_lua.getRef(m_fieldsTableRef);
+}
+
+void LuaObject::getFieldsTable()
+{
+    // Scripts may store into the table directly, past setLuaField: the filter must admit every name.
+    if (m_fieldsTableRef != -1)
+        m_fieldNameFilter = ~uint64_t(0);
+    pushFieldsTable();
+}
+
+LuaClassInfo& LuaObject::getClassInfo() const
+{
+    auto& infos = classInfos();
+    const std::type_index type(typeid(*this));
+    auto it = infos.find(type);
+    if (it == infos.end()) {
+        LuaClassInfo info;
+        g_lua.getGlobal(getClassName() + "_mt");
+        info.metatableRef = g_lua.isNil() ? (g_lua.pop(), -1) : g_lua.ref();
+        info.versionSeen = g_lua.getClassTableVersion();
+        it = infos.emplace(type, std::move(info)).first;
+    }
+    return it->second;
+}
+
+void LuaObject::pushMetatable()
+{
+    g_lua.getRef(getClassInfo().metatableRef);
+}
+
+bool LuaObject::pushLuaMember(const std::string& key)
+{
+    LuaClassInfo& info = getClassInfo();
+    const uint64_t version = g_lua.getClassTableVersion();
+    if (info.versionSeen == version && info.missingMembers.contains(key)) {
+        getLuaField(key);
+    } else {
+        if (info.versionSeen != version) {
+            info.versionSeen = version;
+            info.missingMembers.clear();
+        }
+        g_lua.getRef(info.metatableRef);
+        if (g_lua.isNil()) {
+            // A class that was never registered has no members, only own fields.
+            g_lua.pop();
+            getLuaField(key);
+        } else {
+            g_lua.getField("fieldgetters");
+            g_lua.getField(key);
+            const bool hasGetter = !g_lua.isNil();
+            g_lua.pop(2);
+            if (!hasGetter) {
+                getLuaField(key);
+                if (g_lua.isNil()) {
+                    g_lua.pop();
+                    g_lua.getField("methods");
+                    g_lua.getField(key);
+                    g_lua.remove(-2);
+                    if (g_lua.isNil())
+                        info.missingMembers.insert(key);
+                }
+                g_lua.remove(-2);
+            } else {
+                g_lua.pop();
+                g_lua.pushObject(selfAs<LuaObject>());
+                g_lua.getField(key);
+                g_lua.remove(-2);
+            }
+        }
+    }
+    if (g_lua.isNil()) {
+        g_lua.pop();
+        return false;
+    }
+    return true;
+}

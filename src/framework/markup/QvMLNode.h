@@ -1,0 +1,123 @@
+#pragma once
+
+#include "framework/util/cast.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QvMLNode;
+class QvMLDocument;
+using QvMLNodePtr = std::shared_ptr<QvMLNode>;
+using QvMLDocumentPtr = std::shared_ptr<QvMLDocument>;
+using QvMLNodeList = std::vector<QvMLNodePtr>;
+
+/// One node of a QvML tree: a tag, a value text kept exactly as written (quotes and escapes included),
+/// and ordered children. A unique child (written with a colon) replaces earlier children of its tag;
+/// a null child (written "~") stays in the list but every lookup skips it. Nodes know no parent.
+class QvMLNode : public std::enable_shared_from_this<QvMLNode>
+{
+public:
+    virtual ~QvMLNode() = default;
+
+    static QvMLNodePtr create(std::string tag = {}, bool unique = false);
+    /// A unique node holding `value`.
+    static QvMLNodePtr create(std::string tag, std::string value);
+    static QvMLNodePtr create(std::string tag, const char* value) { return create(std::move(tag), std::string(value)); }
+
+    QvMLNodePtr asShared() { return shared_from_this(); }
+
+    const std::string& tag() const { return m_tag; }
+    void setTag(std::string tag) { m_tag = std::move(tag); }
+    const std::string& rawValue() const { return m_value; }
+    void setValue(std::string value) { m_value = std::move(value); }
+    /// For a parsed node "<file>:<line>", for a document its file name.
+    std::string source() const;
+    void setSource(std::string source);
+    /// "<file>:<line>" with the file name shared by every node of one document.
+    void setSource(std::shared_ptr<const std::string> file, int line);
+    bool isUnique() const { return m_unique; }
+    void setUnique(bool unique) { m_unique = unique; }
+    bool isNull() const { return m_null; }
+    void setNull(bool null) { m_null = null; }
+    bool hasTag() const { return !m_tag.empty(); }
+    bool hasValue() const { return !m_value.empty(); }
+    /// Children including null ones.
+    int size() const { return static_cast<int>(m_children.size()); }
+
+    /// The first child with the tag that is not null, or an empty pointer.
+    QvMLNodePtr get(const std::string& tag) const;
+    /// As get, but a missing child throws QvMLException.
+    QvMLNodePtr at(const std::string& tag) const;
+    /// The child at `index`, null children counted; throws QvMLException when out of range.
+    QvMLNodePtr atIndex(int index) const;
+    /// The children that are not null, in order.
+    QvMLNodeList children() const;
+    bool hasChildren() const;
+    /// Every child in order, null ones included.
+    const QvMLNodeList& allChildren() const { return m_children; }
+
+    void addChild(QvMLNodePtr node);
+    /// Removes the first child that is this very object.
+    bool removeChild(const QvMLNodePtr& node);
+    /// Appends an untagged child holding `value`, as a list item.
+    void writeIn(std::string value);
+
+    /// A deep copy made of fresh nodes.
+    QvMLNodePtr clone() const;
+    /// Becomes a copy of `node`: its tag, value, flags and source, and clones of its children.
+    void copy(const QvMLNodePtr& node);
+    /// Adds clones of `node`'s children and takes its tag and source; value and flags stay.
+    void merge(const QvMLNodePtr& node);
+
+    /// The value as T. As text it is unquoted and unescaped when written in double quotes; every other
+    /// type reads the stored text as it is. A "$var-" value reads the UI variable it names.
+    /// Throws QvMLException when the text is not a T.
+    template <typename T = std::string> T value() const;
+    /// The typed value of the child with the tag; `def` only when there is no such child (or it is null).
+    template <typename T> T valueAt(const std::string& tag, const T& def) const
+    {
+        if (const QvMLNodePtr node = get(tag))
+            return node->value<T>();
+        return def;
+    }
+
+    /// The node as QvML text: its own line, then its children indented below it.
+    virtual std::string emit();
+
+protected:
+    friend class QvMLParser;
+    /// Appends without looking for an earlier child of the tag; the caller knows there is none.
+    void appendChild(QvMLNodePtr node) { m_children.push_back(std::move(node)); }
+
+private:
+    [[noreturn]] void throwCastError(const char* typeName) const;
+    [[noreturn]] void throwVariableCastError(const std::string& variableText, const char* typeName) const;
+    static bool isVariable(const std::string& text);
+    static std::string variableText(const std::string& text);
+
+    std::string m_tag;
+    std::string m_value;
+    /// The source is kept as a shared name and a line (-1: none), so that the thousands of nodes of a
+    /// file do not each hold a copy of its name.
+    std::shared_ptr<const std::string> m_sourceName;
+    int m_sourceLine = -1;
+    QvMLNodeList m_children;
+    bool m_unique = false;
+    bool m_null = false;
+};
+
+template <> std::string QvMLNode::value<std::string>() const;
+
+template <typename T> T QvMLNode::value() const
+{
+    T out{};
+    if (isVariable(m_value)) {
+        const std::string text = variableText(m_value);
+        if (!stdext::cast<T>(text, out))
+            throwVariableCastError(text, stdext::demangle_type<T>());
+    } else if (!stdext::cast<T>(m_value, out)) {
+        throwCastError(stdext::demangle_type<T>());
+    }
+    return out;
+}

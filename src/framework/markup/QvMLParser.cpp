@@ -1,0 +1,231 @@
+#include "framework/markup/QvMLParser.h"
+
+#include "framework/markup/QvMLDocument.h"
+#include "framework/markup/QvMLException.h"
+#include "framework/util/string.h"
+
+#include <cstring>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isBlockMarker(std::string_view value)
+{
+    return value == "|" || value == "|-" || value == "|+";
+}
+
+} // namespace
+
+QvMLParser::QvMLParser(QvMLDocument& document, std::string_view text) : m_document(document), m_text(text) {}
+
+void QvMLParser::parse()
+{
+    m_sourceName = std::make_shared<const std::string>(m_document.source());
+    m_levels.push_back({&m_document, {}});
+    do {
+        parseLine(getLine());
+    } while (!m_eof);
+}
+
+std::string_view QvMLParser::getLine()
+{
+    ++m_line;
+    if (m_pos > m_text.size()) {
+        m_eof = true;
+        return {};
+    }
+    const char* start = m_text.data() + m_pos;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', m_text.size() - m_pos));
+    if (!newline) {
+        // The last line has no newline after it: reading it reaches the end of the input.
+        std::string_view line = m_text.substr(m_pos);
+        m_pos = m_text.size() + 1;
+        m_eof = true;
+        return line;
+    }
+    const size_t length = static_cast<size_t>(newline - start);
+    std::string_view line = m_text.substr(m_pos, length);
+    m_pos += length + 1;
+    return line;
+}
+
+int QvMLParser::getLineDepth(std::string_view line, bool multiline) const
+{
+    size_t spaces = 0;
+    while (spaces < line.size() && line[spaces] == ' ')
+        ++spaces;
+    const int depth = static_cast<int>(spaces / 2);
+    if (multiline && depth > m_currentDepth)
+        return depth;
+    if (spaces < line.size() && line[spaces] == '\t')
+        fail("indentation with tabs are not allowed");
+    if (spaces % 2 != 0)
+        fail("must indent every 2 spaces");
+    return depth;
+}
+
+void QvMLParser::parseLine(std::string_view line)
+{
+    const int depth = getLineDepth(line, false);
+    line = trimmed(line);
+    if (line.empty() || line.starts_with("//"))
+        return;
+
+    if (depth == m_currentDepth + 1) {
+        // An indented line needs a node above it to belong to.
+        if (!m_previousNode)
+            fail("invalid indentation depth, are you indenting correctly?");
+        m_levels.push_back({m_previousNode.get(), {}});
+    } else if (depth < m_currentDepth) {
+        m_levels.resize(static_cast<size_t>(depth) + 1);
+    } else if (depth > m_currentDepth + 1) {
+        fail("invalid indentation depth, are you indenting correctly?");
+    }
+    m_currentDepth = depth;
+    parseNode(line);
+}
+
+void QvMLParser::parseNode(std::string_view line)
+{
+    const int nodeLine = m_line;
+    const size_t colon = line.find(':');
+
+    std::string_view tag;
+    std::string_view value;
+    if (line.front() == '-') {
+        value = line.substr(1);
+    } else if (colon == std::string_view::npos) {
+        tag = line;
+    } else {
+        tag = line.substr(0, colon);
+        value = line.substr(colon + 1);
+    }
+    tag = trimmed(tag);
+    value = trimmed(value);
+
+    std::string blockText;
+    const bool block = isBlockMarker(value);
+    if (block) {
+        blockText = readBlock(value);
+        value = blockText;
+    }
+
+    auto node = QvMLNode::create(std::string(tag));
+    node->setUnique(colon != std::string_view::npos);
+    node->setSource(m_sourceName, nodeLine);
+
+    if (value == "~") {
+        node->setNull(true);
+    } else if (value.starts_with('[') && value.ends_with(']')) {
+        for (std::string item : stdext::split(value.substr(1, value.size() - 2), ",")) {
+            stdext::trim(item);
+            node->writeIn(std::move(item));
+        }
+    } else {
+        node->setValue(std::string(value));
+    }
+
+    attach(node, tag);
+    m_previousNode = std::move(node);
+}
+
+std::string QvMLParser::readBlock(std::string_view marker)
+{
+    std::string text;
+    do {
+        const size_t position = m_pos;
+        const bool eof = m_eof;
+        const std::string_view line = getLine();
+        const int depth = getLineDepth(line, true);
+        if (depth > m_currentDepth) {
+            text.append(line.substr(static_cast<size_t>(m_currentDepth + 1) * 2));
+            text += '\n';
+        } else if (trimmed(line).empty()) {
+            text += '\n';
+        } else {
+            // The block has ended: this line is read again as a node of its own.
+            m_pos = position;
+            m_eof = eof;
+            --m_line;
+            break;
+        }
+    } while (!m_eof);
+
+    if (marker != "|+") {
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (marker == "|")
+            text += '\n';
+    }
+    return text;
+}
+
+void QvMLParser::attach(const std::shared_ptr<QvMLNode>& node, std::string_view tag)
+{
+    Level& level = m_levels.back();
+    QvMLNode& parent = *level.parent;
+    if (tag.empty()) {
+        parent.appendChild(node);
+        return;
+    }
+
+    if (!level.indexed && parent.size() >= kIndexFrom) {
+        for (const QvMLNodePtr& child : parent.allChildren()) {
+            if (!child->hasTag())
+                continue;
+            TagInfo& info = level.tags[child->tag()];
+            info.exists = true;
+            info.anyUnique = info.anyUnique || child->isUnique();
+        }
+        level.indexed = true;
+    }
+
+    TagInfo info;
+    auto entry = level.tags.end();
+    if (level.indexed) {
+        // One lookup serves both the question and the insertion of a new tag.
+        entry = level.tags.try_emplace(tag).first;
+        info = entry->second;
+    } else {
+        for (const QvMLNodePtr& child : parent.allChildren()) {
+            if (child->tag() == tag) {
+                info.exists = true;
+                info.anyUnique = info.anyUnique || child->isUnique();
+            }
+        }
+    }
+
+    // The same outcome as QvMLNode::addChild, which is only needed when an earlier child can be replaced.
+    const bool replaces = info.exists && (node->isUnique() || info.anyUnique);
+    if (!replaces) {
+        parent.appendChild(node);
+        if (entry != level.tags.end())
+            entry->second = {true, info.anyUnique || node->isUnique()};
+        return;
+    }
+    // The key may view the tag of a child that the replacement is about to free: drop it first and
+    // key the entry by the text, which outlives the parse.
+    if (entry != level.tags.end())
+        level.tags.erase(entry);
+    parent.addChild(node);
+    if (level.indexed)
+        level.tags[tag] = {true, true};
+}
+
+void QvMLParser::fail(const std::string& error) const
+{
+    throw QvMLException(m_document, error, m_line);
+}

@@ -1,0 +1,110 @@
+#include "framework/util/color.h"
+#include "framework/util/string.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Color>, 19> kNamedColors{{
+    {"alpha", Color::alpha},           {"black", Color::black},
+    {"white", Color::white},           {"red", Color::red},
+    {"darkRed", Color::darkRed},       {"green", Color::green},
+    {"darkGreen", Color::darkGreen},   {"blue", Color::blue},
+    {"darkBlue", Color::darkBlue},     {"pink", Color::pink},
+    {"darkPink", Color::darkPink},     {"yellow", Color::yellow},
+    {"darkYellow", Color::darkYellow}, {"teal", Color::teal},
+    {"darkTeal", Color::darkTeal},     {"gray", Color::gray},
+    {"darkGray", Color::darkGray},     {"lightGray", Color::lightGray},
+    {"orange", Color::orange},
+}};
+
+/// The hexadecimal digits at the start of a pair, low byte: "1g" is 1, "g1" is 0.
+float hexPairChannel(std::string_view pair)
+{
+    return static_cast<float>(stdext::hex_to_dec(pair) & 0xff) / 255.0f;
+}
+
+} // namespace
+
+uint8_t Color::toByte(float channel)
+{
+    const float scaled = channel * 255.0f;
+    // A channel set far out of range (or NaN) has no meaningful byte; converting it would be undefined.
+    if (!(scaled > -2147483648.0f && scaled < 2147483647.0f))
+        return 0;
+    return static_cast<uint8_t>(static_cast<int>(scaled) & 0xff);
+}
+
+bool Color::operator!=(const Color& other) const
+{
+    return rByte() != other.rByte() || gByte() != other.gByte() || bByte() != other.bByte() || aByte() != other.aByte();
+}
+
+bool Color::operator==(const Color& other) const
+{
+    return !(*this != other);
+}
+
+bool Color::fromName(const std::string& name, Color& out)
+{
+    for (const auto& [colorName, color] : kNamedColors) {
+        if (colorName == name) {
+            out = color;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::istream& operator>>(std::istream& in, Color& color)
+{
+    const auto start = in.tellg();
+    int first = in.get();
+    if (first == std::char_traits<char>::eof())
+        return in;
+
+    std::string word;
+    if (first == '#') {
+        in >> word;
+        if (word.size() == 6 || word.size() == 8) {
+            const std::string_view hex(word);
+            color.setRed(hexPairChannel(hex.substr(0, 2)));
+            color.setGreen(hexPairChannel(hex.substr(2, 2)));
+            color.setBlue(hexPairChannel(hex.substr(4, 2)));
+            color.setAlpha(word.size() == 8 ? hexPairChannel(hex.substr(6, 2)) : 1.0f);
+            return in;
+        }
+    } else {
+        in.unget();
+        in >> word;
+        if (Color::fromName(word, color))
+            return in;
+    }
+    // Not a colour: leave the stream where the colour would have started, not failed.
+    in.clear();
+    in.seekg(start);
+    return in;
+}
+
+std::ostream& operator<<(std::ostream& out, const Color& color)
+{
+    return out << stdext::castColorToString(color);
+}
+
+namespace stdext {
+
+std::string castColorToString(const Color& color)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text = "#";
+    for (uint8_t byte : {color.rByte(), color.gByte(), color.bByte(), color.aByte()}) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xf];
+    }
+    return text;
+}
+
+} // namespace stdext

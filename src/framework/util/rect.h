@@ -1,0 +1,85 @@
+#pragma once
+
+#include "framework/util/point.h"
+#include "framework/util/size.h"
+
+#include <ostream>
+
+/// A rectangle kept as its two inner corners, so the width is right - left + 1. The default rectangle
+/// (0, 0, -1, -1) is invalid; a one-pixel rectangle has equal corners.
+template <typename T> class TRect
+{
+public:
+    constexpr TRect() = default;
+    constexpr TRect(T x, T y, T width, T height) : m_x1(x), m_y1(y), m_x2(x + width - 1), m_y2(y + height - 1) {}
+    constexpr TRect(const TPoint<T>& topLeft, const TSize<T>& size)
+        : TRect(topLeft.x, topLeft.y, size.width(), size.height())
+    {}
+    constexpr TRect(const TPoint<T>& topLeft, const TPoint<T>& bottomRight)
+        : m_x1(topLeft.x), m_y1(topLeft.y), m_x2(bottomRight.x), m_y2(bottomRight.y)
+    {}
+
+    constexpr bool isValid() const { return m_x2 >= m_x1 && m_y2 >= m_y1; }
+    constexpr bool isNull() const { return m_x2 == m_x1 - 1 && m_y2 == m_y1 - 1; }
+    constexpr bool isEmpty() const { return m_x1 > m_x2 || m_y1 > m_y2; }
+
+    constexpr T left() const { return m_x1; }
+    constexpr T top() const { return m_y1; }
+    constexpr T right() const { return m_x2; }
+    constexpr T bottom() const { return m_y2; }
+    constexpr T x() const { return m_x1; }
+    constexpr T y() const { return m_y1; }
+    constexpr T width() const { return m_x2 - m_x1 + 1; }
+    constexpr T height() const { return m_y2 - m_y1 + 1; }
+    constexpr TPoint<T> topLeft() const { return {m_x1, m_y1}; }
+    constexpr TPoint<T> bottomRight() const { return {m_x2, m_y2}; }
+    constexpr TSize<T> size() const { return {width(), height()}; }
+
+    constexpr void setLeft(T x) { m_x1 = x; }
+    constexpr void setTop(T y) { m_y1 = y; }
+    constexpr void setRight(T x) { m_x2 = x; }
+    constexpr void setBottom(T y) { m_y2 = y; }
+    constexpr void setWidth(T width) { m_x2 = m_x1 + width - 1; }
+    constexpr void setHeight(T height) { m_y2 = m_y1 + height - 1; }
+    constexpr void setSize(const TSize<T>& size)
+    {
+        setWidth(size.width());
+        setHeight(size.height());
+    }
+    /// Moves the rectangle so its top-left corner lands on (x, y), keeping its size.
+    constexpr void moveTo(T x, T y)
+    {
+        m_x2 += x - m_x1;
+        m_y2 += y - m_y1;
+        m_x1 = x;
+        m_y1 = y;
+    }
+    constexpr void translate(const TPoint<T>& offset)
+    {
+        m_x1 += offset.x;
+        m_y1 += offset.y;
+        m_x2 += offset.x;
+        m_y2 += offset.y;
+    }
+
+    constexpr bool contains(const TPoint<T>& point) const
+    {
+        return point.x >= m_x1 && point.x <= m_x2 && point.y >= m_y1 && point.y <= m_y2;
+    }
+
+    constexpr bool operator==(const TRect& other) const = default;
+
+private:
+    T m_x1 = 0;
+    T m_y1 = 0;
+    T m_x2 = -1;
+    T m_y2 = -1;
+};
+
+using Rect = TRect<int>;
+
+/// The text form: x, y, width and height separated by single blanks.
+template <typename T> std::ostream& operator<<(std::ostream& out, const TRect<T>& rect)
+{
+    return out << rect.x() << ' ' << rect.y() << ' ' << rect.width() << ' ' << rect.height();
+}

@@ -1,0 +1,132 @@
+#include "LuaFixture.h"
+
+#include "framework/lua/LuaException.h"
+#include "framework/lua/LuaObjectEvents.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+class EventWidget : public LuaObject
+{};
+
+class LuaObjectEventsTest : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        g_lua.registerClass<EventWidget>();
+        m_widget = std::make_shared<EventWidget>();
+        g_lua.pushObject(m_widget);
+        g_lua.setGlobal("widget");
+    }
+
+    std::shared_ptr<EventWidget> m_widget;
+};
+
+} // namespace
+
+TEST_F(LuaObjectEventsTest, HandlerTablesRunUntilOneAnswers)
+{
+    run("calls = '' "
+        "widget.onClick = { function(w, p) calls = calls .. 'f1(' .. tostring(w == widget) .. p.x .. p.y .. ')' end, "
+        "                   function(w, p) calls = calls .. 'f2' return true end }");
+    EXPECT_TRUE(m_widget->callLuaField("onClick", Point(3, 4)));
+    // The table's traversal order is its array order here.
+    EXPECT_EQ(eval("return calls"), "f1(true34)f2");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    // A function returning two values fails the table: logged, later functions skipped, answer false.
+    run("calls = '' widget.onClick = { function() calls = calls .. 'f1' return 1, 2 end, "
+        "function() calls = calls .. 'f2' return true end }");
+    EXPECT_FALSE(m_widget->callLuaField("onClick", Point(0, 0)));
+    EXPECT_EQ(eval("return calls"), "f1");
+    const std::vector<std::string> errors = logged(Fw::LogLuaError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("protected lua call failed: LUA ERROR: function call didn't return the "
+                                     "expected number of results"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaObjectEventsTest, ResultsOfSingleHandlers)
+{
+    EXPECT_FALSE(m_widget->callLuaField("onKeyDown", 13, 0));
+
+    run("widget.onKeyDown = function(w, key, mods) last = key + mods end");
+    EXPECT_FALSE(m_widget->callLuaField("onKeyDown", 13, 2));
+    EXPECT_EQ(eval("return last"), "15");
+
+    run("widget.onKeyDown = function() return true, 1 end");
+    EXPECT_TRUE(m_widget->callLuaField("onKeyDown", 1, 0));
+    run("widget.onKeyDown = function() return true, false end");
+    EXPECT_FALSE(m_widget->callLuaField("onKeyDown", 1, 0));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    run("widget.onText = function() return {} end");
+    EXPECT_THROW(m_widget->callLuaField<int>("onText"), LuaBadValueCastException);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    run("widget.onCreate = function(w) created = w:getClassName() return 'ignored' end");
+    m_widget->callLuaField<void>("onCreate");
+    EXPECT_EQ(eval("return created"), "EventWidget");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaObjectEventsTest, AFieldGetterSuppliesTheHandler)
+{
+    run("EventWidget_fieldgetters.onHoverChange = function(w) return function(self, hovered) seen = hovered end end");
+    m_widget->callLuaField<void>("onHoverChange", true);
+    EXPECT_EQ(eval("return seen"), "true");
+}
+
+TEST_F(LuaObjectEventsTest, GlobalEvents)
+{
+    // A table that does not exist yet, or has no handler: nothing happens.
+    g_lua.callGlobalField("g_game", "onOpcode", 1, 2);
+    g_lua.registerGlobalTable("g_game");
+    g_lua.callGlobalField("g_game", "onOpcode", 1, 2);
+
+    run("function g_game.onConnectionError(message, code) got = tostring(message) .. code end");
+    g_lua.callGlobalField("g_game", "onConnectionError", std::string("refused"), 111);
+    EXPECT_EQ(eval("return got"), "refused111");
+
+    run("g_game.onOpcode = 5");
+    g_lua.callGlobalField("g_game", "onOpcode", 1, 2);
+    const std::vector<std::string> errors = logged(Fw::LogLuaError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("protected lua call failed: LUA ERROR: attempt to call a non function value"));
+    EXPECT_THAT(errors[0], HasSubstr("stack traceback:"));
+
+    run("g_broken = 7");
+    g_lua.callGlobalField("g_broken", "onAnything");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaObjectEventsTest, CallHandlersPadsAndChecksResults)
+{
+    g_lua.evaluateExpression("{function() return false end, 'not a function'}");
+    EXPECT_EQ(g_lua.callHandlers(0, 2), 2);
+    EXPECT_TRUE(g_lua.isNil(-1));
+    EXPECT_TRUE(g_lua.isNil(-2));
+    g_lua.pop(2);
+    ASSERT_EQ(logged(Fw::LogLuaError).size(), 1u);
+    EXPECT_THAT(logged(Fw::LogLuaError).back(), HasSubstr("attempt to call a non function"));
+
+    g_lua.evaluateExpression("function(a, b) return a + b end");
+    g_lua.pushInteger(2);
+    g_lua.pushInteger(3);
+    EXPECT_EQ(g_lua.callHandlers(2, 1), 1);
+    EXPECT_EQ(g_lua.popInteger(), 5);
+
+    g_lua.evaluateExpression("function() end");
+    EXPECT_EQ(g_lua.callHandlers(0, 1), 1);
+    g_lua.pop();
+    ASSERT_EQ(logged(Fw::LogLuaError).size(), 2u);
+    EXPECT_THAT(logged(Fw::LogLuaError).back(),
+                HasSubstr("function call didn't return the expected number of results"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}

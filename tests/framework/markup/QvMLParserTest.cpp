@@ -1,0 +1,194 @@
+#include "framework/markup/QvMLDocument.h"
+#include "framework/markup/QvMLException.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+QvMLDocumentPtr parse(const std::string& text)
+{
+    return QvMLDocument::parseText(text, "/t.qvml");
+}
+
+std::string parseError(const std::string& text)
+{
+    try {
+        parse(text);
+    } catch (const QvMLException& e) {
+        return e.what();
+    }
+    return "parsed";
+}
+
+/// A compact picture of a tree: tag, value in brackets, '!' for unique, '~' for null, children in braces.
+std::string describe(const QvMLNode& node)
+{
+    std::string out = node.tag() + "[" + node.rawValue() + "]";
+    if (node.isUnique())
+        out += '!';
+    if (node.isNull())
+        out += '~';
+    if (node.size() > 0) {
+        out += '{';
+        for (const QvMLNodePtr& child : node.allChildren())
+            out += describe(*child) + ';';
+        out += '}';
+    }
+    return out;
+}
+
+std::string describeChildren(const std::string& text)
+{
+    std::string out;
+    const QvMLDocumentPtr document = parse(text);
+    for (const QvMLNodePtr& child : document->allChildren())
+        out += describe(*child) + ';';
+    return out;
+}
+
+TEST(QvMLParserTest, SyntaxErrorsNameTheLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"a: 1\n   \nb: 2", "at line 2: must indent every 2 spaces"},
+        {"a: 1\n\t\n", "at line 2: indentation with tabs are not allowed"},
+        {"a:\n  \tb: 1", "at line 2: indentation with tabs are not allowed"},
+        {" // a comment", "at line 1: must indent every 2 spaces"},
+        {"a\n    b", "at line 2: invalid indentation depth, are you indenting correctly?"},
+        {"  a: 1", "at line 1: invalid indentation depth, are you indenting correctly?"},
+        {"// c\n\n\n  x", "at line 4: invalid indentation depth, are you indenting correctly?"},
+        {"a: |\n    one\n b", "at line 3: must indent every 2 spaces"},
+        {"a: |-\n  x\n c", "at line 3: must indent every 2 spaces"},
+        {"a: |\n  x\ny\n  z:\n      deep", "at line 5: invalid indentation depth, are you indenting correctly?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.text), std::string("QvML error in '/t.qvml' ") + c.error) << c.text;
+}
+
+TEST(QvMLParserTest, LinesBecomeNodes)
+{
+    const struct
+    {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"", ""},
+        {"\n", ""},
+        {"// only a comment\n   // indented comments are still lines\n", "parse error"},
+        {"tag", "tag[];"},
+        {"tag:", "tag[]!;"},
+        {"with space : value: more ", "with space[value: more]!;"},
+        {"- a: b", "[a: b]!;"},
+        {"- item", "[item];"},
+        {"-", "[];"},
+        {"a: ~", "a[]!~;"},
+        {"- ~", "[]~;"},
+        {"a: []", "a[]!{[];};"},
+        {"a: [a, b ,c]", "a[]!{[a];[b];[c];};"},
+        {"a: [x,,]", "a[]!{[x];[];[];};"},
+        {"a: \"quoted\"", "a[\"quoted\"]!;"},
+        {"a: 1\nb: 2\na: 3", "a[3]!;b[2]!;"},
+        {"a\na", "a[];a[];"},
+        {"p\n  c: 1\n  d\n    e: 2\nq: 3", "p[]{c[1]!;d[]{e[2]!;};};q[3]!;"},
+        {"p\n  c\n    d\nq", "p[]{c[]{d[];};};q[];"},
+        {"  \n\t\n", "parse error"},
+    };
+    for (const auto& c : cases) {
+        std::string tree;
+        try {
+            tree = describeChildren(c.text);
+        } catch (const QvMLException&) {
+            tree = "parse error";
+        }
+        EXPECT_EQ(tree, c.tree) << c.text;
+    }
+}
+
+TEST(QvMLParserTest, CommentsAndBlankLinesAreSkippedButCounted)
+{
+    const auto document = parse("// first\n\n  \na: 1 // not a comment\n  // child comment\n  b: 2\n");
+    EXPECT_EQ(document->at("a")->rawValue(), "1 // not a comment");
+    EXPECT_EQ(document->at("a")->source(), "/t.qvml:4");
+    EXPECT_EQ(document->at("a")->at("b")->source(), "/t.qvml:6");
+}
+
+TEST(QvMLParserTest, BlocksReadTheirDeeperLines)
+{
+    const std::string body = "a: MARK\n  one\n  two\n\n\nb: after\n";
+    const struct
+    {
+        const char* marker;
+        const char* value;
+    } cases[] = {{"|", "one\ntwo\n"}, {"|-", "one\ntwo"}, {"|+", "one\ntwo\n\n\n"}};
+    for (const auto& c : cases) {
+        std::string text = body;
+        text.replace(text.find("MARK"), 4, c.marker);
+        const auto document = parse(text);
+        EXPECT_EQ(document->at("a")->rawValue(), c.value) << c.marker;
+        // The line after the block is read at its own depth and line number.
+        EXPECT_EQ(document->at("b")->rawValue(), "after");
+        EXPECT_EQ(document->at("b")->source(), "/t.qvml:6");
+        EXPECT_EQ(document->size(), 2);
+    }
+}
+
+TEST(QvMLParserTest, BlockLinesKeepTheirInnerIndentation)
+{
+    const auto document = parse("n\n  a: |-\n     x\n    \ty\n    z\n  b: 1");
+    EXPECT_EQ(document->at("n")->at("a")->rawValue(), " x\n\ty\nz");
+    EXPECT_EQ(document->at("n")->at("b")->rawValue(), "1");
+
+    // A block whose text is a special value is read as one.
+    EXPECT_TRUE(parse("a: |-\n  ~")->atIndex(0)->isNull());
+    EXPECT_EQ(parse("a: |-\n  [1, 2]")->atIndex(0)->size(), 2);
+}
+
+TEST(QvMLParserTest, BlockMarkerOnTheLastLine)
+{
+    for (const char* end : {"", "\n"}) {
+        EXPECT_EQ(parse(std::string("a: |") + end)->at("a")->rawValue(), "\n");
+        EXPECT_EQ(parse(std::string("a: |+") + end)->at("a")->rawValue(), "\n");
+        EXPECT_EQ(parse(std::string("a: |-") + end)->at("a")->rawValue(), "");
+    }
+}
+
+TEST(QvMLParserTest, RepeatedUniqueTagReplacesTheEarlierSibling)
+{
+    const auto document = parse("x: 0\na: 1\nb: 2\na: 3\n");
+    ASSERT_EQ(document->size(), 3);
+    EXPECT_EQ(document->atIndex(1)->tag(), "a");
+    EXPECT_EQ(document->atIndex(1)->rawValue(), "3");
+    EXPECT_EQ(document->atIndex(1)->source(), "/t.qvml:4");
+
+    // Non-unique siblings stay; a later unique one of the tag replaces the first and drops the others.
+    EXPECT_EQ(describeChildren("a\nb\na\na: u\n"), "a[u]!;b[];");
+    // A non-unique line after a unique one of its tag replaces it too.
+    EXPECT_EQ(describeChildren("a: u\nb\na\n"), "a[]!;b[];");
+}
+
+TEST(QvMLParserTest, LongSiblingListsFollowTheSameRules)
+{
+    // Enough siblings that the reader keeps an index of their tags; the rules must not change.
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "key" + std::to_string(i) + ": " + std::to_string(i) + "\nplain\n";
+    text += "key5: again\nkey7\nplain: last\nkey5: third\n";
+    const auto document = parse(text);
+    ASSERT_EQ(document->size(), 101);
+    EXPECT_EQ(document->atIndex(0)->tag(), "key0");
+    EXPECT_EQ(document->atIndex(1)->tag(), "plain");
+    EXPECT_EQ(document->atIndex(1)->rawValue(), "last");
+    EXPECT_EQ(document->atIndex(6)->tag(), "key5");
+    EXPECT_EQ(document->atIndex(6)->rawValue(), "third");
+    EXPECT_EQ(document->atIndex(6)->source(), "/t.qvml:204");
+    EXPECT_EQ(document->atIndex(8)->tag(), "key7");
+    EXPECT_EQ(document->atIndex(8)->rawValue(), "");
+    EXPECT_TRUE(document->atIndex(8)->isUnique());
+}
+
+} // namespace
