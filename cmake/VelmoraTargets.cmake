@@ -14,14 +14,15 @@ endfunction()
 
 # velmora_test(<name> SOURCES ... DEPS ... [PROPERTIES ...])
 # Each test case runs as its own CTest test, in its own process, so tests that touch process-wide
-# state (signal masks, singletons) cannot disturb each other.
+# state (signal masks, singletons) cannot disturb each other. Tests never reach a sound card: the
+# audio library's null output stands in for it.
 function(velmora_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "ALSOFT_DRIVERS=null"
     ${ARG_PROPERTIES})
 endfunction()

@@ -16,7 +16,11 @@ inline constexpr std::string_view kBuildCommit = "dde80718";
 inline constexpr std::string_view kReleaseName = "v19s2-prod-test";
 inline constexpr std::string_view kBuildTag = "velmora-build:19.1.6:dde80718";
 inline constexpr std::string_view kAllocator = "Default";
+inline constexpr std::string_view kLuaVersion = "LuaJIT 2.1.0-beta3";
 
 inline constexpr std::string_view kWorkDirMarker = "Velmora.spr";
+inline constexpr std::string_view kDataPack = "Velmora.bin";
+inline constexpr std::string_view kModulesPack = "Velmora.mod";
+inline constexpr std::string_view kSettingsFile = "/config.qvml";
 
 } // namespace ProgramIdentity

@@ -2,7 +2,12 @@
 
 #include "framework/app/BuildInfo.h"
 #include "framework/app/GraphicalApplication.h"
+#include "framework/config/BackupRestore.h"
+#include "framework/config/ConfigManager.h"
 #include "framework/core/Logger.h"
+#include "framework/http/Http.h"
+#include "framework/modules/ModuleManager.h"
+#include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/util/time.h"
 
@@ -18,6 +23,33 @@ void logBanner()
     g_logger.info("Build: {}", ProgramIdentity::kBuildTag);
     g_logger.info("Build type: {}", BuildInfo::type());
     g_logger.info("Allocator: {}", ProgramIdentity::kAllocator);
+    g_logger.info("CPU: {}", g_platform.getCPUName());
+    g_logger.info("Lua: {}", ProgramIdentity::kLuaVersion);
+}
+
+/// Mounts the data pack (extracted afresh into the write directory) and the modules pack (kept in memory).
+void loadDataFiles()
+{
+    // An older extraction goes first, so no file of an older data pack survives.
+    g_resources.deleteDirectory("data");
+    g_resources.loadPack(std::string(ProgramIdentity::kDataPack), "data", false, false);
+    if (!g_resources.addSearchPath(fmt::format("{}/data", g_resources.getWriteDir()), true))
+        g_logger.fatal("Failed to find the data folder.");
+    g_resources.loadPack(std::string(ProgramIdentity::kModulesPack), "modules", true, true);
+}
+
+/// The module waves: the automatic modules in three priority bands around the modules the client
+/// cannot run without.
+void loadModules()
+{
+    g_modules.discoverModules();
+    g_modules.autoLoadModules(99);
+    g_modules.ensureModuleLoaded("corelib");
+    g_modules.ensureModuleLoaded("gamelib");
+    g_modules.autoLoadModules(499);
+    g_modules.ensureModuleLoaded("client");
+    g_modules.autoLoadModules(999);
+    g_modules.ensureModuleLoaded("game_interface");
 }
 
 } // namespace
@@ -30,6 +62,9 @@ int main(int argc, char** argv)
     g_app.setCompactName(std::string(ProgramIdentity::kCompactName));
     g_app.init(args);
 
+    g_platform.computeMachineId();
+    g_http.init();
+
     // The work directory is not known yet, so the log lies in the process's current directory.
     g_logger.setLogFile(fmt::format("{}{}.log", g_resources.getWorkDir(), g_app.getCompactName()));
     g_logger.info("{} {} ({})", g_app.getName(), BuildInfo::arch(), BuildInfo::date());
@@ -40,11 +75,25 @@ int main(int argc, char** argv)
     logBanner();
 
     const int64_t loadStart = stdext::systime_millis();
+    g_resources.setupUserWriteDir(fmt::format("{}/", g_app.getCompactName()));
+    restoreFromBackup();
+    g_configs.loadSettings(std::string(ProgramIdentity::kSettingsFile));
+    loadDataFiles();
+    // What a self-update leaves behind.
+    g_resources.removeFilesByExt(g_resources.getWorkDir(), ".exe.old");
+    g_resources.removeFilesByExt(g_resources.getWorkDir(), ".dll.old");
+    loadModules();
     g_logger.info("Load time: {}ms", stdext::systime_millis() - loadStart);
 
     g_app.run();
 
     g_app.deinit();
+    g_http.terminate();
     g_app.terminate();
+
+    if (g_app.isRelaunchOnExit()) {
+        if (const std::string target = g_app.getRelaunchTarget(); !target.empty())
+            g_platform.spawnProcess(target, g_app.getRelaunchArgs());
+    }
     return 0;
 }

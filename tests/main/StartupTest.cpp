@@ -1,7 +1,11 @@
+#include "framework/crypt/CryptSettings.h"
+
 #include "support/ChildProcess.h"
+#include "support/PackWriter.h"
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,11 +16,14 @@ using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+namespace fs = std::filesystem;
+
 namespace {
 
-const std::string kBannerLineOne = R"(\[[0-9-]+ [0-9:]+\] \[Info\] Velmora \(OpenGL ES\) x64 \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}\))";
+const std::string kBannerLineOne =
+    R"(\[[0-9-]+ [0-9:]+\] \[Info\] Velmora \(OpenGL ES\) x64 \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}\))";
 
-std::string readFile(const std::filesystem::path& path)
+std::string readFile(const fs::path& path)
 {
     std::ifstream in(path);
     std::stringstream text;
@@ -24,39 +31,101 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
-TEST(StartupTest, WithoutAWorkingDirectoryTheProgramEndsWithAFatalError)
+/// A folder the client starts in, with a home of its own so nothing reaches the user's home.
+class StartupTest : public ::testing::Test
 {
-    TempDir folder;
-    ChildProcess velmora(VELMORA_PROGRAM, {}, folder.path());
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(work());
+        fs::create_directories(home());
+        setenv("HOME", home().c_str(), 1);
+        // No chat client may answer a test run.
+        setenv("XDG_RUNTIME_DIR", home().c_str(), 1);
+    }
+
+    fs::path work() const { return m_temp.path() / "work"; }
+    fs::path home() const { return m_temp.path() / "home"; }
+
+    void writeSprites() const { std::ofstream(work() / "Velmora.spr") << "sprites"; }
+    void writeDataPack() const
+    {
+        PackWriter().folder("things").file("readme.txt", "data").save((work() / "Velmora.bin").string());
+    }
+    /// The modules the client cannot start without, each marking its load in the log.
+    void writeModulesPack(const std::vector<std::string>& modules) const
+    {
+        PackWriter pack(0x0102, crypt_settings::fileKey());
+        for (const std::string& name : modules)
+            pack.folder(name).file(name + ".qvmod", "Module\n  name: " + name + "\n  @onLoad: g_loaded_" + name +
+                                                        " = true\n");
+        pack.save((work() / "Velmora.mod").string());
+    }
+
+    TempDir m_temp;
+};
+
+TEST_F(StartupTest, WithoutAWorkingDirectoryTheProgramEndsWithAFatalError)
+{
+    ChildProcess velmora(VELMORA_PROGRAM, {}, work());
     EXPECT_EQ(velmora.waitForExit(60s), 255);
 
     const std::string out = velmora.output();
     EXPECT_THAT(out, ContainsRegex("^" + kBannerLineOne + "\n"));
-    EXPECT_THAT(out, ContainsRegex("\n" R"(\[[0-9-]+ [0-9:]+\] \[Fatal\] Failed to discover the working directory\.)" "\n$"));
+    EXPECT_THAT(out, ContainsRegex("\n" R"(\[[0-9-]+ [0-9:]+\] \[Fatal\] Failed to discover the working directory\.)"
+                                   "\n$"));
     EXPECT_THAT(out, Not(HasSubstr("Version:")));
     EXPECT_THAT(velmora.errors(), HasSubstr("Failed to discover the working directory."));
+    EXPECT_FALSE(fs::exists(home() / "velmora"));
 
     // The log is opened before the working directory is known: it lies in the current directory.
-    const std::string log = readFile(folder.path() / "velmora.log");
+    const std::string log = readFile(work() / "velmora.log");
     EXPECT_THAT(log, ContainsRegex("^" + kBannerLineOne + "\n"));
     EXPECT_THAT(log, HasSubstr("[Fatal] Failed to discover the working directory."));
 }
 
-TEST(StartupTest, WithTheSpriteFileTheProgramRunsUntilAskedToStop)
+TEST_F(StartupTest, WithoutThePacksStartUpGoesOnUntilTheFirstRequiredModule)
 {
-    TempDir folder;
-    std::ofstream(folder.path() / "Velmora.spr") << "marker";
-    ChildProcess velmora(VELMORA_PROGRAM, {"--some-option"}, folder.path());
+    writeSprites();
+    ChildProcess velmora(VELMORA_PROGRAM, {}, work());
+    EXPECT_EQ(velmora.waitForExit(60s), 255);
+    const std::string out = velmora.output();
+    EXPECT_THAT(out, HasSubstr("'Velmora.bin'"));
+    EXPECT_THAT(out, HasSubstr("'Velmora.mod'"));
+    EXPECT_THAT(out, HasSubstr("[Fatal] Unable to load 'corelib' module"));
+    EXPECT_TRUE(fs::is_directory(home() / "velmora"));
+}
+
+TEST_F(StartupTest, AMissingRequiredModuleEndsTheProgram)
+{
+    writeSprites();
+    writeDataPack();
+    writeModulesPack({"corelib", "client"});
+    ChildProcess velmora(VELMORA_PROGRAM, {}, work());
+    EXPECT_EQ(velmora.waitForExit(60s), 255);
+    EXPECT_THAT(velmora.output(), HasSubstr("[Fatal] Unable to load 'gamelib' module"));
+}
+
+TEST_F(StartupTest, WithItsDataTheProgramRunsUntilAskedToStopAndSavesItsSettings)
+{
+    writeSprites();
+    writeDataPack();
+    writeModulesPack({"corelib", "gamelib", "client", "game_interface"});
+    ChildProcess velmora(VELMORA_PROGRAM, {"--some-option"}, work());
     ASSERT_TRUE(velmora.waitForOutput("Load time: ", 60s)) << velmora.output() << velmora.errors();
 
     const std::string out = velmora.output();
     EXPECT_THAT(out, HasSubstr("[Info] Startup options:  --some-option\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Version: 19.1.6 (dde80718 @ v19s2-prod-test)\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Build: velmora-build:19.1.6:dde80718\n"));
+    EXPECT_THAT(out, HasSubstr("[Info] Lua: LuaJIT 2.1.0-beta3\n"));
     EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Load time: [0-9]+ms)" "\n"));
+    EXPECT_THAT(out, Not(HasSubstr("[Error]")));
+    EXPECT_EQ(readFile(home() / "velmora" / "data" / "things" / "readme.txt"), "data");
 
     velmora.signal(SIGTERM);
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+    EXPECT_TRUE(fs::exists(home() / "velmora" / "config.qvml"));
 }
 
 } // namespace

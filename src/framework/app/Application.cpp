@@ -1,9 +1,16 @@
 #include "framework/app/Application.h"
 
+#include "framework/app/BuildInfo.h"
 #include "framework/app/ExitSignals.h"
+#include "framework/config/ConfigManager.h"
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/http/Http.h"
+#include "framework/lua/LuaInterface.h"
+#include "framework/modules/ModuleManager.h"
+#include "framework/net/Connection.h"
+#include "framework/platform/CrashHandler.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
@@ -39,7 +46,9 @@ Application::~Application() = default;
 void Application::init(std::vector<std::string>& args)
 {
     ExitSignals::install();
+    installCrashHandler({m_name, BuildInfo::compiler(), BuildInfo::date(), BuildInfo::type()});
     installUserLocale();
+    g_platform.getCommandLineArgs(args);
     g_asyncDispatcher.init();
 
     std::string options;
@@ -55,16 +64,23 @@ void Application::init(std::vector<std::string>& args)
     m_startupOptions = options;
     m_relaunchArgs = m_startupArgs;
 
+    g_configs.init();
     g_resources.init(args.empty() ? std::string() : args.front(), m_compactName);
 
     m_startTime = int64_t(std::time(nullptr));
     m_richPresence.init(richPresenceApplicationId());
+
+    g_lua.init();
 }
 
 void Application::deinit()
 {
     raiseScriptEvent("onTerminate");
+    g_http.terminate();
     poll();
+    g_modules.unloadModules();
+    g_modules.clear();
+    g_lua.collectGarbage();
     poll();
     g_asyncDispatcher.terminate();
     g_dispatcher.shutdown();
@@ -72,7 +88,10 @@ void Application::deinit()
 
 void Application::terminate()
 {
+    Connection::terminate();
+    g_configs.terminate();
     g_resources.terminate();
+    g_lua.closeLuaState();
     m_richPresence.shutdown();
     m_terminated = true;
     ExitSignals::restoreDefault();
@@ -80,7 +99,10 @@ void Application::terminate()
 
 void Application::poll()
 {
+    // Network handlers run on the main thread, before and after the frame's events.
+    Connection::poll();
     g_dispatcher.poll();
+    Connection::poll();
 }
 
 void Application::exit()

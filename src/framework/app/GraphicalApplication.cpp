@@ -1,6 +1,7 @@
 #include "framework/app/GraphicalApplication.h"
 
 #include "framework/core/Clock.h"
+#include "framework/sound/SoundManager.h"
 #include "framework/util/time.h"
 
 GraphicalApplication g_app;
@@ -13,6 +14,7 @@ constexpr uint32_t kHiddenFrameSleepMs = 11;
 void GraphicalApplication::init(std::vector<std::string>& args)
 {
     Application::init(args);
+    g_sounds.init();
 }
 
 void GraphicalApplication::deinit()
@@ -23,11 +25,14 @@ void GraphicalApplication::deinit()
 void GraphicalApplication::terminate()
 {
     Application::terminate();
+    m_terminated = false;
+    g_sounds.terminate();
     m_terminated = true;
 }
 
 void GraphicalApplication::poll()
 {
+    g_sounds.poll();
     Application::poll();
 }
 

@@ -106,6 +106,10 @@ void LuaInterface::registerClass(const std::string& className, const std::string
 
 void LuaInterface::pushObject(const LuaObjectPtr& object)
 {
+    if (!object) {
+        pushNil();
+        return;
+    }
     lua_State* L = m_currentState;
     void* memory = lua_newuserdata(L, sizeof(ObjectUserdata));
     new (memory) ObjectUserdata{&kObjectTag, object};

@@ -5,6 +5,7 @@
 #include "framework/lua/detail/LuaApi.h"
 #include "framework/resources/ResourceManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <fmt/format.h>
@@ -376,12 +377,34 @@ void LuaInterface::getWeakRef(int weakRef)
 
 // Native functions
 
+namespace {
+
+/// The block of a function holder; the tag tells it from any other userdata, since scripts can reach
+/// the holder and its finalizer through the debug library and swap in other values.
+struct FunctionUserdata
+{
+    const void* tag;
+    LuaNativeFunction* function;
+};
+
+constexpr char kFunctionTag = 0;
+
+FunctionUserdata* functionUserdataAt(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(FunctionUserdata))
+        return nullptr;
+    auto* block = static_cast<FunctionUserdata*>(lua_touserdata(L, index));
+    return block && block->tag == &kFunctionTag ? block : nullptr;
+}
+
+} // namespace
+
 void LuaInterface::pushNativeFunction(const LuaNativeFunction& function)
 {
     lua_State* L = m_currentState;
-    auto** holder = static_cast<LuaNativeFunction**>(lua_newuserdata(L, sizeof(LuaNativeFunction*)));
-    *holder = nullptr;
-    *holder = new LuaNativeFunction(function);
+    auto* holder = static_cast<FunctionUserdata*>(lua_newuserdata(L, sizeof(FunctionUserdata)));
+    *holder = FunctionUserdata{&kFunctionTag, nullptr};
+    holder->function = new LuaNativeFunction(function);
     ++m_totalFunctionRefs;
 
     newTable();
@@ -420,8 +443,8 @@ bool runNativeFunction(const LuaNativeFunction& function, int& numRets, std::str
 int LuaInterface::nativeCallWrapper(lua_State* L)
 {
     LuaStateGuard guard(L);
-    auto* holder = static_cast<LuaNativeFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!holder || !*holder)
+    const FunctionUserdata* holder = functionUserdataAt(L, lua_upvalueindex(1));
+    if (!holder || !holder->function)
         return 0;
 
     struct DepthCount
@@ -435,7 +458,7 @@ int LuaInterface::nativeCallWrapper(lua_State* L)
     {
         DepthCount depth;
         std::string error;
-        if (!runNativeFunction(**holder, numRets, error)) {
+        if (!runNativeFunction(*holder->function, numRets, error)) {
             failed = true;
             lua_settop(L, 0);
             const std::string message = fmt::format("C++ call failed: {}", g_lua.traceback(error, 0));
@@ -445,17 +468,19 @@ int LuaInterface::nativeCallWrapper(lua_State* L)
     guard.restore();
     if (failed)
         return lua_error(L);
-    return numRets;
+    // A count beyond what the function left would hand Lua values from below the call's stack.
+    return std::clamp(numRets, 0, lua_gettop(L));
 }
 
 int LuaInterface::functionFinalizer(lua_State* L)
 {
     LuaStateGuard guard(L);
-    auto* holder = static_cast<LuaNativeFunction**>(lua_touserdata(L, 1));
-    lua_pop(L, 1);
-    if (holder && *holder) {
-        LuaNativeFunction* function = *holder;
-        *holder = nullptr;
+    // Scripts can reach this through the debug library, so the argument is checked like any other.
+    FunctionUserdata* holder = functionUserdataAt(L, 1);
+    lua_settop(L, 0);
+    if (holder && holder->function) {
+        LuaNativeFunction* function = holder->function;
+        holder->function = nullptr;
         delete function;
         --g_lua.m_totalFunctionRefs;
     }

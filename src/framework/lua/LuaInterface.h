@@ -21,8 +21,8 @@ using LuaNativeFunction = std::function<int(LuaInterface*)>;
 /// coroutine's, so that every stack operation acts on the stack of the call in progress.
 ///
 /// Sections: state (LuaInterface.cpp), classes and objects (LuaClasses.cpp), scripts, calls and
-/// environments (LuaScripts.cpp). Value conversions are in LuaValueCasts.h, events in
-/// LuaObjectEvents.h.
+/// environments (LuaScripts.cpp). Value conversions are in LuaValueCasts.h and LuaCallbacks.h,
+/// events in LuaObjectEvents.h, the binder in LuaBinder.h.
 class LuaInterface
 {
 public:

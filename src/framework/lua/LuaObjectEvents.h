@@ -10,7 +10,8 @@
 
 template <typename R, typename... Args> R LuaObject::callLuaField(const std::string& key, const Args&... args)
 {
-    if (!pushLuaMember(key)) {
+    // Late events during shut-down, after the state is closed, have no handlers to reach.
+    if (!g_lua.isInitialized() || !pushLuaMember(key)) {
         if constexpr (std::is_void_v<R>)
             return;
         else
@@ -41,6 +42,8 @@ template <typename R, typename... Args> R LuaObject::callLuaField(const std::str
 template <typename... Args>
 void LuaInterface::callGlobalField(const std::string& global, const std::string& field, const Args&... args)
 {
+    if (!isInitialized())
+        return;
     getGlobalField(global, field);
     if (isNil()) {
         pop();

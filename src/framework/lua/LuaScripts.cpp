@@ -45,6 +45,14 @@ bool tryLoadFiles(const std::string& directory, std::string& error)
     return false;
 }
 
+/// The text argument of an entry point: the last one given; a call without one reads nil.
+std::string popArgumentText(lua_State* L)
+{
+    if (lua_gettop(L) == 0)
+        lua_pushnil(L);
+    return g_lua.popString();
+}
+
 } // namespace
 
 void LuaInterface::loadBuffer(const std::string& buffer, const std::string& chunkName)
@@ -125,7 +133,7 @@ int LuaInterface::safeCall(int numArgs, int numRets)
 int LuaInterface::errorHandler(lua_State* L)
 {
     LuaStateGuard guard(L);
-    std::string message = g_lua.popString();
+    std::string message = popArgumentText(L);
     if (message.find(kTracebackMarker) == std::string::npos)
         message = g_lua.traceback(message, 1);
     g_lua.pushString(message);
@@ -246,7 +254,7 @@ std::string LuaInterface::getCurrentSourcePath(int level)
 int LuaInterface::scriptLoader(lua_State* L)
 {
     LuaStateGuard guard(L);
-    const std::string fileName = g_lua.popString();
+    const std::string fileName = popArgumentText(L);
     std::string error;
     if (!tryLoadScript(fileName, error))
         g_lua.pushString("\n\t" + error);
@@ -257,7 +265,7 @@ int LuaInterface::scriptDofile(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!tryLoadScript(g_lua.popString(), error)) {
+    if (!tryLoadScript(popArgumentText(L), error)) {
         g_lua.pushString(error);
         guard.restore();
         return lua_error(L);
@@ -270,7 +278,7 @@ int LuaInterface::scriptLoadfile(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!tryLoadScript(g_lua.popString(), error)) {
+    if (!tryLoadScript(popArgumentText(L), error)) {
         g_lua.pushString(error);
         guard.restore();
         return lua_error(L);
@@ -282,7 +290,7 @@ int LuaInterface::scriptDofiles(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!tryLoadFiles(g_lua.popString(), error)) {
+    if (!tryLoadFiles(popArgumentText(L), error)) {
         g_lua.pushString(error);
         guard.restore();
         return lua_error(L);

@@ -1,5 +1,7 @@
 #include "framework/platform/Platform.h"
 
+#include "framework/util/string.h"
+
 #include "framework/core/EventDispatcher.h"
 #include "framework/platform/PlatformProcess.h"
 
@@ -165,7 +167,10 @@ std::string Platform::getCPUName() const
         __cpuid(0x80000002 + i, regs[i * 4], regs[i * 4 + 1], regs[i * 4 + 2], regs[i * 4 + 3]);
     char brand[sizeof(regs) + 1]{};
     std::memcpy(brand, regs, sizeof(regs));
-    return std::string(brand);
+    // Processors pad the brand string with blanks, on either side.
+    std::string name(brand);
+    stdext::trim(name);
+    return name;
 }
 
 double Platform::getTotalSystemMemory() const

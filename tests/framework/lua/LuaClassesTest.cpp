@@ -274,3 +274,25 @@ TEST_F(LuaClassesTest, MetamethodsCalledDirectlyWithWrongArgumentsAreHarmless)
     EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
     EXPECT_EQ(eval("return obj:getClassName()"), "TestDerived");
 }
+
+TEST_F(LuaClassesTest, EntryPointsAndFunctionHoldersSurviveMisuse)
+{
+    const std::vector<std::string> calls = {
+        "dofile()",
+        "loadfile()",
+        "dofiles()",
+        "getmetatable(select(2, debug.getupvalue(TestBase.getValue, 1))).__gc()",
+        "getmetatable(select(2, debug.getupvalue(TestBase.getValue, 1))).__gc(io.stdout)",
+        "debug.setupvalue(TestBase.setValue, 1, io.stdout) TestBase.setValue()",
+    };
+    for (const std::string& call : calls)
+        run("pcall(function() " + call + " end)");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    // Finalizing a holder early leaves a function that does nothing, counted once.
+    const int functions = g_lua.getFunctionUserdataCount();
+    run("getmetatable(select(2, debug.getupvalue(TestDerived.twice, 1))).__gc("
+        "select(2, debug.getupvalue(TestDerived.twice, 1)))");
+    EXPECT_EQ(g_lua.getFunctionUserdataCount(), functions - 1);
+    EXPECT_EQ(eval("return select('#', TestDerived.twice())"), "0");
+}

@@ -130,3 +130,12 @@ TEST_F(LuaObjectEventsTest, CallHandlersPadsAndChecksResults)
                 HasSubstr("function call didn't return the expected number of results"));
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
+
+TEST_F(LuaObjectEventsTest, EventsAfterTheStateIsClosedDoNothing)
+{
+    run("widget.onClick = function() return true end");
+    g_lua.closeLuaState();
+    EXPECT_FALSE(m_widget->callLuaField("onClick", Point()));
+    g_lua.callGlobalField("g_game", "onGameStart");
+    g_lua.init(); // for the fixture's tear-down
+}
