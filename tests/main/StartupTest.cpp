@@ -1,5 +1,6 @@
 #include "framework/crypt/CryptSettings.h"
 
+#include "support/Files.h"
 #include "support/ChildProcess.h"
 #include "support/PackWriter.h"
 #include "support/TempDir.h"
@@ -22,14 +23,6 @@ namespace {
 
 const std::string kBannerLineOne =
     R"(\[[0-9-]+ [0-9:]+\] \[Info\] Velmora \(OpenGL ES\) x64 \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}\))";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A folder the client starts in, with a home of its own so nothing reaches the user's home.
 class StartupTest : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -10,13 +11,6 @@
 #include <unistd.h>
 
 namespace {
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
@@ -99,10 +93,10 @@ bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseco
 
 std::string ChildProcess::output() const
 {
-    return readAll(m_stdoutPath);
+    return readFile(m_stdoutPath);
 }
 
 std::string ChildProcess::errors() const
 {
-    return readAll(m_stderrPath);
+    return readFile(m_stderrPath);
 }

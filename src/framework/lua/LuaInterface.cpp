@@ -415,30 +415,6 @@ void LuaInterface::pushNativeFunction(const LuaNativeFunction& function)
     lua_pushcclosure(L, &LuaInterface::nativeCallWrapper, 1);
 }
 
-namespace {
-
-/// Runs the native function and turns every exception it throws into an error text. Nothing here may
-/// raise a Lua error: that happens in the caller, once every C++ frame with a handler is gone.
-/// Lua errors that unwind from unprotected calls inside the function are foreign exceptions and
-/// pass through untouched.
-bool runNativeFunction(const LuaNativeFunction& function, int& numRets, std::string& error)
-{
-    try {
-        numRets = function(&g_lua);
-        return true;
-    } catch (const stdext::exception& e) {
-        error = e.what();
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        if (!abi::__cxa_current_exception_type())
-            throw;
-        error = "unknown exception";
-    }
-    return false;
-}
-
-} // namespace
 
 int LuaInterface::nativeCallWrapper(lua_State* L)
 {
@@ -458,7 +434,7 @@ int LuaInterface::nativeCallWrapper(lua_State* L)
     {
         DepthCount depth;
         std::string error;
-        if (!runNativeFunction(*holder->function, numRets, error)) {
+        if (!luadetail::catchAsText([&] { numRets = (*holder->function)(&g_lua); }, error)) {
             failed = true;
             lua_settop(L, 0);
             const std::string message = fmt::format("C++ call failed: {}", g_lua.traceback(error, 0));

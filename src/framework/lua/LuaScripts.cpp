@@ -13,38 +13,6 @@ namespace {
 
 constexpr std::string_view kTracebackMarker = "stack traceback:";
 
-/// loadScript for the entry points: the failure becomes a text, and no Lua error is raised while a
-/// C++ handler is active. Lua errors that unwind through here are foreign exceptions and pass on.
-bool tryLoadScript(const std::string& fileName, std::string& error)
-{
-    try {
-        g_lua.loadScript(fileName);
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        if (!abi::__cxa_current_exception_type())
-            throw;
-        error = "unknown exception";
-    }
-    return false;
-}
-
-bool tryLoadFiles(const std::string& directory, std::string& error)
-{
-    try {
-        g_lua.loadFiles(directory);
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        if (!abi::__cxa_current_exception_type())
-            throw;
-        error = "unknown exception";
-    }
-    return false;
-}
-
 /// The text argument of an entry point: the last one given; a call without one reads nil.
 std::string popArgumentText(lua_State* L)
 {
@@ -256,7 +224,7 @@ int LuaInterface::scriptLoader(lua_State* L)
     LuaStateGuard guard(L);
     const std::string fileName = popArgumentText(L);
     std::string error;
-    if (!tryLoadScript(fileName, error))
+    if (!luadetail::catchAsText([&] { g_lua.loadScript(fileName); }, error))
         g_lua.pushString("\n\t" + error);
     return 1;
 }
@@ -265,7 +233,7 @@ int LuaInterface::scriptDofile(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!tryLoadScript(popArgumentText(L), error)) {
+    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadScript(name); }, error)) {
         g_lua.pushString(error);
         guard.restore();
         return lua_error(L);
@@ -278,7 +246,7 @@ int LuaInterface::scriptLoadfile(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!tryLoadScript(popArgumentText(L), error)) {
+    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadScript(name); }, error)) {
         g_lua.pushString(error);
         guard.restore();
         return lua_error(L);
@@ -290,7 +258,7 @@ int LuaInterface::scriptDofiles(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!tryLoadFiles(popArgumentText(L), error)) {
+    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadFiles(name); }, error)) {
         g_lua.pushString(error);
         guard.restore();
         return lua_error(L);

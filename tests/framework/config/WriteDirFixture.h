@@ -4,6 +4,7 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -30,21 +31,9 @@ protected:
 
     fs::path writeDir() const { return m_temp.path(); }
 
-    void writeFile(const std::string& name, const std::string& bytes) const
-    {
-        const fs::path path = writeDir() / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    void writeFile(const std::string& name, const std::string& bytes) const { ::writeFile(writeDir() / name, bytes); }
 
-    std::string readFile(const std::string& name) const
-    {
-        std::ifstream in(writeDir() / name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string readFile(const std::string& name) const { return ::readFile(writeDir() / name); }
 
     /// The files of the quarantine folder.
     std::vector<fs::path> quarantined() const

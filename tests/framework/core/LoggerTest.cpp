@@ -2,6 +2,7 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -22,14 +23,6 @@ struct Delivered
     std::string line;
     int64_t time;
 };
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(LoggerTest, LineHasTheTimeLevelNameAndMessage)
 {

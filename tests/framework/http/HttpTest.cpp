@@ -2,6 +2,8 @@
 
 #include "framework/crypt/Crypt.h"
 
+#include "support/Files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,14 +25,6 @@ LoopbackHttpServer::Handler always(const std::string& bytes)
 }
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "framework/platform/CrashHandler.h"
 
+#include "support/Files.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -13,14 +14,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 size_t countOf(const std::string& text, const std::string& part)
 {

@@ -2,6 +2,7 @@
 #include "framework/core/Clock.h"
 #include "framework/core/EventDispatcher.h"
 
+#include "support/Files.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -19,19 +20,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 /// Records what would have been run instead of running it.
 struct OpenerRecorder

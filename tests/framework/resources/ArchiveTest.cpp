@@ -18,9 +18,9 @@ protected:
     {
         ResourcesTest::SetUp();
         m_tree = m_temp.path() / "tree";
-        writeBytes(m_tree / "same.txt", "1");
-        writeBytes(m_tree / "sub" / "same.txt", "2");
-        writeBytes(m_tree / "sub" / "deep" / "other.txt", "3");
+        writeFile(m_tree / "same.txt", "1");
+        writeFile(m_tree / "sub" / "same.txt", "2");
+        writeFile(m_tree / "sub" / "deep" / "other.txt", "3");
     }
     fs::path m_tree;
 };
@@ -49,9 +49,9 @@ TEST_F(ResourceListingTest, OperatingSystemListings)
 
 TEST_F(ResourceListingTest, VirtualListingsMergeEveryMount)
 {
-    writeBytes(m_work / "shared" / "b.txt", "work");
-    writeBytes(writeDir() / "shared" / "a.txt", "write");
-    writeBytes(writeDir() / "shared" / "b.txt", "write");
+    writeFile(m_work / "shared" / "b.txt", "work");
+    writeFile(writeDir() / "shared" / "a.txt", "write");
+    writeFile(writeDir() / "shared" / "b.txt", "write");
     EXPECT_THAT(resources.listDirectoryFiles("/shared"), ElementsAre("a.txt", "b.txt"));
     EXPECT_THAT(resources.listDirectoryFiles("/shared/"), ElementsAre("a.txt", "b.txt"));
     EXPECT_THAT(resources.listDirectoryFiles("/nobody"), IsEmpty());
@@ -60,16 +60,16 @@ TEST_F(ResourceListingTest, VirtualListingsMergeEveryMount)
 TEST_F(ResourceListingTest, RemoveAndRenameByEnding)
 {
     const std::string tree = m_tree.string();
-    writeBytes(m_tree / "velmora.exe.old", "x");
-    writeBytes(m_tree / "velmora.exe.old.txt", "x");
-    writeBytes(m_tree / "sub" / "nested.exe.old", "x");
+    writeFile(m_tree / "velmora.exe.old", "x");
+    writeFile(m_tree / "velmora.exe.old.txt", "x");
+    writeFile(m_tree / "sub" / "nested.exe.old", "x");
     resources.removeFilesByExt(tree, ".exe.old");
     EXPECT_FALSE(fs::exists(m_tree / "velmora.exe.old"));
     EXPECT_TRUE(fs::exists(m_tree / "velmora.exe.old.txt"));
     EXPECT_TRUE(fs::exists(m_tree / "sub" / "nested.exe.old"));
 
-    writeBytes(m_tree / "a.tmp.tmp", "x");
-    writeBytes(m_tree / "b.tmp.txt", "x");
+    writeFile(m_tree / "a.tmp.tmp", "x");
+    writeFile(m_tree / "b.tmp.txt", "x");
     resources.renameFilesByExt(tree, ".tmp", ".bak");
     EXPECT_TRUE(fs::exists(m_tree / "a.bak.bak"));
     EXPECT_TRUE(fs::exists(m_tree / "b.tmp.txt"));
@@ -77,8 +77,8 @@ TEST_F(ResourceListingTest, RemoveAndRenameByEnding)
 
 TEST_F(ResourceListingTest, DeleteDirectoryEmptiesAndRemovesTheFolder)
 {
-    writeBytes(writeDir() / "data" / "x" / "y" / "z.txt", "z");
-    writeBytes(writeDir() / "data" / "top.txt", "t");
+    writeFile(writeDir() / "data" / "x" / "y" / "z.txt", "z");
+    writeFile(writeDir() / "data" / "top.txt", "t");
     fs::create_directories(writeDir() / "data" / "empty");
     EXPECT_TRUE(resources.deleteDirectory("data"));
     EXPECT_FALSE(fs::exists(writeDir() / "data"));
@@ -94,13 +94,13 @@ protected:
         m_archive = (m_temp.path() / "archive.tar.gz").string();
         m_outside = m_temp.path() / "outside";
         m_destination = m_temp.path() / "dest";
-        writeBytes(m_outside / "target.txt", "untouched");
+        writeFile(m_outside / "target.txt", "untouched");
     }
 
     /// True when nothing beside the destination changed.
     void expectOutsideUntouched()
     {
-        EXPECT_EQ(readBytes(m_outside / "target.txt"), "untouched");
+        EXPECT_EQ(readFile(m_outside / "target.txt"), "untouched");
         std::size_t count = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_outside))
             ++count;
@@ -129,18 +129,18 @@ TEST_F(ResourceArchiveTest, ExtractsIntoAnAbsoluteDestination)
     ASSERT_TRUE(resources.extractArchive(m_archive, m_destination.string()));
     EXPECT_TRUE(fs::is_directory(m_destination / "folder" / "empty"));
     EXPECT_EQ(fs::file_size(m_destination / "folder" / "empty.txt"), 0u);
-    EXPECT_EQ(readBytes(m_destination / "folder" / "data.bin"), std::string(100000, 'd'));
-    EXPECT_EQ(readBytes(m_destination / "folder" / "linked.txt"), "top");
-    EXPECT_EQ(readBytes(m_destination / "folder" / "link"), "top");
+    EXPECT_EQ(readFile(m_destination / "folder" / "data.bin"), std::string(100000, 'd'));
+    EXPECT_EQ(readFile(m_destination / "folder" / "linked.txt"), "top");
+    EXPECT_EQ(readFile(m_destination / "folder" / "link"), "top");
 
     // Trailing separators on the destination change nothing.
     const fs::path again = m_temp.path() / "again";
     ASSERT_TRUE(resources.extractArchive(m_archive, again.string() + "///"));
-    EXPECT_EQ(readBytes(again / "top.txt"), "top");
+    EXPECT_EQ(readFile(again / "top.txt"), "top");
 
     // A relative destination is taken from the current directory.
     ASSERT_TRUE(resources.extractArchive(m_archive, "relative"));
-    EXPECT_EQ(readBytes(m_work / "relative" / "top.txt"), "top");
+    EXPECT_EQ(readFile(m_work / "relative" / "top.txt"), "top");
 }
 
 TEST_F(ResourceArchiveTest, HostileEntriesWriteNothingOutsideTheDestination)
@@ -181,7 +181,7 @@ TEST_F(ResourceArchiveTest, DamagedOrMissingArchives)
     EXPECT_TRUE(logged(Fw::LogInfo,
                        "Failed to open archive '" + (m_temp.path() / "missing.tar.gz").string() + "' for reading"));
 
-    writeBytes(m_archive, "this is not an archive at all, only text");
+    writeFile(m_archive, "this is not an archive at all, only text");
     EXPECT_FALSE(resources.extractArchive(m_archive, m_destination.string()));
 
     std::string noise(200000, '\0');
@@ -194,8 +194,8 @@ TEST_F(ResourceArchiveTest, DamagedOrMissingArchives)
         TarGzWriter writer(m_archive);
         writer.file("big.bin", noise);
     }
-    const std::string whole = readBytes(m_archive);
-    writeBytes(m_archive, whole.substr(0, whole.size() / 2));
+    const std::string whole = readFile(m_archive);
+    writeFile(m_archive, whole.substr(0, whole.size() / 2));
     EXPECT_FALSE(resources.extractArchive(m_archive, m_destination.string()));
     EXPECT_TRUE(logged(Fw::LogInfo, "Failed to copy archive data from '" + m_archive + "'"));
 }

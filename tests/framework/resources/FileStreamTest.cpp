@@ -125,7 +125,7 @@ class FileStreamFileTest : public ResourcesTest
 
 TEST_F(FileStreamFileTest, UncachedReadsGoThroughPhysfs)
 {
-    writeBytes(m_work / "values.bin",
+    writeFile(m_work / "values.bin",
                std::string("\x2a\x34\x12\x78\x56\x34\x12\xfe\xff\xff\xff", 11) + littleEndian16(3) + "abc");
     const FileStreamPtr stream = resources.openFile("/values.bin");
     EXPECT_FALSE(stream->isCaching());
@@ -143,10 +143,10 @@ TEST_F(FileStreamFileTest, UncachedReadsGoThroughPhysfs)
     big->skip(11);
     big->seek(11);
     EXPECT_EQ(big->tell(), 11u);
-    writeBytes(m_work / "long.bin", littleEndian16(8192) + std::string(8192, 'x'));
+    writeFile(m_work / "long.bin", littleEndian16(8192) + std::string(8192, 'x'));
     EXPECT_EQ(failure([&] { resources.openFile("/long.bin")->getString(); }),
               "in file '/long.bin': read failed because string is too big");
-    writeBytes(m_work / "short.bin", littleEndian16(10) + "abc");
+    writeFile(m_work / "short.bin", littleEndian16(10) + "abc");
     EXPECT_THAT(failure([&] { resources.openFile("/short.bin")->getString(); }),
                 StartsWith("in file '/short.bin': read failed"));
 }
@@ -156,8 +156,8 @@ TEST_F(FileStreamFileTest, CachingKeepsThePositionAndDescramblesScrambledFiles)
     std::string plain(40000, '\0');
     for (std::size_t i = 0; i < plain.size(); ++i)
         plain[i] = static_cast<char>(i * 7 + i / 300);
-    writeBytes(m_work / "plain.bin", plain);
-    writeBytes(m_work / "scrambled.bin", scrambleDataFile(plain));
+    writeFile(m_work / "plain.bin", plain);
+    writeFile(m_work / "scrambled.bin", scrambleDataFile(plain));
 
     const FileStreamPtr stream = resources.openFile("/plain.bin");
     stream->getU32();
@@ -180,10 +180,10 @@ TEST_F(FileStreamFileTest, WriteableCachedStreamWritesOnFlush)
     stream->cache();
     stream->addU32(1);
     stream->addU8(2);
-    EXPECT_EQ(readBytes(writeDir() / "out.bin"), "");
+    EXPECT_EQ(readFile(writeDir() / "out.bin"), "");
     stream->flush();
     stream->close();
-    EXPECT_EQ(readBytes(writeDir() / "out.bin"), std::string("\x01\x00\x00\x00\x02", 5));
+    EXPECT_EQ(readFile(writeDir() / "out.bin"), std::string("\x01\x00\x00\x00\x02", 5));
 
     FileStreamPtr direct = resources.createFile("direct.bin");
     direct->addU16(0x0201);
@@ -191,7 +191,7 @@ TEST_F(FileStreamFileTest, WriteableCachedStreamWritesOnFlush)
     direct->addString("ab");
     direct->addU32(0x07060504);
     direct.reset();
-    EXPECT_EQ(readBytes(writeDir() / "direct.bin"), std::string("\x01\x02\x03\x02\x00"
+    EXPECT_EQ(readFile(writeDir() / "direct.bin"), std::string("\x01\x02\x03\x02\x00"
                                                                 "ab\x04\x05\x06\x07",
                                                                 11));
 }
@@ -204,7 +204,7 @@ TEST_F(FileStreamFileTest, ShortReadFailsInsteadOfPaddingWithZeros)
         GTEST_SKIP() << "no sysfs file to read short";
     ASSERT_TRUE(resources.addSearchPath(dir.string(), true));
     const FileStreamPtr stream = resources.openFile("/enabled");
-    ASSERT_GT(stream->size(), readBytes(dir / "enabled").size());
+    ASSERT_GT(stream->size(), readFile(dir / "enabled").size());
     EXPECT_THAT(failure([&] { stream->cache(); }), StartsWith("in file '/enabled': unable to read file data"));
     EXPECT_THAT(failure([&] { resources.readFileContents("/enabled"); }),
                 StartsWith("in file '/enabled': read failed"));

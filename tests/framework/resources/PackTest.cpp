@@ -34,11 +34,11 @@ TEST_F(ResourcePackTest, DataPackIsExtractedAndSearchedFirst)
         .folder("sounds")
         .file("b.ogg", std::string(70000, '\x7f'));
     saveWork("Velmora.bin", pack);
-    writeBytes(m_work / "things" / "a.txt", "from the work dir");
+    writeFile(m_work / "things" / "a.txt", "from the work dir");
 
     ASSERT_EQ(resources.loadPack("Velmora.bin", "data", false, false), 0x0307);
-    EXPECT_EQ(readBytes(writeDir() / "data/things/a.txt"), "from the pack");
-    EXPECT_EQ(readBytes(writeDir() / "data/sounds/b.ogg"), std::string(70000, '\x7f'));
+    EXPECT_EQ(readFile(writeDir() / "data/things/a.txt"), "from the pack");
+    EXPECT_EQ(readFile(writeDir() / "data/sounds/b.ogg"), std::string(70000, '\x7f'));
     EXPECT_TRUE(fs::exists(writeDir() / "data/things/empty.txt"));
 
     EXPECT_EQ(resources.readFileContents("/things/a.txt"), "from the work dir");
@@ -58,7 +58,7 @@ TEST_F(ResourcePackTest, ModulesPackAnswersFromMemoryAndDecryptsEachRead)
         .file("buttons.qvui", "Button < UIWidget")
         .file("notes.txt", std::string(33, 'n'));
     saveWork("Velmora.mod", pack);
-    writeBytes(m_work / "modules" / "corelib" / "disk-only.lua", "from disk");
+    writeFile(m_work / "modules" / "corelib" / "disk-only.lua", "from disk");
     EXPECT_EQ(resources.readFileContents("/modules/corelib/disk-only.lua"), "from disk");
 
     ASSERT_EQ(resources.loadPack("Velmora.mod", "modules", true, true), 0x0102);
@@ -156,7 +156,7 @@ TEST_F(ResourcePackTest, DamagedAndUnusualPacks)
     };
     for (const Case& c : cases) {
         ResourceManager fresh;
-        writeBytes(m_work / "p.pack", scrambleDataFile(c.bytes));
+        writeFile(m_work / "p.pack", scrambleDataFile(c.bytes));
         const std::size_t logSize = g_logger.history().size();
         EXPECT_EQ(fresh.loadPack("/p.pack", "mem", false, true), c.result) << c.name;
         if (c.error.empty()) {
@@ -186,8 +186,8 @@ TEST_F(ResourcePackTest, ExtractingEdgeCases)
     topLevel.file("top.txt", "T").folder("f").file("in.txt", "I");
     saveWork("top.pack", topLevel);
     EXPECT_EQ(resources.loadPack("top.pack", "dest", false, false), 9);
-    EXPECT_EQ(readBytes(writeDir() / "dest" / "top.txt"), "T");
-    EXPECT_EQ(readBytes(writeDir() / "dest" / "f" / "in.txt"), "I");
+    EXPECT_EQ(readFile(writeDir() / "dest" / "top.txt"), "T");
+    EXPECT_EQ(readFile(writeDir() / "dest" / "f" / "in.txt"), "I");
 
     EXPECT_EQ(resources.loadPack("missing.pack", "dest", false, false), 0);
     EXPECT_TRUE(
@@ -208,9 +208,9 @@ TEST_F(ResourcePackTest, ExtractingEdgeCases)
 
 TEST_F(ResourcePackTest, RemovingTheOldDataFolderLeavesNothingMounted)
 {
-    writeBytes(writeDir() / "data" / "things" / "old.txt", "old");
-    writeBytes(writeDir() / "data" / "things" / "deeper" / "older.txt", "older");
-    writeBytes(writeDir() / "data" / "top.txt", "top");
+    writeFile(writeDir() / "data" / "things" / "old.txt", "old");
+    writeFile(writeDir() / "data" / "things" / "deeper" / "older.txt", "older");
+    writeFile(writeDir() / "data" / "top.txt", "top");
 
     EXPECT_TRUE(resources.deleteDirectory("data"));
     EXPECT_FALSE(fs::exists(writeDir() / "data"));

@@ -57,7 +57,7 @@ TEST(ResourceManagerWorkDirTest, WorkDirIsFoundInEachCandidate)
         {root / "elsewhere", ""},
     }};
     for (const auto& [markerDir, expected] : cases) {
-        writeBytes(markerDir / "Velmora.spr", "sprites");
+        writeFile(markerDir / "Velmora.spr", "sprites");
         ChildProcess child(program.string(), {"--gtest_filter=ResourceManagerChild.ReportWorkDir"}, root / "cwd");
         EXPECT_EQ(child.waitForExit(std::chrono::seconds(60)), 0) << child.errors();
         const std::string report = child.output();
@@ -94,7 +94,7 @@ TEST_F(ResourcesTest, WriteDirIsMadeInTheHomeAndSearchedLast)
 TEST_F(ResourcesTest, SearchPathsFallBackToKnownDirectories)
 {
     fs::create_directories(writeDir() / "extra");
-    writeBytes(writeDir() / "extra" / "only-extra.txt", "x");
+    writeFile(writeDir() / "extra" / "only-extra.txt", "x");
     ASSERT_TRUE(resources.addSearchPath("extra", true));
     EXPECT_EQ(resources.getSearchPaths().front(), resources.getWriteDir() + "extra");
     EXPECT_TRUE(resources.fileExists("/only-extra.txt"));
@@ -136,7 +136,7 @@ TEST_F(ResourcesTest, FileTypesAndRealPaths)
     EXPECT_FALSE(resources.isFileType("style.QVUI", "qvui"));
     EXPECT_FALSE(resources.isFileType("qvui", "qvui"));
 
-    writeBytes(m_work / "config.qvml", "a");
+    writeFile(m_work / "config.qvml", "a");
     EXPECT_EQ(resources.getRealDir("/config.qvml"), m_work.string() + "/");
     EXPECT_EQ(resources.getRealPath("/config.qvml"), m_work.string() + "///config.qvml");
     EXPECT_EQ(resources.getRealDir("/missing"), "");
@@ -152,11 +152,11 @@ TEST_F(ResourcesTest, WriteDirPathsNeverLeaveTheWriteDirectory)
     EXPECT_EQ(resources.getWriteDirPath("../x"), "");
     EXPECT_EQ(resources.getWriteDirPath("a/../../x"), "");
 
-    writeBytes(m_home / "victim.txt", "precious");
-    writeBytes(writeDir() / "x.tmp", "evil");
+    writeFile(m_home / "victim.txt", "precious");
+    writeFile(writeDir() / "x.tmp", "evil");
     EXPECT_FALSE(resources.replaceFile("x.tmp", "../victim.txt"));
     EXPECT_FALSE(resources.quarantineFile("../victim.txt"));
-    EXPECT_EQ(readBytes(m_home / "victim.txt"), "precious");
+    EXPECT_EQ(readFile(m_home / "victim.txt"), "precious");
 
     ResourceManager unset;
     EXPECT_EQ(unset.getWriteDirPath("/etc/passwd"), "");
@@ -164,7 +164,7 @@ TEST_F(ResourcesTest, WriteDirPathsNeverLeaveTheWriteDirectory)
 
 TEST_F(ResourcesTest, ReadingFiles)
 {
-    writeBytes(m_work / "dir" / "a.txt", std::string("hello\0world", 11));
+    writeFile(m_work / "dir" / "a.txt", std::string("hello\0world", 11));
     EXPECT_EQ(resources.readFileContents("/dir/a.txt"), std::string("hello\0world", 11));
     EXPECT_EQ(resources.openFile("/dir/a.txt")->name(), "/dir/a.txt");
     EXPECT_TRUE(resources.fileExists("/dir/a.txt"));
@@ -177,7 +177,7 @@ TEST_F(ResourcesTest, ReadingFiles)
     std::stringstream stream;
     resources.readFileStream("/dir/a.txt", stream);
     EXPECT_EQ(stream.str(), std::string("hello\0world", 11));
-    writeBytes(m_work / "empty.txt", "");
+    writeFile(m_work / "empty.txt", "");
     resources.readFileStream("/empty.txt", stream);
     EXPECT_TRUE(stream.eof());
     EXPECT_EQ(stream.str(), "");
@@ -199,9 +199,9 @@ TEST_F(ResourcesTest, ReadingFiles)
 
 TEST_F(ResourcesTest, WritesReplaceTheWholeFileAtomically)
 {
-    writeBytes(writeDir() / "settings.qvml", std::string(1000, 'o'));
+    writeFile(writeDir() / "settings.qvml", std::string(1000, 'o'));
     ASSERT_TRUE(resources.writeFileContents("settings.qvml", "new"));
-    EXPECT_EQ(readBytes(writeDir() / "settings.qvml"), "new");
+    EXPECT_EQ(readFile(writeDir() / "settings.qvml"), "new");
     EXPECT_FALSE(fs::exists(writeDir() / "settings.qvml.tmp"));
     EXPECT_EQ(resources.readFileContents("/settings.qvml"), "new");
 
@@ -211,7 +211,7 @@ TEST_F(ResourcesTest, WritesReplaceTheWholeFileAtomically)
 
 TEST_F(ResourcesTest, FailedRenamesFallBackToACopyOrKeepTheOldFile)
 {
-    writeBytes(writeDir() / "a.qvml", "old");
+    writeFile(writeDir() / "a.qvml", "old");
     int attempts = 0;
     resources.setFileRenamer([&](const std::string&, const std::string&) {
         ++attempts;
@@ -219,7 +219,7 @@ TEST_F(ResourcesTest, FailedRenamesFallBackToACopyOrKeepTheOldFile)
     });
     ASSERT_TRUE(resources.writeFileContents("a.qvml", "copied"));
     EXPECT_EQ(attempts, 3);
-    EXPECT_EQ(readBytes(writeDir() / "a.qvml"), "copied");
+    EXPECT_EQ(readFile(writeDir() / "a.qvml"), "copied");
     EXPECT_FALSE(fs::exists(writeDir() / "a.qvml.tmp"));
     EXPECT_TRUE(logged(Fw::LogWarning, "Unable to swap in 'a.qvml' atomically, copied it over instead"));
 
@@ -230,17 +230,17 @@ TEST_F(ResourcesTest, FailedRenamesFallBackToACopyOrKeepTheOldFile)
         return false;
     });
     EXPECT_FALSE(resources.writeFileContents("a.qvml", "lost"));
-    EXPECT_EQ(readBytes(writeDir() / "a.qvml"), "copied");
+    EXPECT_EQ(readFile(writeDir() / "a.qvml"), "copied");
     EXPECT_FALSE(fs::exists(writeDir() / "a.qvml.tmp"));
     EXPECT_TRUE(logged(Fw::LogError, "Unable to replace 'a.qvml' with its freshly written copy"));
 }
 
 TEST_F(ResourcesTest, MoveDeleteAndDirectories)
 {
-    writeBytes(writeDir() / "from.txt", "payload");
+    writeFile(writeDir() / "from.txt", "payload");
     EXPECT_TRUE(resources.makeDir("a/b"));
     EXPECT_TRUE(resources.move("/from.txt", "a/b/to.txt"));
-    EXPECT_EQ(readBytes(writeDir() / "a/b/to.txt"), "payload");
+    EXPECT_EQ(readFile(writeDir() / "a/b/to.txt"), "payload");
     EXPECT_FALSE(fs::exists(writeDir() / "from.txt"));
     EXPECT_THROW(resources.move("/missing.txt", "a/x.txt"), stdext::exception);
     EXPECT_FALSE(fs::exists(writeDir() / "a/x.txt"));
@@ -259,8 +259,8 @@ TEST_F(ResourcesTest, DamagedFilesAreQuarantined)
     EXPECT_FALSE(resources.quarantineFile("/missing.qvml"));
     EXPECT_EQ(g_logger.history().size(), logSize);
 
-    writeBytes(writeDir() / "config.qvml", "{broken");
-    writeBytes(writeDir() / "sub" / "nested.qvml", "{broken");
+    writeFile(writeDir() / "config.qvml", "{broken");
+    writeFile(writeDir() / "sub" / "nested.qvml", "{broken");
     ASSERT_TRUE(resources.quarantineFile("/config.qvml"));
     ASSERT_TRUE(resources.quarantineFile("sub/nested.qvml"));
     EXPECT_FALSE(fs::exists(writeDir() / "config.qvml"));
@@ -272,7 +272,7 @@ TEST_F(ResourcesTest, DamagedFilesAreQuarantined)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_THAT(names[0], MatchesRegex("config\\.qvml_[0-9]{8}_[0-9]{6}"));
     EXPECT_THAT(names[1], MatchesRegex("sub_nested\\.qvml_[0-9]{8}_[0-9]{6}"));
-    EXPECT_EQ(readBytes(writeDir() / "backup" / "corrupt" / names[0]), "{broken");
+    EXPECT_EQ(readFile(writeDir() / "backup" / "corrupt" / names[0]), "{broken");
     EXPECT_TRUE(logged(Fw::LogWarning, "Moved unreadable file '/config.qvml' to 'backup/corrupt/" + names[0] + "'"));
 }
 
@@ -281,7 +281,7 @@ TEST_F(ResourcesTest, FileHashMatchesXxhsum)
     std::string bytes(300000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
-    writeBytes(m_work / "Velmora.dat", bytes);
+    writeFile(m_work / "Velmora.dat", bytes);
 
     const std::string command = "xxhsum -H2 '" + (m_work / "Velmora.dat").string() + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -300,8 +300,8 @@ TEST_F(ResourcesTest, FileHashMatchesXxhsum)
 TEST_F(ResourcesTest, FileSignatures)
 {
     const std::string plain = std::string(20000, 'x') + "\x34\x12\x78\x56";
-    writeBytes(m_work / "plain.bin", plain);
-    writeBytes(m_work / "scrambled.bin", scrambleDataFile(plain));
+    writeFile(m_work / "plain.bin", plain);
+    writeFile(m_work / "scrambled.bin", scrambleDataFile(plain));
 
     // Both offsets: the first block, and the second, which another key scrambles.
     for (uint32_t offset : {0u, 20000u}) {

@@ -4,6 +4,7 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -17,21 +18,6 @@
 
 namespace fs = std::filesystem;
 
-inline void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 /// A resource manager over a fresh home (HOME points there) and a work directory holding the marker
 /// "Velmora.spr" that is the process's current directory; the write directory is <home>/velmora/.
 class ResourcesTest : public ::testing::Test
@@ -42,7 +28,7 @@ protected:
         m_home = m_temp.path() / "home";
         m_work = m_temp.path() / "work";
         fs::create_directories(m_home);
-        writeBytes(m_work / "Velmora.spr", "sprites");
+        writeFile(m_work / "Velmora.spr", "sprites");
         if (const char* home = std::getenv("HOME"))
             m_oldHome = home;
         setenv("HOME", m_home.c_str(), 1);

@@ -3,6 +3,9 @@
 // The Lua C API, for the engine's own sources only: no public header includes it.
 #include <lua.hpp>
 
+#include <cxxabi.h>
+#include <string>
+
 #include "framework/lua/LuaInterface.h"
 
 /// Makes a calling state current for the life of the guard and restores the previous one, also when a
@@ -33,5 +36,24 @@ namespace luadetail {
 int openBit32(lua_State* L);
 /// Forgets the per-class metatable caches; their references die with the state.
 void clearClassInfos();
+
+/// Runs `work` and turns every C++ exception it throws into `error`. Nothing here raises a Lua error:
+/// the caller does, once no C++ frame with a handler is left. Lua errors that unwind through here
+/// are foreign exceptions and pass on untouched.
+template<typename Work>
+bool catchAsText(Work&& work, std::string& error)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        if (!abi::__cxa_current_exception_type())
+            throw;
+        error = "unknown exception";
+    }
+    return false;
+}
 
 } // namespace luadetail
