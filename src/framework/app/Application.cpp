@@ -71,6 +71,13 @@ void Application::init(std::vector<std::string>& args)
     m_richPresence.init(richPresenceApplicationId());
 
     g_lua.init();
+    registerLuaFunctions();
+}
+
+void Application::registerLuaFunctions()
+{
+    if (m_luaApiRegistrar)
+        m_luaApiRegistrar();
 }
 
 void Application::deinit()
@@ -140,5 +147,21 @@ void Application::clearDiscordPresence()
 
 bool Application::raiseScriptEvent(std::string_view event, std::optional<int> argument)
 {
-    return m_raiseScriptEvent && m_raiseScriptEvent(event, argument);
+    if (!g_lua.isInitialized())
+        return false;
+    g_lua.getGlobalField("g_app", std::string(event));
+    if (g_lua.isNil()) {
+        g_lua.pop();
+        return false;
+    }
+    int numArgs = 0;
+    if (argument) {
+        g_lua.pushInteger(*argument);
+        numArgs = 1;
+    }
+    const int results = g_lua.callHandlers(numArgs, -1);
+    // The last result decides; a failed handler returns nothing and so handles nothing.
+    const bool handled = results > 0 && g_lua.toBoolean(-1);
+    g_lua.pop(results);
+    return handled;
 }

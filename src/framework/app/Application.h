@@ -15,10 +15,9 @@
 class Application
 {
 public:
-    /// Raises one of the application's script events ("onRun", "onFps", "onClose", "onExit",
-    /// "onTerminate") with an optional number argument; returns true when a handler answered with
-    /// something other than nil or false.
-    using ScriptEventRaiser = std::function<bool(std::string_view event, std::optional<int> argument)>;
+    /// Binds the framework for scripts; the program installs it, since the bindings sit above the
+    /// application they bind.
+    using LuaApiRegistrar = void (*)();
 
     Application();
     virtual ~Application();
@@ -61,9 +60,12 @@ public:
     void setDiscordPresence(const std::string& details, const std::string& state);
     void clearDiscordPresence();
 
-    void setScriptEventRaiser(ScriptEventRaiser raiser) { m_raiseScriptEvent = std::move(raiser); }
+    void setLuaApiRegistrar(LuaApiRegistrar registrar) { m_luaApiRegistrar = registrar; }
+    void registerLuaFunctions();
 
 protected:
+    /// Raises one of the application's events on the script table `g_app`; true when a handler
+    /// answered with something other than nil or false.
     bool raiseScriptEvent(std::string_view event, std::optional<int> argument = std::nullopt);
 
     std::string m_name = "application";
@@ -80,6 +82,6 @@ protected:
     int64_t m_startTime = 0;
 
 private:
-    ScriptEventRaiser m_raiseScriptEvent;
+    LuaApiRegistrar m_luaApiRegistrar = nullptr;
     RichPresence m_richPresence;
 };

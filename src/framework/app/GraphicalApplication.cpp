@@ -1,6 +1,7 @@
 #include "framework/app/GraphicalApplication.h"
 
 #include "framework/core/Clock.h"
+#include "framework/lua/LuaObjectEvents.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/util/time.h"
 
@@ -65,7 +66,10 @@ void GraphicalApplication::run()
 void GraphicalApplication::runFrame()
 {
     g_clock.update();
+    const float delta = g_clock.seconds() - m_lastSeconds;
     m_lastSeconds = g_clock.seconds();
+    if (delta > 0)
+        g_lua.callGlobalField("g_flux", "update", double(delta));
 
     poll();
 

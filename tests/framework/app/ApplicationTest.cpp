@@ -1,6 +1,7 @@
 #include "framework/app/GraphicalApplication.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/lua/LuaInterface.h"
 
 #include "support/TempDir.h"
 
@@ -38,53 +39,100 @@ TEST(ApplicationTest, TheRelaunchTargetIsThisProgram)
     g_app.terminate();
 }
 
+/// Runs Lua text in the application's state.
+void runLua(const std::string& code)
+{
+    g_lua.loadBuffer(code, "@test");
+    g_lua.safeCall(0, 0);
+}
+
+std::vector<std::string> luaEvents()
+{
+    std::vector<std::string> events;
+    g_lua.getGlobal("events");
+    for (int i = 1;; ++i) {
+        g_lua.rawGeti(i);
+        if (g_lua.isNil()) {
+            g_lua.pop(2);
+            return events;
+        }
+        events.push_back(g_lua.popString());
+    }
+}
+
+int luaNumber(const std::string& global)
+{
+    g_lua.getGlobal(global);
+    return g_lua.popInteger();
+}
+
+/// Script handlers of every application event, recording them in `events`.
+void recordApplicationEvents()
+{
+    g_lua.registerGlobalFunction("sendSignal", [](LuaInterface* lua) {
+        kill(getpid(), lua->popInteger());
+        return 0;
+    });
+    runLua(R"(
+        events = {}
+        g_app = {}
+        for _, name in ipairs({'onRun', 'onClose', 'onExit', 'onTerminate'}) do
+            g_app[name] = function() table.insert(events, name) end
+        end
+    )");
+}
+
 TEST(ApplicationTest, TerminateSignalClosesTheApplication)
 {
     std::vector<std::string> args{"velmora"};
-    std::vector<std::string> events;
-    g_app.setScriptEventRaiser([&](std::string_view event, std::optional<int>) {
-        events.emplace_back(event);
-        if (event == "onRun")
-            kill(getpid(), SIGTERM);
-        return false;
-    });
     g_app.init(args);
+    recordApplicationEvents();
+    runLua("g_app.onRun = function() table.insert(events, 'onRun') sendSignal(" + std::to_string(SIGTERM) + ") end");
     exitAfterSeconds(20);
     g_app.run();
-    EXPECT_EQ(events, (std::vector<std::string>{"onRun", "onClose", "onExit"}));
+    EXPECT_EQ(luaEvents(), (std::vector<std::string>{"onRun", "onClose", "onExit"}));
     EXPECT_FALSE(g_app.isRunning());
     g_app.deinit();
+    EXPECT_EQ(luaEvents().back(), "onTerminate");
     g_app.terminate();
-    EXPECT_EQ(events.back(), "onTerminate");
     EXPECT_TRUE(g_app.isTerminated());
 }
 
 TEST(ApplicationTest, CloseHandledByAScriptKeepsTheApplicationRunning)
 {
     std::vector<std::string> args{"velmora"};
-    int closeRequests = 0;
-    g_app.setScriptEventRaiser([&](std::string_view event, std::optional<int>) {
-        if (event != "onClose")
-            return false;
-        ++closeRequests;
-        return true;
-    });
     g_app.init(args);
-    g_dispatcher.addEvent([] {
-        kill(getpid(), SIGINT);
-        kill(getpid(), SIGTERM); // only the first signal counts
-    });
+    recordApplicationEvents();
+    // Only the first signal counts.
+    runLua("closes = 0 g_app.onClose = function() closes = closes + 1 return true end "
+           "g_app.onRun = function() sendSignal(" + std::to_string(SIGINT) + ") sendSignal(" +
+           std::to_string(SIGTERM) + ") end");
     int framesAfterClose = 0;
     g_dispatcher.cycleEvent(
         [&] {
-            if (closeRequests > 0 && ++framesAfterClose == 20)
+            if (luaNumber("closes") > 0 && ++framesAfterClose == 20)
                 g_app.exit();
         },
         0);
     exitAfterSeconds(20);
     g_app.run();
-    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(luaNumber("closes"), 1);
     EXPECT_EQ(framesAfterClose, 20);
+    g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, EveryFrameStepsTheScriptAnimations)
+{
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    runLua("steps, elapsed = 0, 0 g_flux = { update = function(dt) steps = steps + 1 elapsed = elapsed + dt end }");
+    g_dispatcher.scheduleEvent([] { g_app.exit(); }, 100);
+    g_app.run();
+    EXPECT_GT(luaNumber("steps"), 3);
+    g_lua.getGlobal("elapsed");
+    EXPECT_GT(g_lua.toNumber(), 0.0);
+    g_lua.pop();
     g_app.deinit();
     g_app.terminate();
 }

@@ -1,0 +1,28 @@
+#include "framework/luaapi/FrameworkLuaApi.h"
+
+#include "framework/lua/LuaInterface.h"
+#include "framework/luaapi/FrameworkLuaApiSegments.h"
+
+void registerFrameworkLuaApi()
+{
+    luaapi::registerGlobalFunctions(g_lua);
+    luaapi::registerPlatform(g_lua);
+    luaapi::registerApplication(g_lua);
+    luaapi::registerCrypt(g_lua);
+    luaapi::registerClock(g_lua);
+    luaapi::registerConfigs(g_lua);
+    luaapi::registerLogger(g_lua);
+    luaapi::registerModules(g_lua);
+    luaapi::registerDispatcher(g_lua);
+    luaapi::registerResources(g_lua);
+    luaapi::registerConfigClass(g_lua);
+    luaapi::registerModuleClass(g_lua);
+    luaapi::registerEventClasses(g_lua);
+    luaapi::registerSound(g_lua);
+    // stripTextMarkup joins here with the text markup.
+    luaapi::registerGraphicalApplication(g_lua);
+    // The window, mouse, graphics, textures, UI, fonts, layouts, text edit and shader segments join
+    // here as their subsystems arrive.
+    luaapi::registerNetwork(g_lua);
+    luaapi::registerHttp(g_lua);
+}
