@@ -1,0 +1,117 @@
+#include "framework/lua/LuaBinder.h"
+#include "framework/lua/LuaInterface.h"
+#include "framework/lua/LuaObjectEvents.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+#include <new>
+#include <string>
+#include <unordered_set>
+
+namespace {
+
+class BenchObject : public LuaObject
+{
+public:
+    int value() const { return m_value; }
+
+private:
+    int m_value = 7;
+};
+
+constexpr int kCalls = 100000;
+
+std::string callLoop()
+{
+    return "local o = object for i = 1, " + std::to_string(kCalls) + " do o:value() end";
+}
+
+/// The engine's state with BenchObject bound through the binder and one object in the global "object".
+struct BenchState
+{
+    BenchState()
+    {
+        g_lua.init();
+        g_lua.registerClass<BenchObject>();
+        g_lua.bindClassMemberFunction<BenchObject>("value", &BenchObject::value);
+        object = std::make_shared<BenchObject>();
+        g_lua.pushObject(object);
+        g_lua.setGlobal("object");
+    }
+    ~BenchState()
+    {
+        object.reset();
+        g_lua.closeLuaState();
+    }
+
+    void runLoop()
+    {
+        g_lua.loadBuffer(callLoop(), "@bench");
+        g_lua.safeCall(0, 0);
+    }
+
+    std::shared_ptr<BenchObject> object;
+};
+
+void BM_BoundMemberCall(benchmark::State& state)
+{
+    BenchState lua;
+    for (auto _ : state)
+        lua.runLoop();
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_BoundMemberCall)->Unit(benchmark::kMillisecond);
+
+/// The floor: a plain state whose object is a userdata holding the shared pointer, with a
+/// hand-written C function as its "value" method.
+void BM_HandWrittenCall(benchmark::State& state)
+{
+    using Holder = std::shared_ptr<BenchObject>;
+    lua_State* L = luaL_newstate();
+    new (lua_newuserdata(L, sizeof(Holder))) Holder(std::make_shared<BenchObject>());
+    lua_newtable(L); // metatable
+    lua_newtable(L); // methods
+    lua_pushcfunction(L, [](lua_State* L) -> int {
+        const Holder* object = static_cast<const Holder*>(lua_touserdata(L, 1));
+        lua_pushinteger(L, (*object)->value());
+        return 1;
+    });
+    lua_setfield(L, -2, "value");
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, [](lua_State* L) -> int {
+        static_cast<Holder*>(lua_touserdata(L, 1))->~Holder();
+        return 0;
+    });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "object");
+    const std::string loop = callLoop();
+    for (auto _ : state) {
+        luaL_loadbuffer(L, loop.data(), loop.size(), "@bench");
+        lua_call(L, 0, 0);
+    }
+    lua_close(L);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_HandWrittenCall)->Unit(benchmark::kMillisecond);
+
+void BM_EventWithoutHandler(benchmark::State& state)
+{
+    BenchState lua;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lua.object->callLuaField<bool>("onNothingHere"));
+}
+BENCHMARK(BM_EventWithoutHandler);
+
+void BM_UnorderedSetLookup(benchmark::State& state)
+{
+    const std::unordered_set<std::string> names{"onClick", "onHover", "onFocusChange", "onTextChange"};
+    const std::string name = "onNothingHere";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(names.count(name));
+}
+BENCHMARK(BM_UnorderedSetLookup);
+
+} // namespace
+
+BENCHMARK_MAIN();
