@@ -62,21 +62,40 @@ void BM_BoundMemberCall(benchmark::State& state)
 }
 BENCHMARK(BM_BoundMemberCall)->Unit(benchmark::kMillisecond);
 
-/// The floor: a plain state whose object is a userdata holding the shared pointer, with a
-/// hand-written C function as its "value" method.
+/// The floor: the same member lookup and call written by hand as plain C functions. The object is a
+/// userdata holding the shared pointer; its metatable's __index looks the key up in the field
+/// getters, then the object's own fields (none here), then the methods, as the engine's does.
 void BM_HandWrittenCall(benchmark::State& state)
 {
     using Holder = std::shared_ptr<BenchObject>;
     lua_State* L = luaL_newstate();
     new (lua_newuserdata(L, sizeof(Holder))) Holder(std::make_shared<BenchObject>());
     lua_newtable(L); // metatable
-    lua_newtable(L); // methods
+    lua_newtable(L);
+    lua_setfield(L, -2, "fieldgetters");
+    lua_newtable(L);
     lua_pushcfunction(L, [](lua_State* L) -> int {
         const Holder* object = static_cast<const Holder*>(lua_touserdata(L, 1));
+        lua_settop(L, 0);
         lua_pushinteger(L, (*object)->value());
         return 1;
     });
     lua_setfield(L, -2, "value");
+    lua_setfield(L, -2, "methods");
+    lua_pushcfunction(L, [](lua_State* L) -> int {
+        // object, key
+        lua_getmetatable(L, 1);
+        lua_getfield(L, -1, "fieldgetters");
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_pop(L, 2);
+        lua_getfield(L, -1, "methods");
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        return 1;
+    });
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, [](lua_State* L) -> int {
         static_cast<Holder*>(lua_touserdata(L, 1))->~Holder();

@@ -6,6 +6,7 @@
 #include "framework/config/ConfigManager.h"
 #include "framework/core/Logger.h"
 #include "framework/http/Http.h"
+#include "framework/luaapi/FrameworkLuaApi.h"
 #include "framework/modules/ModuleManager.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
 
     g_app.setName(std::string(ProgramIdentity::kLongName));
     g_app.setCompactName(std::string(ProgramIdentity::kCompactName));
+    g_app.setLuaApiRegistrar(&registerFrameworkLuaApi);
     g_app.init(args);
 
     g_platform.computeMachineId();

@@ -176,12 +176,14 @@ template <typename M, typename C>
 requires std::is_member_function_pointer_v<M>
 void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field, M member, C* instance)
 {
+    notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
     registerTableFunction(global, field, luabinder::bindSingletonMember(member, instance));
 }
 
 template <typename F>
 void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field, const F& function)
 {
+    notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
     registerTableFunction(global, field, luabinder::bind_fun(function));
 }
 
@@ -189,6 +191,7 @@ template <typename C, typename M>
 requires std::is_member_function_pointer_v<M>
 void LuaInterface::bindClassMemberFunction(const std::string& field, M member)
 {
+    notifyRegistration(LuaRegistrationKind::ClassMemberFunction, LuaObject::classNameOf(typeid(C)), field);
     if constexpr (luabinder::kTakesLuaInterface<M>)
         registerClassMemberFunction<C>(field, luabinder::bind_mem_fun(member));
     else
@@ -198,10 +201,12 @@ void LuaInterface::bindClassMemberFunction(const std::string& field, M member)
 template <typename C, typename F>
 void LuaInterface::bindClassStaticFunction(const std::string& field, const F& function)
 {
+    notifyRegistration(LuaRegistrationKind::ClassStaticFunction, LuaObject::classNameOf(typeid(C)), field);
     registerTableFunction(LuaObject::classNameOf(typeid(C)), field, luabinder::bind_fun(function));
 }
 
 template <typename F> void LuaInterface::bindGlobalFunction(const std::string& name, const F& function)
 {
+    notifyRegistration(LuaRegistrationKind::GlobalFunction, {}, name);
     registerGlobalFunction(name, luabinder::bind_fun(function));
 }

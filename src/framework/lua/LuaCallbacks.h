@@ -17,11 +17,14 @@ template <typename... Args> class LuaFunctionCallback
 public:
     explicit LuaFunctionCallback(int weakRef) : m_weakRef(weakRef) {}
 
-    void operator()(const std::decay_t<Args>&... args) const
+    void operator()(const std::decay_t<Args>&... args) const { call(args...); }
+
+    /// Calls the function; false when it had expired or raised an error, which is logged.
+    bool call(const std::decay_t<Args>&... args) const
     {
         // Events may still run while the program shuts down, after the state is gone.
         if (!g_lua.isInitialized())
-            return;
+            return true;
         try {
             g_lua.getWeakRef(m_weakRef);
             if (!g_lua.isFunction())
@@ -32,8 +35,10 @@ public:
             ((numArgs += push_luavalue(args)), ...);
             const int numRets = g_lua.safeCall(numArgs, -1);
             g_lua.pop(numRets);
+            return true;
         } catch (const LuaException& e) {
             g_logger.error("lua function callback failed: {}", std::string(e.what()));
+            return false;
         }
     }
 

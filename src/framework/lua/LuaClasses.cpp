@@ -54,6 +54,7 @@ void takeArguments(LuaInterface* lua, int count)
 
 void LuaInterface::registerClass(const std::string& className, const std::string& baseClass)
 {
+    notifyRegistration(LuaRegistrationKind::Class, className, {}, baseClass);
     const std::string getters = className + "_fieldgetters";
     const std::string setters = className + "_fieldsetters";
     const std::string metatable = className + "_mt";
@@ -142,42 +143,49 @@ int LuaInterface::classTableStore(LuaInterface* lua)
 
 int LuaInterface::objectIndex(LuaInterface* lua)
 {
+    // The hottest handler of the engine (every obj.key and obj:method()): it works on the raw stack
+    // and looks the key up as the Lua value it already is.
     lua_State* L = lua->m_currentState;
     // object, key
     takeArguments(lua, 2);
-    if (!lua->isUserdata(1)) {
-        lua->pushNil();
+    if (!lua_isuserdata(L, 1)) {
+        lua_pushnil(L);
         return 1;
     }
-    const std::string key = keyText(L, -1);
-    lua->pop();
-    const LuaObjectPtr object = lua->toObject(-1);
-
-    if (!lua->getMetatable(-1)) {
-        lua->pushNil();
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        const std::string key = keyText(L, 2);
+        lua_pushlstring(L, key.data(), key.size());
+        lua_replace(L, 2);
+    }
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
         return 1;
     }
-    lua->getField("fieldgetters");
-    lua->getField(key);
-    if (!lua->isNil()) {
-        // object, metatable, getters, getter
-        lua->remove(-2);
-        lua->remove(-2);
-        lua->pushValue(1);
+    // object, key, metatable
+    lua_getfield(L, 3, "fieldgetters");
+    lua_pushvalue(L, 2);
+    lua_gettable(L, 4);
+    if (!lua_isnil(L, -1)) {
+        // object, key, metatable, getters, getter
+        lua_pushvalue(L, 1);
         lua->callHandlers(1, 1);
         return 1;
     }
-    lua->pop(2);
+    lua_settop(L, 3);
 
-    if (object) {
-        object->getLuaField(key);
-        if (!lua->isNil())
+    const ObjectUserdata* block = objectUserdataAt(L, 1);
+    if (block && block->object && block->object->getFieldsTableRef() != -1) {
+        size_t length = 0;
+        const char* key = lua_tolstring(L, 2, &length);
+        block->object->getLuaField(std::string(key, length));
+        if (!lua_isnil(L, -1))
             return 1;
-        lua->pop();
+        lua_pop(L, 1);
     }
 
-    lua->getField("methods");
-    lua->getField(key);
+    lua_getfield(L, 3, "methods");
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
     return 1;
 }
 

@@ -480,6 +480,7 @@ void LuaInterface::registerGlobalFunction(const std::string& name, const LuaNati
 
 void LuaInterface::registerGlobalTable(const std::string& name)
 {
+    notifyRegistration(LuaRegistrationKind::GlobalTable, name);
     newTable();
     setGlobal(name);
 }

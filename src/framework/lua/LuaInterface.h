@@ -12,6 +12,23 @@
 struct lua_State;
 class LuaInterface;
 
+/// What a registration call made: a `g_` table, a class (with its base), or a function stored in a
+/// singleton table, a class table (method or class function) or the globals.
+enum class LuaRegistrationKind
+{
+    GlobalTable,
+    Class,
+    SingletonFunction,
+    ClassMemberFunction,
+    ClassStaticFunction,
+    GlobalFunction,
+};
+
+/// Sees every registration call: `table` is the table or class (empty for a global function), `name`
+/// the function's name (empty for a table or class), `base` the base class of a class.
+using LuaRegistrationObserver = std::function<void(LuaRegistrationKind kind, const std::string& table,
+                                                   const std::string& name, const std::string& base)>;
+
 /// The one kind of native function that Lua calls: it finds its arguments on the current stack
 /// (the first at index 1) and returns how many results it left on top.
 using LuaNativeFunction = std::function<int(LuaInterface*)>;
@@ -135,6 +152,8 @@ public:
     void registerTableFunction(const std::string& table, const std::string& field, const LuaNativeFunction& function);
     void registerGlobalFunction(const std::string& name, const LuaNativeFunction& function);
     void registerGlobalTable(const std::string& name);
+    /// Lets tests check the shape of a whole registration; an empty observer stops the reports.
+    void setRegistrationObserver(LuaRegistrationObserver observer) { m_registrationObserver = std::move(observer); }
 
     // Scripts and calls
 
@@ -183,6 +202,12 @@ private:
 
     void createLuaState();
     void registerRootClass();
+    void notifyRegistration(LuaRegistrationKind kind, const std::string& table, const std::string& name = {},
+                            const std::string& base = {})
+    {
+        if (m_registrationObserver)
+            m_registrationObserver(kind, table, name, base);
+    }
 
     // Entry points from Lua: each makes the calling state current for its duration.
     static int nativeCallWrapper(lua_State* L);
@@ -208,6 +233,7 @@ private:
     int m_globalEnvRef = -1;
     uint64_t m_classTableVersion = 0;
     std::thread::id m_mainThread;
+    LuaRegistrationObserver m_registrationObserver;
 
     inline static int32_t s_weakRefCounter = 0;
 };

@@ -17,10 +17,20 @@ std::unordered_map<std::type_index, LuaClassInfo>& classInfos()
     return infos;
 }
 
+/// Events come in runs on objects of one class (a widget tree, the things of a tile): the last class
+/// looked up is kept aside, so that most lookups compare one pointer instead of hashing a type name.
+struct LastClassInfo
+{
+    const std::type_info* type = nullptr;
+    LuaClassInfo* info = nullptr;
+};
+LastClassInfo g_lastClassInfo;
+
 } // namespace
 
 void luadetail::clearClassInfos()
 {
+    g_lastClassInfo = {};
     classInfos().clear();
 }
 
@@ -85,8 +95,11 @@ void LuaObject::getFieldsTable()
 
 LuaClassInfo& LuaObject::getClassInfo() const
 {
+    const std::type_info& dynamicType = typeid(*this);
+    if (g_lastClassInfo.type == &dynamicType)
+        return *g_lastClassInfo.info;
     auto& infos = classInfos();
-    const std::type_index type(typeid(*this));
+    const std::type_index type(dynamicType);
     auto it = infos.find(type);
     if (it == infos.end()) {
         LuaClassInfo info;
@@ -95,6 +108,8 @@ LuaClassInfo& LuaObject::getClassInfo() const
         info.versionSeen = g_lua.getClassTableVersion();
         it = infos.emplace(type, std::move(info)).first;
     }
+    // Entries never move: the map is node-based and only cleared with the state.
+    g_lastClassInfo = {&dynamicType, &it->second};
     return it->second;
 }
 
@@ -108,6 +123,12 @@ bool LuaObject::pushLuaMember(const std::string& key)
     LuaClassInfo& info = getClassInfo();
     const uint64_t version = g_lua.getClassTableVersion();
     if (info.versionSeen == version && info.missingMembers.contains(key)) {
+        // Most objects have no own field of an event's name: the filter answers without Lua.
+        if (m_fieldsTableRef == -1)
+            return false;
+        const uint64_t bits = fieldNameBits(key);
+        if ((m_fieldNameFilter & bits) != bits)
+            return false;
         getLuaField(key);
     } else {
         if (info.versionSeen != version) {

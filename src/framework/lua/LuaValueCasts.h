@@ -237,7 +237,11 @@ requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool 
     LuaObjectPtr object;
     if (!luavalue_cast(index, object))
         return false;
-    out = std::dynamic_pointer_cast<T>(object);
+    // Most objects are of the exact class a binding asks for, which needs no search of the hierarchy.
+    if (object && typeid(*object) == typeid(T))
+        out = std::static_pointer_cast<T>(std::move(object));
+    else
+        out = std::dynamic_pointer_cast<T>(object);
     return true;
 }
 

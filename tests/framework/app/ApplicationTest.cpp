@@ -127,9 +127,16 @@ TEST(ApplicationTest, EveryFrameStepsTheScriptAnimations)
     std::vector<std::string> args{"velmora"};
     g_app.init(args);
     runLua("steps, elapsed = 0, 0 g_flux = { update = function(dt) steps = steps + 1 elapsed = elapsed + dt end }");
-    g_dispatcher.scheduleEvent([] { g_app.exit(); }, 100);
+    // Every frame polls once; the two polls of the loop's start come before the first frame.
+    int polls = 0;
+    g_dispatcher.cycleEvent(
+        [&] {
+            if (++polls == 12)
+                g_app.exit();
+        },
+        0);
     g_app.run();
-    EXPECT_GT(luaNumber("steps"), 3);
+    EXPECT_EQ(luaNumber("steps"), 10);
     g_lua.getGlobal("elapsed");
     EXPECT_GT(g_lua.toNumber(), 0.0);
     g_lua.pop();

@@ -1,0 +1,216 @@
+#include "framework/luaapi/FrameworkLuaApi.h"
+#include "framework/lua/LuaInterface.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// The registration written down as one line per call, in the order the calls must come.
+class Golden
+{
+public:
+    Golden& globals(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            m_lines.push_back(std::string("global ") + name);
+        return *this;
+    }
+    /// A new `g_` table and its functions.
+    Golden& table(const std::string& table, std::initializer_list<const char*> names)
+    {
+        m_lines.push_back("table " + table);
+        return functions(table, names);
+    }
+    /// Functions added to a table made earlier.
+    Golden& functions(const std::string& table, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            m_lines.push_back("function " + table + "." + name);
+        return *this;
+    }
+    /// A class and its methods; a class function `create` comes first when the class has one.
+    Golden& klass(const std::string& name, const std::string& base, std::initializer_list<const char*> methods,
+                  bool create = false)
+    {
+        m_lines.push_back("class " + name + " : " + base);
+        if (create)
+            m_lines.push_back("static " + name + ".create");
+        for (const char* method : methods)
+            m_lines.push_back("method " + name + "." + method);
+        return *this;
+    }
+
+    const std::vector<std::string>& lines() const { return m_lines; }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+std::string describe(LuaRegistrationKind kind, const std::string& table, const std::string& name,
+                     const std::string& base)
+{
+    switch (kind) {
+    case LuaRegistrationKind::GlobalTable:
+        return "table " + table;
+    case LuaRegistrationKind::Class:
+        return "class " + table + " : " + base;
+    case LuaRegistrationKind::SingletonFunction:
+        return "function " + table + "." + name;
+    case LuaRegistrationKind::ClassMemberFunction:
+        return "method " + table + "." + name;
+    case LuaRegistrationKind::ClassStaticFunction:
+        return "static " + table + "." + name;
+    case LuaRegistrationKind::GlobalFunction:
+        return "global " + name;
+    }
+    return "?";
+}
+
+std::vector<std::string> expectedRegistration()
+{
+    Golden golden;
+    golden
+        .globals({"torect", "topoint", "tocolor", "tosize", "tovar", "recttostring", "pointtostring", "colortostring",
+                  "sizetostring", "iptostring", "stringtoip", "listSubnetAddresses", "ucwords", "translateAlignment",
+                  "regexMatch"})
+        .table("g_platform",
+               {"spawnProcess", "getProcessId", "isProcessRunning", "copyFile", "fileExists", "removeFile",
+                "killProcess", "getTempPath", "openUrl", "openDir", "getCPUName", "getTotalSystemMemory", "getOSName",
+                "getFileModificationTime", "renameFile", "getMachineId", "setMachineId"})
+        .table("g_app", {"setName",
+                         "setCompactName",
+                         "setVersion",
+                         "isRunning",
+                         "isStopping",
+                         "getName",
+                         "getCompactName",
+                         "getVersion",
+                         "getBuildCompiler",
+                         "getBuildDate",
+                         "getBuildType",
+                         "getBuildArch",
+                         "getOs",
+                         "getStartupOptions",
+                         "exit",
+                         "getRelaunchTarget",
+                         "setRelaunchOnExit",
+                         "getStartupArgs",
+                         "setRelaunchArgs",
+                         "isDeveloperMode",
+                         "usesDevRecordingKey",
+                         "getOsType",
+                         "isx64",
+                         "setDiscordPresence",
+                         "clearDiscordPresence",
+                         "isMobile",
+                         "isDesktop",
+                         "isReplayPage",
+                         "showReplayPage"})
+        .table("g_crypt", {"md5Encode", "sha1Encode", "sha256Encode", "sha512Encode", "rsaGetSize"})
+        .table("g_clock", {"micros", "millis", "seconds", "systime_micros", "systime_millis"})
+        .table("g_configs", {"getSettings", "get", "loadSettings", "load", "unload", "create", "isValid"})
+        .table("g_logger",
+               {"fireOldMessages", "setLogFile", "setOnLog", "log", "debug", "info", "warning", "error", "fatal"})
+        .table("g_modules", {"discoverModules", "autoLoadModules", "discoverModule", "ensureModuleLoaded",
+                             "unloadModules", "reloadModules", "getModule", "getModules"})
+        .table("g_dispatcher", {"addEvent", "scheduleEvent", "cycleEvent"})
+        .table("g_resources", {"fileExists",
+                               "directoryExists",
+                               "getRealDir",
+                               "getWorkDir",
+                               "getUserDir",
+                               "getWriteDir",
+                               "getSearchPaths",
+                               "getRealPath",
+                               "listDirectoryFiles",
+                               "getDirectoryFiles",
+                               "readFileContents",
+                               "writeFileContents",
+                               "guessFilePath",
+                               "isFileType",
+                               "getFileTime",
+                               "makeDir",
+                               "deleteFile",
+                               "quarantineFile",
+                               "getFileSize",
+                               "getFileHash",
+                               "createDirectory",
+                               "resolvePath",
+                               "move",
+                               "getFileSignature",
+                               "getFileSignature32",
+                               "extractArchive",
+                               "removeFilesByExt",
+                               "renameFilesByExt"})
+        .klass("Config", "LuaObject",
+               {"save", "setValue", "setList", "getValue", "getList", "exists", "remove", "setNode", "getNode",
+                "mergeNode", "getFileName"})
+        .klass("Module", "LuaObject",
+               {"load", "unload", "reload", "canReload", "canUnload", "isLoaded", "isReloadble", "isSandboxed",
+                "getName", "getSandbox", "getLoadTime", "isAutoLoad", "getAutoLoadPriority"})
+        .klass("Event", "LuaObject", {"cancel", "execute", "isCanceled", "isExecuted"})
+        .klass("ScheduledEvent", "Event",
+               {"nextCycle", "ticks", "remainingTicks", "delay", "cyclesExecuted", "maxCycles"})
+        .table("g_sounds", {"preload", "play", "getChannel", "stopAll", "enableAudio", "disableAudio",
+                            "setAudioEnabled", "isAudioEnabled"})
+        .klass("SoundSource", "LuaObject", {})
+        .klass("CombinedSoundSource", "SoundSource", {})
+        .klass("StreamSoundSource", "SoundSource", {})
+        .klass(
+            "SoundChannel", "LuaObject",
+            {"play", "stop", "enqueue", "enable", "disable", "setGain", "getGain", "setEnabled", "isEnabled", "getId"})
+        // stripTextMarkup (row 20) and rows 22 to 38 (window, mouse, graphics, batcher, textures, UI, fonts,
+        // layouts, text edit, shader programs) belong to subsystems not in this build yet.
+        .functions("g_app",
+                   {"setForegroundPaneMaxFps", "setBackgroundPaneMaxFps", "setForegroundCachingEnabled",
+                    "isOnInputEvent", "getForegroundPaneFps", "getBackgroundPaneFps", "getForegroundPaneMaxFps",
+                    "getBackgroundPaneMaxFps", "getBackgroundPaneFrameDelay", "doScreenshot"})
+        .klass("Connection", "LuaObject", {"getIp"})
+        .klass("Protocol", "LuaObject",
+               {"connect", "disconnect", "isConnected", "isConnecting", "getConnection", "setConnection", "send",
+                "recv", "setXteaKey", "getXteaKey", "generateXteaKey", "enableXteaEncryption", "enableChecksum"},
+               true)
+        .klass("InputMessage", "LuaObject",
+               {"setBuffer", "getBuffer", "skipBytes",   "getU8",         "getU16",         "getU32",
+                "getU64",    "getS8",     "getS16",      "getS32",        "getS64",         "getString",
+                "peekU8",    "peekU16",   "peekU32",     "peekU64",       "peekS8",         "peekS16",
+                "peekS32",   "peekS64",   "getReadSize", "getUnreadSize", "getMessageSize", "eof"},
+               true)
+        .klass("OutputMessage", "LuaObject",
+               {"getBuffer", "reset", "addU8", "addU16", "addU32", "addU64", "addString", "addPaddingBytes",
+                "encryptRsa", "getMessageSize", "setMessageSize", "getWritePos", "setWritePos"},
+               true)
+        .table("g_http", {"get", "post", "download", "saveFile", "ws", "wsSend", "wsClose", "cancel", "setUserAgent"});
+    return golden.lines();
+}
+
+TEST(FrameworkLuaApiTest, RegistersEveryTableClassAndFunctionInItsOrder)
+{
+    g_lua.init();
+    std::vector<std::string> recorded;
+    g_lua.setRegistrationObserver(
+        [&recorded](LuaRegistrationKind kind, const std::string& table, const std::string& name,
+                    const std::string& base) { recorded.push_back(describe(kind, table, name, base)); });
+    registerFrameworkLuaApi();
+    g_lua.setRegistrationObserver(nullptr);
+    g_lua.closeLuaState();
+
+    const std::vector<std::string> expected = expectedRegistration();
+    // The binding counts of the rows built here: 15 global functions, 17 + 29 + 5 + 5 + 7 + 9 + 8 + 3 + 28
+    // singleton functions, 11 + 13 + 4 + 6 class bindings, 8 + 10 sound, 10 more of g_app, 1 + 14 + 25 + 14
+    // network and 9 http.
+    const auto bindings = std::count_if(expected.begin(), expected.end(), [](const std::string& line) {
+        return !line.starts_with("table ") && !line.starts_with("class ");
+    });
+    ASSERT_EQ(bindings, 251);
+    // Line by line first, so that a failure names the first call out of place.
+    for (size_t i = 0; i < std::min(expected.size(), recorded.size()); ++i)
+        ASSERT_EQ(recorded[i], expected[i]) << "registration call " << i;
+    EXPECT_EQ(recorded.size(), expected.size());
+}
+
+} // namespace
