@@ -56,13 +56,8 @@ template <typename Ret, typename F, typename... Args>
 LuaNativeFunction bind_fun_specializer(F function, std::tuple<Args...>* = nullptr)
 {
     return [function = std::move(function)](LuaInterface* lua) -> int {
-        constexpr int count = static_cast<int>(sizeof...(Args));
-        while (lua->stackSize() != count) {
-            if (lua->stackSize() < count)
-                lua->pushNil();
-            else
-                lua->pop();
-        }
+        // Missing arguments read as nil, surplus ones are dropped from the end.
+        lua->setStackSize(static_cast<int>(sizeof...(Args)));
         std::tuple<Args...> arguments;
         popArguments<sizeof...(Args)>(arguments, lua);
         if constexpr (std::is_void_v<Ret>) {

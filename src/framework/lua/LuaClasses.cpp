@@ -44,10 +44,7 @@ std::string keyText(lua_State* L, int index)
 /// reads, so that no handler works below the call's stack.
 void takeArguments(LuaInterface* lua, int count)
 {
-    while (lua->stackSize() > count)
-        lua->pop();
-    while (lua->stackSize() < count)
-        lua->pushNil();
+    lua->setStackSize(count);
 }
 
 } // namespace

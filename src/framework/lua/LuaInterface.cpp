@@ -120,6 +120,11 @@ int LuaInterface::stackSize()
     return lua_gettop(m_currentState);
 }
 
+void LuaInterface::setStackSize(int size)
+{
+    lua_settop(m_currentState, size);
+}
+
 void LuaInterface::pop(int n)
 {
     if (n > 0)

@@ -54,6 +54,8 @@ public:
     // Stack
 
     int stackSize();
+    /// Cuts the stack to `size` values or pads it with nils up to it.
+    void setStackSize(int size);
     void pop(int n = 1);
     void insert(int index);
     void remove(int index);
