@@ -27,7 +27,7 @@ std::vector<std::string> physfsSearchPath()
 }
 
 /// Run by the copies of this program that WorkDirIsFoundInEachCandidate starts; skipped otherwise.
-TEST(ResourceManagerChild, ReportWorkDir)
+TEST(ResourceManagerChild, DISABLED_ReportWorkDir)
 {
     if (!std::getenv("VELMORA_TEST_REPORT_WORK_DIR"))
         GTEST_SKIP() << "only run as a child of WorkDirIsFoundInEachCandidate";
@@ -58,7 +58,7 @@ TEST(ResourceManagerWorkDirTest, WorkDirIsFoundInEachCandidate)
     }};
     for (const auto& [markerDir, expected] : cases) {
         writeFile(markerDir / "Velmora.spr", "sprites");
-        ChildProcess child(program.string(), {"--gtest_filter=ResourceManagerChild.ReportWorkDir"}, root / "cwd");
+        ChildProcess child(program.string(), {"--gtest_filter=ResourceManagerChild.DISABLED_ReportWorkDir", "--gtest_also_run_disabled_tests"}, root / "cwd");
         EXPECT_EQ(child.waitForExit(std::chrono::seconds(60)), 0) << child.errors();
         const std::string report = child.output();
         // The found candidate stays mounted alone: the others were unmounted again.
