@@ -1,9 +1,12 @@
 #include "SoundFixture.h"
 
+#include "framework/crypt/CryptSettings.h"
 #include "framework/sound/OggStreamCallbacks.h"
 #include "framework/sound/SoundBuffer.h"
 #include "framework/sound/SoundFile.h"
 #include "framework/util/exception.h"
+
+#include "support/PackWriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -157,4 +160,20 @@ TEST_F(SoundTest, BufferFillsFromMonoAndStereoButNotSixChannels)
     SoundBuffer six;
     EXPECT_FALSE(six.fillBuffer(SoundFile::loadSoundFile("/six.ogg")));
     EXPECT_TRUE(logged(Fw::LogError, "unable to determine sample format for '/six.ogg'"));
+}
+
+TEST_F(SoundTest, FilesInsideTheModulesPackDecodeLikeFilesOnDisk)
+{
+    const std::string ogg = makeOggVorbis(2, kRate, 50000);
+    PackWriter(0x0102, crypt_settings::fileKey())
+        .folder("game_sounds")
+        .file("tone.ogg", ogg)
+        .save((m_temp.path() / "Velmora.mod").string());
+    ASSERT_NE(g_resources.loadPack("Velmora.mod", "modules", true, true), 0);
+
+    const SoundFilePtr file = SoundFile::loadSoundFile("/modules/game_sounds/tone.ogg");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getChannels(), 2);
+    EXPECT_EQ(file->getSize(), 2 * 2 * 50000);
+    EXPECT_EQ(readAll(file).size(), std::size_t(file->getSize()));
 }
