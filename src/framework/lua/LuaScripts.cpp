@@ -219,6 +219,16 @@ std::string LuaInterface::getCurrentSourcePath(int level)
 
 // Entry points from Lua
 
+namespace {
+/// Raises `error` as the Lua error of an entry point, after the caller's state is current again.
+int raiseError(lua_State* L, LuaStateGuard& guard, const std::string& error)
+{
+    g_lua.pushString(error);
+    guard.restore();
+    return lua_error(L);
+}
+} // namespace
+
 int LuaInterface::scriptLoader(lua_State* L)
 {
     LuaStateGuard guard(L);
@@ -233,11 +243,8 @@ int LuaInterface::scriptDofile(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadScript(name); }, error)) {
-        g_lua.pushString(error);
-        guard.restore();
-        return lua_error(L);
-    }
+    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadScript(name); }, error))
+        return raiseError(L, guard, error);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L);
 }
@@ -246,11 +253,8 @@ int LuaInterface::scriptLoadfile(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadScript(name); }, error)) {
-        g_lua.pushString(error);
-        guard.restore();
-        return lua_error(L);
-    }
+    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadScript(name); }, error))
+        return raiseError(L, guard, error);
     return 1;
 }
 
@@ -258,10 +262,7 @@ int LuaInterface::scriptDofiles(lua_State* L)
 {
     LuaStateGuard guard(L);
     std::string error;
-    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadFiles(name); }, error)) {
-        g_lua.pushString(error);
-        guard.restore();
-        return lua_error(L);
-    }
+    if (!luadetail::catchAsText([&, name = popArgumentText(L)] { g_lua.loadFiles(name); }, error))
+        return raiseError(L, guard, error);
     return 0;
 }
