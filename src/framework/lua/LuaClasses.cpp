@@ -158,8 +158,10 @@ int LuaInterface::objectIndex(LuaInterface* lua)
         lua_pushnil(L);
         return 1;
     }
-    // object, key, metatable
-    lua_getfield(L, 3, "fieldgetters");
+    // object, key, metatable (a class metatable has no metatable of its own, so raw reads are
+    // the same as plain ones and skip interning the key text)
+    lua_rawgeti(L, LUA_REGISTRYINDEX, lua->m_fieldGettersKeyRef);
+    lua_rawget(L, 3);
     lua_pushvalue(L, 2);
     lua_gettable(L, 4);
     if (!lua_isnil(L, -1)) {
@@ -180,7 +182,8 @@ int LuaInterface::objectIndex(LuaInterface* lua)
         lua_pop(L, 1);
     }
 
-    lua_getfield(L, 3, "methods");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, lua->m_methodsKeyRef);
+    lua_rawget(L, 3);
     lua_pushvalue(L, 2);
     lua_gettable(L, -2);
     return 1;

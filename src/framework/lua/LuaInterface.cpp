@@ -72,6 +72,11 @@ void LuaInterface::createLuaState()
     setMetatable();
     m_weakTableRef = ref();
 
+    pushCString("fieldgetters");
+    m_fieldGettersKeyRef = ref();
+    pushCString("methods");
+    m_methodsKeyRef = ref();
+
     getGlobalField("package", "loaders");
     if (isTable()) {
         lua_pushcfunction(L, &LuaInterface::scriptLoader);
@@ -94,6 +99,8 @@ void LuaInterface::closeLuaState()
         m_currentState = nullptr;
     }
     m_weakTableRef = -1;
+    m_fieldGettersKeyRef = -1;
+    m_methodsKeyRef = -1;
     m_globalEnvRef = -1;
     m_nativeCallDepth = 0;
     luadetail::clearClassInfos();

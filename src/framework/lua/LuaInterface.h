@@ -229,6 +229,9 @@ private:
 
     lua_State* m_currentState = nullptr;
     int m_weakTableRef = -1;
+    /// Registry references of the interned keys the index handler reads on every member access.
+    int m_fieldGettersKeyRef = -1;
+    int m_methodsKeyRef = -1;
     int m_nativeCallDepth = 0;
     int m_totalObjectRefs = 0;
     int m_totalFunctionRefs = 0;
