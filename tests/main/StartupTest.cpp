@@ -45,13 +45,23 @@ protected:
     {
         PackWriter().folder("things").file("readme.txt", "data").save((work() / "Velmora.bin").string());
     }
-    /// The modules the client cannot start without, each marking its load in the log.
-    void writeModulesPack(const std::vector<std::string>& modules) const
+    /// Modules that write "module <name> loaded" to the log when they load; a priority makes one
+    /// load automatically.
+    struct ModuleSpec
+    {
+        std::string name;
+        int autoloadPriority = -1;
+    };
+    void writeModulesPack(const std::vector<ModuleSpec>& modules) const
     {
         PackWriter pack(0x0102, crypt_settings::fileKey());
-        for (const std::string& name : modules)
-            pack.folder(name).file(name + ".qvmod", "Module\n  name: " + name + "\n  @onLoad: g_loaded_" + name +
-                                                        " = true\n");
+        for (const ModuleSpec& module : modules) {
+            std::string description = "Module\n  name: " + module.name + "\n";
+            if (module.autoloadPriority >= 0)
+                description += "  autoload: true\n  autoload-priority: " + std::to_string(module.autoloadPriority) + "\n";
+            description += "  @onLoad: g_logger.info('module " + module.name + " loaded')\n";
+            pack.folder(module.name).file(module.name + ".qvmod", description);
+        }
         pack.save((work() / "Velmora.mod").string());
     }
 
@@ -93,7 +103,7 @@ TEST_F(StartupTest, AMissingRequiredModuleEndsTheProgram)
 {
     writeSprites();
     writeDataPack();
-    writeModulesPack({"corelib", "client"});
+    writeModulesPack({{"corelib"}, {"client"}});
     ChildProcess velmora(VELMORA_PROGRAM, {}, work());
     EXPECT_EQ(velmora.waitForExit(60s), 255);
     EXPECT_THAT(velmora.output(), HasSubstr("[Fatal] Unable to load 'gamelib' module"));
@@ -103,11 +113,28 @@ TEST_F(StartupTest, WithItsDataTheProgramRunsUntilAskedToStopAndSavesItsSettings
 {
     writeSprites();
     writeDataPack();
-    writeModulesPack({"corelib", "gamelib", "client", "game_interface"});
+    writeModulesPack({{"corelib"},
+                      {"gamelib"},
+                      {"client"},
+                      {"game_interface"},
+                      {"late", 600},
+                      {"early", 10},
+                      {"middle", 200},
+                      {"edge", 99},
+                      {"never", 9999}});
     ChildProcess velmora(VELMORA_PROGRAM, {"--some-option"}, work());
     ASSERT_TRUE(velmora.waitForOutput("Load time: ", 60s)) << velmora.output() << velmora.errors();
 
     const std::string out = velmora.output();
+    // The automatic modules load in three waves around the modules the client cannot run without.
+    std::vector<std::string> loaded;
+    for (size_t at = out.find("module "); at != std::string::npos; at = out.find("module ", at + 1)) {
+        const size_t end = out.find(" loaded", at);
+        if (end != std::string::npos && out.find('\n', at) > end)
+            loaded.push_back(out.substr(at + 7, end - at - 7));
+    }
+    EXPECT_EQ(loaded, (std::vector<std::string>{"early", "edge", "corelib", "gamelib", "middle", "client", "late",
+                                                "game_interface"}));
     EXPECT_THAT(out, HasSubstr("[Info] Startup options:  --some-option\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Version: 19.1.6 (dde80718 @ v19s2-prod-test)\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Build: velmora-build:19.1.6:dde80718\n"));
