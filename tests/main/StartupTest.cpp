@@ -1,7 +1,7 @@
 #include "framework/crypt/CryptSettings.h"
 
-#include "support/Files.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/PackWriter.h"
 #include "support/TempDir.h"
 
@@ -58,7 +58,8 @@ protected:
         for (const ModuleSpec& module : modules) {
             std::string description = "Module\n  name: " + module.name + "\n";
             if (module.autoloadPriority >= 0)
-                description += "  autoload: true\n  autoload-priority: " + std::to_string(module.autoloadPriority) + "\n";
+                description +=
+                    "  autoload: true\n  autoload-priority: " + std::to_string(module.autoloadPriority) + "\n";
             description += "  @onLoad: g_logger.info('module " + module.name + " loaded')\n";
             pack.folder(module.name).file(module.name + ".qvmod", description);
         }
@@ -75,7 +76,8 @@ TEST_F(StartupTest, WithoutAWorkingDirectoryTheProgramEndsWithAFatalError)
 
     const std::string out = velmora.output();
     EXPECT_THAT(out, ContainsRegex("^" + kBannerLineOne + "\n"));
-    EXPECT_THAT(out, ContainsRegex("\n" R"(\[[0-9-]+ [0-9:]+\] \[Fatal\] Failed to discover the working directory\.)"
+    EXPECT_THAT(out, ContainsRegex("\n"
+                                   R"(\[[0-9-]+ [0-9:]+\] \[Fatal\] Failed to discover the working directory\.)"
                                    "\n$"));
     EXPECT_THAT(out, Not(HasSubstr("Version:")));
     EXPECT_THAT(velmora.errors(), HasSubstr("Failed to discover the working directory."));
@@ -139,7 +141,8 @@ TEST_F(StartupTest, WithItsDataTheProgramRunsUntilAskedToStopAndSavesItsSettings
     EXPECT_THAT(out, HasSubstr("[Info] Version: 19.1.6 (dde80718 @ v19s2-prod-test)\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Build: velmora-build:19.1.6:dde80718\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Lua: LuaJIT 2.1.0-beta3\n"));
-    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Load time: [0-9]+ms)" "\n"));
+    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Load time: [0-9]+ms)"
+                                   "\n"));
     EXPECT_THAT(out, Not(HasSubstr("[Error]")));
     EXPECT_EQ(readFile(home() / "velmora" / "data" / "things" / "readme.txt"), "data");
 

@@ -10,8 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& workingDir)

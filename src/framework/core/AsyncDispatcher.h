@@ -27,8 +27,7 @@ public:
 
     void dispatch(Task task);
 
-    template<typename F>
-    std::shared_future<std::invoke_result_t<F>> schedule(F&& callable)
+    template <typename F> std::shared_future<std::invoke_result_t<F>> schedule(F&& callable)
     {
         using Result = std::invoke_result_t<F>;
         auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<F>(callable));

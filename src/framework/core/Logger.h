@@ -40,15 +40,14 @@ public:
     void log(Fw::LogLevel level, std::string_view message);
     void logTraceback(Fw::LogLevel level, std::string_view message);
 
-    template<typename... Args>
-    void logFormatted(Fw::LogLevel level, std::string_view format, const Args&... args)
+    template <typename... Args> void logFormatted(Fw::LogLevel level, std::string_view format, const Args&... args)
     {
         if (level == Fw::LogDebug)
             return;
         log(level, formatOrExplain(format, fmt::make_format_args(args...)));
     }
 
-    template<typename... Args>
+    template <typename... Args>
     void logTracebackFormatted(Fw::LogLevel level, std::string_view format, const Args&... args)
     {
         if (level == Fw::LogDebug)
@@ -56,28 +55,28 @@ public:
         logTraceback(level, formatOrExplain(format, fmt::make_format_args(args...)));
     }
 
-    template<typename... Args> void debug(std::string_view format, const Args&... args) {}
-    template<typename... Args> void info(std::string_view format, const Args&... args)
+    template <typename... Args> void debug(std::string_view format, const Args&... args) {}
+    template <typename... Args> void info(std::string_view format, const Args&... args)
     {
         logFormatted(Fw::LogInfo, format, args...);
     }
-    template<typename... Args> void warning(std::string_view format, const Args&... args)
+    template <typename... Args> void warning(std::string_view format, const Args&... args)
     {
         logFormatted(Fw::LogWarning, format, args...);
     }
-    template<typename... Args> void error(std::string_view format, const Args&... args)
+    template <typename... Args> void error(std::string_view format, const Args&... args)
     {
         logFormatted(Fw::LogError, format, args...);
     }
-    template<typename... Args> void fatal(std::string_view format, const Args&... args)
+    template <typename... Args> void fatal(std::string_view format, const Args&... args)
     {
         logFormatted(Fw::LogFatal, format, args...);
     }
-    template<typename... Args> void protocol(std::string_view format, const Args&... args)
+    template <typename... Args> void protocol(std::string_view format, const Args&... args)
     {
         logFormatted(Fw::LogProtocol, format, args...);
     }
-    template<typename... Args> void traceError(std::string_view format, const Args&... args)
+    template <typename... Args> void traceError(std::string_view format, const Args&... args)
     {
         logTracebackFormatted(Fw::LogError, format, args...);
     }

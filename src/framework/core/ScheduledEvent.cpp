@@ -5,8 +5,7 @@
 ScheduledEvent::ScheduledEvent(Callback callback, int delay, int maxCycles, const Clock& clock)
     : Event(std::move(callback)), m_clock(&clock), m_ticks(clock.millis() + delay), m_delay(delay),
       m_maxCycles(maxCycles)
-{
-}
+{}
 
 void ScheduledEvent::execute()
 {

@@ -427,7 +427,6 @@ void LuaInterface::pushNativeFunction(const LuaNativeFunction& function)
     lua_pushcclosure(L, &LuaInterface::nativeCallWrapper, 1);
 }
 
-
 int LuaInterface::nativeCallWrapper(lua_State* L)
 {
     LuaStateGuard guard(L);

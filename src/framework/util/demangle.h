@@ -9,8 +9,7 @@ namespace stdext {
 const char* demangle_name(const char* name);
 
 /// The readable name of T as the cast error messages show it.
-template<typename T>
-const char* demangle_type()
+template <typename T> const char* demangle_type()
 {
     return demangle_name(typeid(T).name());
 }

@@ -9,9 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -105,8 +105,8 @@ TEST(ApplicationTest, CloseHandledByAScriptKeepsTheApplicationRunning)
     recordApplicationEvents();
     // Only the first signal counts.
     runLua("closes = 0 g_app.onClose = function() closes = closes + 1 return true end "
-           "g_app.onRun = function() sendSignal(" + std::to_string(SIGINT) + ") sendSignal(" +
-           std::to_string(SIGTERM) + ") end");
+           "g_app.onRun = function() sendSignal(" +
+           std::to_string(SIGINT) + ") sendSignal(" + std::to_string(SIGTERM) + ") end");
     int framesAfterClose = 0;
     g_dispatcher.cycleEvent(
         [&] {
@@ -161,8 +161,8 @@ TEST(ApplicationTest, ExitBeforeRunRunsNoFrame)
 TEST(ApplicationTest, TheUserLocaleNeverChangesHowNumbersArePrintedOrParsed)
 {
     TempDir locales;
-    const std::string command = "localedef -i de_DE -f UTF-8 " + (locales.path() / "de_DE.UTF-8").string() +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + (locales.path() / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "localedef could not build a locale with a decimal comma";
     setenv("LOCPATH", locales.path().c_str(), 1);

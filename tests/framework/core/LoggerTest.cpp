@@ -1,6 +1,6 @@
+#include "framework/core/Logger.h"
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/EventDispatcher.h"
-#include "framework/core/Logger.h"
 
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -31,7 +31,7 @@ TEST(LoggerTest, LineHasTheTimeLevelNameAndMessage)
         Fw::LogLevel level;
         const char* name;
     };
-    const Case cases[] = {{Fw::LogInfo, "Info"},       {Fw::LogWarning, "Warn"}, {Fw::LogError, "Error"},
+    const Case cases[] = {{Fw::LogInfo, "Info"},          {Fw::LogWarning, "Warn"},      {Fw::LogError, "Error"},
                           {Fw::LogLuaError, "Lua Error"}, {Fw::LogProtocol, "Protocol"}, {Fw::LogLevel(7), "Unknown"}};
     for (const Case& c : cases) {
         g_logger.log(c.level, "hello world");
@@ -76,7 +76,10 @@ TEST(LoggerTest, StandardOutputGetsOneLinePerMessage)
     g_logger.error("first");
     g_logger.info("second");
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(out, MatchesRegex(R"(\[[^]]*\] \[Error\] first)" "\n" R"(\[[^]]*\] \[Info\] second)" "\n"));
+    EXPECT_THAT(out, MatchesRegex(R"(\[[^]]*\] \[Error\] first)"
+                                  "\n"
+                                  R"(\[[^]]*\] \[Info\] second)"
+                                  "\n"));
 }
 
 TEST(LoggerTest, HandlerGetsTheWholeLineOnTheNextDispatcherPoll)
@@ -147,7 +150,8 @@ TEST(LoggerTest, LogFileGetsOnlyLinesAfterItOpensAndCanBeReplaced)
 TEST(LoggerTest, UnopenableLogFileIsReportedAndLoggingGoesOn)
 {
     g_logger.setLogFile("/nonexistent-folder/velmora.log");
-    EXPECT_THAT(g_logger.history().back().line, HasSubstr("[Error] Unable to save log to '/nonexistent-folder/velmora.log'"));
+    EXPECT_THAT(g_logger.history().back().line,
+                HasSubstr("[Error] Unable to save log to '/nonexistent-folder/velmora.log'"));
     g_logger.info("still logging");
     EXPECT_THAT(g_logger.history().back().line, HasSubstr("still logging"));
 }
@@ -191,7 +195,8 @@ using LoggerDeathTest = ::testing::Test;
 
 TEST(LoggerDeathTest, FatalEndsTheProcessWithStatus255)
 {
-    EXPECT_EXIT(g_logger.fatal("cannot go on: {}", 42), ::testing::ExitedWithCode(255), "FATAL ERROR: cannot go on: 42");
+    EXPECT_EXIT(g_logger.fatal("cannot go on: {}", 42), ::testing::ExitedWithCode(255),
+                "FATAL ERROR: cannot go on: 42");
 }
 
 TEST(LoggerDeathTest, FatalOnTheWorkerThreadEndsTheProcessToo)

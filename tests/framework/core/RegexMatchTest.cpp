@@ -1,5 +1,5 @@
-#include "framework/core/Logger.h"
 #include "framework/core/RegexMatch.h"
+#include "framework/core/Logger.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

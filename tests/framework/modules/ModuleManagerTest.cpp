@@ -1,7 +1,7 @@
+#include "framework/modules/ModuleManager.h"
 #include "framework/core/Logger.h"
 #include "framework/crypt/CryptSettings.h"
 #include "framework/lua/LuaInterface.h"
-#include "framework/modules/ModuleManager.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
@@ -105,8 +105,7 @@ TEST_F(ModuleManagerTest, AutomaticModulesLoadInPriorityWavesAndRequiredOnesByNa
 {
     start({module("early", "  autoload: true\n  autoload-priority: 10\n"),
            module("middle", "  autoload: true\n  autoload-priority: 300\n"),
-           module("same", "  autoload: true\n  autoload-priority: 300\n"),
-           module("never", "  autoload: true\n"),
+           module("same", "  autoload: true\n  autoload-priority: 300\n"), module("never", "  autoload: true\n"),
            module("required", "")});
 
     g_modules.autoLoadModules(99);
@@ -136,8 +135,8 @@ TEST_F(ModuleManagerTest, DependenciesLoadFirstUnloadLastAndReloadInOrder)
     g_lua.loadBuffer("g_modules = { onReload = function() table.insert(events, 'reloaded') end }", "@test");
     g_lua.safeCall(0, 0);
     g_modules.reloadModules();
-    EXPECT_THAT(events(), ElementsAre("load base", "load top", "unload top", "unload base", "load base", "load top",
-                                      "reloaded"));
+    EXPECT_THAT(events(),
+                ElementsAre("load base", "load top", "unload top", "unload base", "load base", "load top", "reloaded"));
 
     // A module that cannot reload keeps what it depends on loaded.
     ASSERT_TRUE(g_modules.getModule("fixed")->load());
@@ -155,9 +154,12 @@ TEST_F(ModuleManagerTest, DependenciesLoadFirstUnloadLastAndReloadInOrder)
 
 TEST_F(ModuleManagerTest, FailedLoadsAreLoggedAndLeaveTheModuleUnloaded)
 {
-    start({module("selfish", "  dependencies: [selfish]\n"), module("ping", "  dependencies: [pong]\n"),
-           module("pong", "  dependencies: [ping]\n"), module("lonely", "  dependencies: [nobody]\n"),
-           module("broken", "  scripts: [boom]\n"), {"broken", "boom.lua", "error('kaboom')"},
+    start({module("selfish", "  dependencies: [selfish]\n"),
+           module("ping", "  dependencies: [pong]\n"),
+           module("pong", "  dependencies: [ping]\n"),
+           module("lonely", "  dependencies: [nobody]\n"),
+           module("broken", "  scripts: [boom]\n"),
+           {"broken", "boom.lua", "error('kaboom')"},
            module("hopeful", "  load-later: [ghost]\n")});
 
     struct Case
@@ -211,7 +213,8 @@ TEST_F(ModuleManagerTest, SandboxedModulesKeepTheirGlobalsToThemselves)
 
 TEST_F(ModuleManagerTest, BadDescriptionsAreReportedAndDiscoveryGoesOn)
 {
-    start({module("good", ""), module("lettered", "  autoload: true\n  autoload-priority: soon\n"),
+    start({module("good", ""),
+           module("lettered", "  autoload: true\n  autoload-priority: soon\n"),
            {"nameless", "nameless.qvmod", "Module\n  autoload: true\n"}});
     EXPECT_NE(g_modules.getModule("good"), nullptr);
     EXPECT_EQ(g_modules.getModule("lettered"), nullptr);

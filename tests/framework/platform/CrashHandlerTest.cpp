@@ -1,7 +1,7 @@
 #include "framework/platform/CrashHandler.h"
 
-#include "support/Files.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <boost/regex.hpp>

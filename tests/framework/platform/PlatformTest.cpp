@@ -2,8 +2,8 @@
 #include "framework/core/Clock.h"
 #include "framework/core/EventDispatcher.h"
 
-#include "support/Files.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <chrono>

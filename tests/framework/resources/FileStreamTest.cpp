@@ -126,7 +126,7 @@ class FileStreamFileTest : public ResourcesTest
 TEST_F(FileStreamFileTest, UncachedReadsGoThroughPhysfs)
 {
     writeFile(m_work / "values.bin",
-               std::string("\x2a\x34\x12\x78\x56\x34\x12\xfe\xff\xff\xff", 11) + littleEndian16(3) + "abc");
+              std::string("\x2a\x34\x12\x78\x56\x34\x12\xfe\xff\xff\xff", 11) + littleEndian16(3) + "abc");
     const FileStreamPtr stream = resources.openFile("/values.bin");
     EXPECT_FALSE(stream->isCaching());
     EXPECT_EQ(stream->size(), 16u);
@@ -192,8 +192,8 @@ TEST_F(FileStreamFileTest, WriteableCachedStreamWritesOnFlush)
     direct->addU32(0x07060504);
     direct.reset();
     EXPECT_EQ(readFile(writeDir() / "direct.bin"), std::string("\x01\x02\x03\x02\x00"
-                                                                "ab\x04\x05\x06\x07",
-                                                                11));
+                                                               "ab\x04\x05\x06\x07",
+                                                               11));
 }
 
 /// Files of the kernel's sysfs report a length of 4096 bytes and deliver a few: a short read.

@@ -58,7 +58,10 @@ TEST(ResourceManagerWorkDirTest, WorkDirIsFoundInEachCandidate)
     }};
     for (const auto& [markerDir, expected] : cases) {
         writeFile(markerDir / "Velmora.spr", "sprites");
-        ChildProcess child(program.string(), {"--gtest_filter=ResourceManagerChild.DISABLED_ReportWorkDir", "--gtest_also_run_disabled_tests"}, root / "cwd");
+        ChildProcess child(
+            program.string(),
+            {"--gtest_filter=ResourceManagerChild.DISABLED_ReportWorkDir", "--gtest_also_run_disabled_tests"},
+            root / "cwd");
         EXPECT_EQ(child.waitForExit(std::chrono::seconds(60)), 0) << child.errors();
         const std::string report = child.output();
         // The found candidate stays mounted alone: the others were unmounted again.

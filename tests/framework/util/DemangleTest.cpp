@@ -6,8 +6,7 @@
 
 namespace velmora_test_ns {
 class Widget
-{
-};
+{};
 } // namespace velmora_test_ns
 
 namespace {

@@ -40,8 +40,7 @@ void clearClassInfos();
 /// Runs `work` and turns every C++ exception it throws into `error`. Nothing here raises a Lua error:
 /// the caller does, once no C++ frame with a handler is left. Lua errors that unwind through here
 /// are foreign exceptions and pass on untouched.
-template<typename Work>
-bool catchAsText(Work&& work, std::string& error)
+template <typename Work> bool catchAsText(Work&& work, std::string& error)
 {
     try {
         work();
