@@ -2,6 +2,7 @@
 #include "framework/resources/FileStream.h"
 #include "framework/util/exception.h"
 
+#include "support/Failure.h"
 #include "support/NodeTreeWriter.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@ namespace {
 BinaryTreePtr rootOf(const std::string& bytes)
 {
     return std::make_shared<FileStream>("tree", bytes)->getBinaryTree();
-}
-
-template <typename Action> std::string failure(Action&& action)
-{
-    try {
-        action();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
 }
 
 TEST(BinaryTreeTest, DataSkipsChildrenAndEscapes)

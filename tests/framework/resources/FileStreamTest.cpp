@@ -3,6 +3,7 @@
 
 #include "ResourcesFixture.h"
 #include "support/DataScrambler.h"
+#include "support/Failure.h"
 
 #include <gmock/gmock.h>
 
@@ -14,17 +15,6 @@ namespace {
 std::string littleEndian16(uint16_t value)
 {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-/// The message of the stdext::exception that `action` throws, or "(nothing thrown)".
-template <typename Action> std::string failure(Action&& action)
-{
-    try {
-        action();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
 }
 
 TEST(FileStreamTest, MemoryStreamReadsStopAtTheEndWithoutMoving)
