@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_set>
 
-namespace {
-
+/// Outside the anonymous namespace, like every class the client binds: such type names compare by
+/// address.
 class BenchObject : public LuaObject
 {
 public:
@@ -18,6 +18,8 @@ public:
 private:
     int m_value = 7;
 };
+
+namespace {
 
 constexpr int kCalls = 100000;
 
@@ -64,14 +66,19 @@ BENCHMARK(BM_BoundMemberCall)->Unit(benchmark::kMillisecond);
 
 /// The floor: the same member lookup and call written by hand as plain C functions. The object is a
 /// userdata holding the shared pointer; its metatable's __index looks the key up in the field
-/// getters, then the object's own fields (none here), then the methods, as the engine's does.
+/// getters (which fall back to a base class's), then the object's own fields (none here), then the
+/// methods, as the engine's does.
 void BM_HandWrittenCall(benchmark::State& state)
 {
     using Holder = std::shared_ptr<BenchObject>;
     lua_State* L = luaL_newstate();
     new (lua_newuserdata(L, sizeof(Holder))) Holder(std::make_shared<BenchObject>());
     lua_newtable(L); // metatable
+    lua_newtable(L); // field getters, falling back to the base class's as the engine's do
     lua_newtable(L);
+    lua_newtable(L);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
     lua_setfield(L, -2, "fieldgetters");
     lua_newtable(L);
     lua_pushcfunction(L, [](lua_State* L) -> int {

@@ -23,10 +23,9 @@ constexpr char kObjectTag = 0;
 
 ObjectUserdata* objectUserdataAt(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectUserdata))
-        return nullptr;
+    // Only full userdata have a size; a light userdata or any other value reads as size 0.
     auto* block = static_cast<ObjectUserdata*>(lua_touserdata(L, index));
-    if (!block || block->tag != &kObjectTag)
+    if (!block || lua_objlen(L, index) != sizeof(ObjectUserdata) || block->tag != &kObjectTag)
         return nullptr;
     return block;
 }

@@ -403,10 +403,11 @@ constexpr char kFunctionTag = 0;
 
 FunctionUserdata* functionUserdataAt(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(FunctionUserdata))
-        return nullptr;
+    // Only full userdata have a size; a light userdata reads as size 0 (other values give no pointer).
     auto* block = static_cast<FunctionUserdata*>(lua_touserdata(L, index));
-    return block && block->tag == &kFunctionTag ? block : nullptr;
+    if (!block || lua_objlen(L, index) != sizeof(FunctionUserdata))
+        return nullptr;
+    return block->tag == &kFunctionTag ? block : nullptr;
 }
 
 } // namespace
