@@ -14,6 +14,7 @@
 #include "support/PackWriter.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+/// The log lines after the first `count` of the history.
+std::vector<std::string> logLinesSince(int count)
+{
+    std::vector<std::string> lines;
+    const auto history = g_logger.history();
+    for (size_t i = size_t(std::max(count, 0)); i < history.size(); ++i)
+        lines.push_back(history[i].line);
+    return lines;
+}
 
 /// A client as far as the framework's script API needs one: a work directory with a modules pack of
 /// two small modules, a write directory under a temporary home, a clock the scripts move by hand,
@@ -98,12 +109,8 @@ protected:
         });
         g_lua.bindSingletonFunction("test", "captureStderr", [] { testing::internal::CaptureStderr(); });
         g_lua.bindSingletonFunction("test", "capturedStderr", [] { return testing::internal::GetCapturedStderr(); });
-        g_lua.bindSingletonFunction("test", "log", [] {
-            std::vector<std::string> lines;
-            for (const Logger::LogMessage& message : g_logger.history())
-                lines.push_back(message.line);
-            return lines;
-        });
+        g_lua.bindSingletonFunction("test", "log", [] { return logLinesSince(0); });
+        g_lua.bindSingletonFunction("test", "logSince", [](int count) { return logLinesSince(count); });
         g_lua.bindSingletonFunction("test", "tempDir", [this] { return m_temp.path().string() + "/"; });
     }
 

@@ -1,12 +1,5 @@
 -- g_dispatcher, Event and ScheduledEvent; the test polls the dispatcher and moves the clock.
 
-local function logSince(count)
-  local lines = test.log()
-  local fresh = {}
-  for i = count + 1, #lines do fresh[#fresh + 1] = lines[i] end
-  return fresh
-end
-
 -- A queued event runs once, at the next poll.
 local ran = 0
 local once = function() ran = ran + 1 end
@@ -91,7 +84,7 @@ g_dispatcher.addEvent(failing)
 g_dispatcher.addEvent(once)
 test.poll()
 assert(ran == 4)
-local lines = logSince(before)
+local lines = test.logSince(before)
 assert(#lines == 1 and lines[1]:find('[Error] lua function callback failed: ', 1, true)
   and lines[1]:find('callback failed', 1, true))
 
@@ -102,7 +95,7 @@ collectgarbage('collect')
 collectgarbage('collect')
 test.poll()
 assert(ran == 4)
-lines = logSince(before)
+lines = test.logSince(before)
 assert(#lines == 1 and lines[1]:find('lua function callback failed: ', 1, true)
   and lines[1]:find('expired lua function', 1, true))
 

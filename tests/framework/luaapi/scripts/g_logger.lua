@@ -1,12 +1,5 @@
 -- g_logger: levels, the log file and the script handler.
 
-local function logSince(count)
-  local lines = test.log()
-  local fresh = {}
-  for i = count + 1, #lines do fresh[#fresh + 1] = lines[i] end
-  return fresh
-end
-
 local function count(lines, part)
   local found = 0
   for _, line in ipairs(lines) do
@@ -33,7 +26,7 @@ for _, case in ipairs({
 }) do
   before = #test.log()
   case[1]()
-  local lines = logSince(before)
+  local lines = test.logSince(before)
   assert(#lines == 1 and lines[1]:sub(-#case[2]) == case[2], lines[1])
 end
 local ok, message = pcall(g_logger.log, 'abc', 'text')
@@ -46,7 +39,7 @@ g_logger.info('into the file')
 assert(g_resources.readFileContents('/test.log'):find('[Info] into the file', 1, true))
 before = #test.log()
 g_logger.setLogFile(test.tempDir() .. 'no-such-folder/test.log')
-assert(count(logSince(before), "[Error] Unable to save log to '") == 1)
+assert(count(test.logSince(before), "[Error] Unable to save log to '") == 1)
 
 -- The handler gets level, line and time through the dispatcher.
 local received = {}
@@ -90,7 +83,7 @@ for _ = 1, 5 do test.poll() end
 g_logger.info('second')
 for _ = 1, 5 do test.poll() end
 assert(calls == 1)
-assert(count(logSince(before), '[Error] lua function callback failed: ') == 1)
+assert(count(test.logSince(before), '[Error] lua function callback failed: ') == 1)
 
 -- So is a handler whose function was collected.
 g_logger.setOnLog(function() calls = calls + 100 end)
@@ -101,7 +94,7 @@ g_logger.info('third')
 for _ = 1, 5 do test.poll() end
 g_logger.info('fourth')
 for _ = 1, 5 do test.poll() end
-local lines = logSince(before)
+local lines = test.logSince(before)
 assert(calls == 1)
 assert(count(lines, '[Error] lua function callback failed: ') == 1)
 assert(count(lines, 'expired lua function') == 1)

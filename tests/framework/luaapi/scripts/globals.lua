@@ -1,12 +1,5 @@
 -- The framework's global functions.
 
-local function logSince(count)
-  local lines = test.log()
-  local fresh = {}
-  for i = count + 1, #lines do fresh[#fresh + 1] = lines[i] end
-  return fresh
-end
-
 local function castErrors(text)
   local _, count = text:gsub('CAST ERROR: failed to cast value of type \'', '')
   return count
@@ -92,7 +85,7 @@ assert(iptostring(subnet[1]) == '192.168.0.1' and iptostring(subnet[#subnet]) ==
 for _, prefix in ipairs({ 15, 8, 0, 256 }) do
   local before = #test.log()
   assert(#listSubnetAddresses(address, prefix) == 0)
-  local lines = logSince(before)
+  local lines = test.logSince(before)
   assert(#lines == 1 and lines[1]:find('[Warn] listSubnetAddresses: prefix length', 1, true), lines[1])
 end
 
@@ -116,14 +109,14 @@ assert(#matches == 1 and matches[1][2] == '')
 
 local before = #test.log()
 assert(#regexMatch('', 'a') == 0 and #regexMatch('abc', '') == 0)
-assert(#logSince(before) == 0)
+assert(#test.logSince(before) == 0)
 
 matches = regexMatch('abc', 'z*')
 assert(#matches == 10000 and #matches[1] == 1 and matches[1][1] == '')
-local lines = logSince(before)
+local lines = test.logSince(before)
 assert(#lines == 1 and lines[1]:find("[Warn] regexMatch: match limit reached for expression 'z*'", 1, true))
 
 before = #test.log()
 assert(#regexMatch('abc', '(') == 0)
-lines = logSince(before)
+lines = test.logSince(before)
 assert(#lines == 1 and lines[1]:find("[Warn] regexMatch: failed to match expression '", 1, true), lines[1])
