@@ -2,6 +2,7 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaInterface.h"
+#include "framework/lua/LuaValueCasts.h"
 
 #include "support/TempDir.h"
 
@@ -48,16 +49,8 @@ void runLua(const std::string& code)
 
 std::vector<std::string> luaEvents()
 {
-    std::vector<std::string> events;
     g_lua.getGlobal("events");
-    for (int i = 1;; ++i) {
-        g_lua.rawGeti(i);
-        if (g_lua.isNil()) {
-            g_lua.pop(2);
-            return events;
-        }
-        events.push_back(g_lua.popString());
-    }
+    return g_lua.popValue<std::vector<std::string>>();
 }
 
 int luaNumber(const std::string& global)

@@ -2,6 +2,7 @@
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/lua/LuaInterface.h"
+#include "framework/lua/LuaValueCasts.h"
 #include "framework/util/exception.h"
 
 #include "support/Files.h"
@@ -73,18 +74,8 @@ protected:
 
     static std::vector<std::string> failures()
     {
-        std::vector<std::string> list;
         g_lua.getGlobal("failures");
-        for (int i = 1;; ++i) {
-            g_lua.rawGeti(i);
-            if (g_lua.isNil()) {
-                g_lua.pop();
-                break;
-            }
-            list.push_back(g_lua.popString());
-        }
-        g_lua.pop();
-        return list;
+        return g_lua.popValue<std::vector<std::string>>();
     }
 
     /// Calls `poll` and the dispatcher until the script is done or 10 s have passed.

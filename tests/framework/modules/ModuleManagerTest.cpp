@@ -2,6 +2,7 @@
 #include "framework/core/Logger.h"
 #include "framework/crypt/CryptSettings.h"
 #include "framework/lua/LuaInterface.h"
+#include "framework/lua/LuaValueCasts.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
@@ -68,16 +69,8 @@ protected:
 
     static std::vector<std::string> events()
     {
-        std::vector<std::string> result;
         g_lua.getGlobal("events");
-        for (int i = 1;; ++i) {
-            g_lua.rawGeti(i);
-            if (g_lua.isNil()) {
-                g_lua.pop(2);
-                return result;
-            }
-            result.push_back(g_lua.popString());
-        }
+        return g_lua.popValue<std::vector<std::string>>();
     }
 
     static std::string lastLogLine() { return g_logger.history().back().line; }
