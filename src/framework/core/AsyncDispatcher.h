@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -21,8 +22,8 @@ public:
 
     void init();
     /// Stops the worker after the task it is running; queued tasks never run. Called from the worker
-    /// itself (a Fatal log line on a task), the thread is left to end with the process instead of
-    /// joining itself.
+    /// itself (a Fatal log line on a task), it only stops: the thread cannot join itself, so its owner
+    /// joins it later, or it ends with the process.
     void terminate();
 
     void dispatch(Task task);
@@ -36,13 +37,16 @@ public:
         return future;
     }
 
-    bool isWorkerThread() const { return std::this_thread::get_id() == m_worker.get_id(); }
+    bool isWorkerThread() const { return std::this_thread::get_id() == m_workerId.load(); }
 
 private:
+    void stop();
     void dispatcherThread();
 
     std::deque<Task> m_tasks;
-    std::thread m_worker;
+    std::thread m_worker; ///< guarded by m_threadMutex: the owner may join while the worker stops itself
+    std::atomic<std::thread::id> m_workerId;
+    std::mutex m_threadMutex;
     std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_running = false;
