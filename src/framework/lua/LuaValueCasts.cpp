@@ -116,7 +116,7 @@ bool pushNodeValue(const QvMLNode& child, int depth)
             std::string text;
             try {
                 text = child.value<std::string>();
-            } catch (const stdext::exception&) {
+            } catch (const std::exception&) {
                 text = raw;
             }
             g_lua.pushString(text);
