@@ -38,7 +38,7 @@ void restoreEntry(const QvMLNode& entry)
             g_logger.info("Restored '{}' from '{}'", target, source);
         else
             g_logger.error("Unable to restore '{}' from '{}'", target, source);
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         g_logger.error("Unable to restore '{}' from '{}': {}", target, source, e.what());
     }
 }
@@ -53,7 +53,7 @@ void restoreFromBackup()
         const QvMLDocumentPtr manifest = QvMLDocument::parse(kManifest);
         for (const QvMLNodePtr& entry : manifest->children())
             restoreEntry(*entry);
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         g_logger.error("Unable to read the restore manifest: {}", e.what());
     }
     g_resources.deleteFile(kManifest);

@@ -13,7 +13,7 @@ bool Config::load(const std::string& file)
     try {
         m_document = QvMLDocument::parse(file);
         return true;
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         g_logger.error("Unable to parse configuration file '{}': {}", file, e.what());
         g_resources.quarantineFile(file);
         return false;

@@ -89,7 +89,8 @@ bool ConfigManager::isValid(const std::string& file)
     try {
         QvMLDocument::parse(file);
         return true;
-    } catch (const stdext::exception&) {
+    } catch (const std::exception& e) {
+        g_logger.warning("Configuration file '{}' is not valid: {}", file, e.what());
         return false;
     }
 }

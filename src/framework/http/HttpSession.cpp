@@ -1,10 +1,8 @@
 #include "framework/http/HttpSession.h"
 
-#include "framework/http/TlsClient.h"
 #include "framework/http/UrlPort.h"
 #include "framework/util/url.h"
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -30,9 +28,9 @@ int parseContentLength(std::string_view text)
 
 HttpSession::HttpSession(asio::io_context& service, std::string url, std::string userAgent, int timeout, bool isJson,
                          HttpResultPtr result, CompletionCallback callback)
-    : m_service(service), m_url(std::move(url)), m_agent(std::move(userAgent)), m_socket(service), m_resolver(service),
-      m_callback(std::move(callback)), m_result(std::move(result)), m_timer(service), m_timeout(timeout),
-      m_isJson(isJson)
+    : m_service(service), m_url(std::move(url)), m_agent(std::move(userAgent)), m_socket(service),
+      m_link(service, [this](const std::string& error, const std::string& detail) { on_error(error, detail); }),
+      m_callback(std::move(callback)), m_result(std::move(result)), m_timeout(timeout), m_isJson(isJson)
 {}
 
 void HttpSession::start()
@@ -51,10 +49,10 @@ void HttpSession::start()
     const bool secure = uri.protocol == "https";
     m_port = urlPortNumber(uri.port, secure ? 443 : 80);
     if (secure) {
-        try {
-            m_context = makeTlsClientContext();
-        } catch (const std::exception& e) {
-            postError("HTTPS error", e.what());
+        std::string tlsError;
+        m_context = SessionLink::makeTlsContext(tlsError);
+        if (!m_context) {
+            postError("HTTPS error", tlsError);
             return;
         }
     }
@@ -76,55 +74,38 @@ void HttpSession::start()
     }
 
     m_result->session = weak_from_this();
-    m_resolver.async_resolve(
-        m_domain, std::to_string(m_port),
-        [self = shared_from_this()](const error_code& ec, const auto& endpoints) { self->on_resolve(ec, endpoints); });
+    m_link.resolve(m_domain, m_port, [self = shared_from_this()](const error_code& ec, const auto& endpoints) {
+        self->on_resolve(ec, endpoints);
+    });
 }
 
 void HttpSession::on_resolve(const error_code& ec, const asio::ip::tcp::resolver::results_type& endpoints)
 {
-    if (m_ended)
+    if (!m_link.proceed(ec, "resolve error"))
         return;
-    if (ec) {
-        on_error("resolve error", ec.message());
-        return;
-    }
-    // Only the first address is tried.
-    m_socket.async_connect(endpoints.begin()->endpoint(),
-                           [self = shared_from_this()](const error_code& ec) { self->on_connect(ec); });
+    SessionLink::connect(m_socket, endpoints,
+                         [self = shared_from_this()](const error_code& ec) { self->on_connect(ec); });
 }
 
 void HttpSession::on_connect(const error_code& ec)
 {
-    if (m_ended)
+    if (!m_link.proceed(ec, "connection error"))
         return;
-    if (ec) {
-        on_error("connection error", ec.message());
-        return;
-    }
     if (!m_context) {
         writeRequest();
         return;
     }
 
     m_ssl = std::make_shared<TlsStream>(m_socket, *m_context);
-    std::string tlsError;
-    if (!setTlsPeerName(m_ssl->native_handle(), m_domain, tlsError)) {
-        on_error("HTTPS error", tlsError);
+    if (!m_link.nameTlsPeer(m_ssl->native_handle(), m_domain, "HTTPS error"))
         return;
-    }
-    m_ssl->async_handshake(asio::ssl::stream_base::client,
-                           [self = shared_from_this()](const error_code& ec) { self->on_ssl_handshake(ec); });
+    SessionLink::startTls(*m_ssl, [self = shared_from_this()](const error_code& ec) { self->on_ssl_handshake(ec); });
 }
 
 void HttpSession::on_ssl_handshake(const error_code& ec)
 {
-    if (m_ended)
+    if (!m_link.proceed(ec, "HTTPS handshake error"))
         return;
-    if (ec) {
-        on_error("HTTPS handshake error", ec.message());
-        return;
-    }
     writeRequest();
 }
 
@@ -139,12 +120,8 @@ void HttpSession::writeRequest()
 
 void HttpSession::on_write(const error_code& ec, std::size_t)
 {
-    if (m_ended)
+    if (!m_link.proceed(ec, "request sending error"))
         return;
-    if (ec) {
-        on_error("request sending error", ec.message());
-        return;
-    }
     if (m_result->canceled) {
         on_error("canceled", "");
         return;
@@ -163,12 +140,8 @@ void HttpSession::on_write(const error_code& ec, std::size_t)
 
 void HttpSession::on_read_header(const error_code& ec, std::size_t)
 {
-    if (m_ended)
+    if (!m_link.proceed(ec, "read header error"))
         return;
-    if (ec) {
-        on_error("read header error", ec.message());
-        return;
-    }
     if (m_result->canceled) {
         on_error("canceled", ec.message());
         return;
@@ -213,7 +186,7 @@ void HttpSession::readSome()
 
 void HttpSession::on_read(const error_code& ec, std::size_t)
 {
-    if (m_ended)
+    if (m_link.ended())
         return;
     if (m_result->canceled) {
         on_error("canceled", ec.message());
@@ -254,23 +227,19 @@ void HttpSession::on_read(const error_code& ec, std::size_t)
 
 void HttpSession::armTimer()
 {
-    m_timer.expires_after(std::chrono::seconds(m_timeout));
-    m_timer.async_wait([self = shared_from_this()](const error_code& ec) { self->on_timeout(ec); });
+    m_link.arm(m_timeout, [self = shared_from_this()] { self->on_timeout(); });
 }
 
-void HttpSession::on_timeout(const error_code& ec)
+void HttpSession::on_timeout()
 {
-    // A wait that was cancelled, or whose deadline was moved after it had already fired, is no timeout.
-    if (ec == asio::error::operation_aborted || m_timer.expiry() > asio::steady_timer::clock_type::now())
-        return;
-    on_error("timeout", "");
+    if (!m_link.ended())
+        on_error("timeout", "");
 }
 
 void HttpSession::close()
 {
-    m_ended = true;
-    m_timer.cancel();
-    m_resolver.cancel();
+    m_link.end();
+    m_link.cancel();
     if (!m_ssl) {
         error_code ignored;
         m_socket.close(ignored);
@@ -278,27 +247,23 @@ void HttpSession::close()
     }
 
     // A peer that never answers the close_notify must not keep the connection open for good.
-    m_timer.expires_after(std::chrono::seconds(m_timeout));
-    m_timer.async_wait([self = shared_from_this()](const error_code& ec) {
-        if (ec != asio::error::operation_aborted) {
-            error_code ignored;
-            self->m_socket.close(ignored);
-        }
+    m_link.arm(m_timeout, [self = shared_from_this()] {
+        error_code ignored;
+        self->m_socket.close(ignored);
     });
     m_ssl->async_shutdown([self = shared_from_this()](const error_code&) {
         error_code ignored;
-        self->m_timer.cancel();
+        self->m_link.cancelTimer();
         self->m_socket.close(ignored);
     });
 }
 
 void HttpSession::on_error(const std::string& error, const std::string& detail)
 {
-    m_ended = true;
+    m_link.end();
     error_code ignored;
     m_socket.close(ignored);
-    m_timer.cancel();
-    m_resolver.cancel();
+    m_link.cancel();
     if (m_result->finished)
         return;
 

@@ -3,12 +3,12 @@
 // Private to the HTTP area: Beast and Asio stay out of every header that other areas include.
 
 #include "framework/http/HttpResult.h"
+#include "framework/http/SessionLink.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/dynamic_body.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -48,7 +48,7 @@ private:
     void on_write(const boost::system::error_code& ec, std::size_t bytes);
     void on_read_header(const boost::system::error_code& ec, std::size_t bytes);
     void on_read(const boost::system::error_code& ec, std::size_t bytes);
-    void on_timeout(const boost::system::error_code& ec);
+    void on_timeout();
     void close();
 
     void postError(const std::string& error, const std::string& detail);
@@ -61,10 +61,11 @@ private:
     std::string m_agent;
     int m_port = 0;
     boost::asio::ip::tcp::socket m_socket;
-    boost::asio::ip::tcp::resolver m_resolver;
+    /// Resolver, deadline and the end of the session: handlers still pending after the end (error,
+    /// success or redirect) stop at once instead of carrying an exchange whose result is settled.
+    SessionLink m_link;
     CompletionCallback m_callback;
     HttpResultPtr m_result;
-    boost::asio::steady_timer m_timer;
     int m_timeout; ///< seconds of the inactivity deadline
     bool m_isJson;
     std::string m_domain;
@@ -73,7 +74,4 @@ private:
     boost::beast::flat_buffer m_buffer{kBodyLimit};
     boost::beast::http::request<boost::beast::http::string_body> m_request;
     ResponseParser m_response;
-    /// Set once the session has ended (error, success or redirect): handlers still pending then
-    /// stop at once instead of carrying an exchange whose result is settled.
-    bool m_ended = false;
 };

@@ -1,6 +1,5 @@
 #include "framework/http/WebsocketSession.h"
 
-#include "framework/http/TlsClient.h"
 #include "framework/http/UrlPort.h"
 #include "framework/util/url.h"
 
@@ -16,8 +15,9 @@ using boost::system::error_code;
 
 WebsocketSession::WebsocketSession(asio::io_context& service, std::string url, std::string userAgent, int timeout,
                                    HttpResultPtr result, Callback callback)
-    : m_service(service), m_url(std::move(url)), m_agent(std::move(userAgent)), m_resolver(service),
-      m_callback(std::move(callback)), m_result(std::move(result)), m_timer(service), m_timeout(timeout)
+    : m_service(service), m_url(std::move(url)), m_agent(std::move(userAgent)),
+      m_link(service, [this](const std::string& error, const std::string& detail) { on_error(error, detail); }),
+      m_callback(std::move(callback)), m_result(std::move(result)), m_timeout(timeout)
 {}
 
 void WebsocketSession::start()
@@ -30,22 +30,19 @@ void WebsocketSession::start()
     m_domain = uri.domain;
     const bool secure = uri.protocol == "wss";
     m_port = urlPortNumber(uri.port, secure ? 443 : 80);
-    m_closed = false;
 
-    armTimer(m_timeout);
+    m_link.arm(m_timeout, [self = shared_from_this()] { self->on_timeout(); });
 
     if (secure) {
         std::string tlsError;
-        try {
-            m_context = makeTlsClientContext();
-            m_tls = std::make_shared<TlsStream>(m_service, *m_context);
-        } catch (const std::exception& e) {
-            tlsError = e.what();
-        }
-        if (m_tls && !setTlsPeerName(m_tls->next_layer().native_handle(), m_domain, tlsError))
-            m_tls.reset();
-        if (!m_tls) {
+        m_context = SessionLink::makeTlsContext(tlsError);
+        if (!m_context) {
             on_error("WSS error", tlsError);
+            return;
+        }
+        m_tls = std::make_shared<TlsStream>(m_service, *m_context);
+        if (!m_link.nameTlsPeer(m_tls->next_layer().native_handle(), m_domain, "WSS error")) {
+            m_tls.reset();
             return;
         }
         m_tls->read_message_max(kMessageLimit);
@@ -54,9 +51,9 @@ void WebsocketSession::start()
         m_plain->read_message_max(kMessageLimit);
     }
 
-    m_resolver.async_resolve(
-        m_domain, std::to_string(m_port),
-        [self = shared_from_this()](const error_code& ec, const auto& endpoints) { self->on_resolve(ec, endpoints); });
+    m_link.resolve(m_domain, m_port, [self = shared_from_this()](const error_code& ec, const auto& endpoints) {
+        self->on_resolve(ec, endpoints);
+    });
 }
 
 asio::ip::tcp::socket& WebsocketSession::socket()
@@ -66,41 +63,27 @@ asio::ip::tcp::socket& WebsocketSession::socket()
 
 void WebsocketSession::on_resolve(const error_code& ec, const asio::ip::tcp::resolver::results_type& endpoints)
 {
-    if (ec) {
-        on_error("resolve error", ec.message());
+    if (!m_link.proceed(ec, "resolve error"))
         return;
-    }
-    if (m_closed)
-        return;
-    // Only the first address is tried.
-    socket().async_connect(endpoints.begin()->endpoint(),
-                           [self = shared_from_this()](const error_code& ec) { self->on_connect(ec); });
+    SessionLink::connect(socket(), endpoints,
+                         [self = shared_from_this()](const error_code& ec) { self->on_connect(ec); });
 }
 
 void WebsocketSession::on_connect(const error_code& ec)
 {
-    if (ec) {
-        on_error("connection error", ec.message());
-        return;
-    }
-    if (m_closed)
+    if (!m_link.proceed(ec, "connection error"))
         return;
     if (!m_tls) {
         startHandshake();
         return;
     }
-    m_tls->next_layer().async_handshake(
-        asio::ssl::stream_base::client,
-        [self = shared_from_this()](const error_code& ec) { self->on_ssl_handshake(ec); });
+    SessionLink::startTls(m_tls->next_layer(),
+                          [self = shared_from_this()](const error_code& ec) { self->on_ssl_handshake(ec); });
 }
 
 void WebsocketSession::on_ssl_handshake(const error_code& ec)
 {
-    if (ec) {
-        on_error("WSS handshake error", ec.message());
-        return;
-    }
-    if (m_closed)
+    if (!m_link.proceed(ec, "WSS handshake error"))
         return;
     startHandshake();
 }
@@ -117,11 +100,7 @@ void WebsocketSession::startHandshake()
 
 void WebsocketSession::on_handshake(const error_code& ec)
 {
-    if (ec) {
-        on_error("handshake error", ec.message());
-        return;
-    }
-    if (m_closed)
+    if (!m_link.proceed(ec, "handshake error"))
         return;
 
     m_result->connected = true;
@@ -133,7 +112,7 @@ void WebsocketSession::on_handshake(const error_code& ec)
 
 void WebsocketSession::send(const std::string& message)
 {
-    if (m_closed)
+    if (m_link.ended())
         return;
     const bool idle = m_result->connected && m_queue.empty();
     m_queue.push_back(message);
@@ -152,18 +131,16 @@ void WebsocketSession::readMessage()
 
 void WebsocketSession::on_read(const error_code& ec, std::size_t)
 {
+    if (m_link.ended())
+        return;
     if (m_result->canceled) {
         on_error("canceled", ec.message());
         return;
     }
-    if (ec) {
-        on_error("read error", ec.message());
-        return;
-    }
-    if (m_closed)
+    if (!m_link.proceed(ec, "read error"))
         return;
 
-    armTimer(m_timeout);
+    m_link.arm(m_timeout, [self = shared_from_this()] { self->on_timeout(); });
     m_callback(WebsocketCallbackType::Message, beast::buffers_to_string(m_buffer.data()));
     m_buffer.consume(m_buffer.size());
     readMessage();
@@ -184,34 +161,24 @@ void WebsocketSession::writeFront()
 
 void WebsocketSession::on_write(const error_code& ec, std::size_t)
 {
-    if (ec) {
-        on_error("send error", ec.message());
+    if (!m_link.proceed(ec, "send error"))
         return;
-    }
     m_queue.pop_front();
-    if (!m_closed && !m_queue.empty())
+    if (!m_queue.empty())
         writeFront();
 }
 
-void WebsocketSession::armTimer(int seconds)
+void WebsocketSession::on_timeout()
 {
-    m_timer.expires_after(std::chrono::seconds(seconds));
-    m_timer.async_wait([self = shared_from_this()](const error_code& ec) { self->on_timeout(ec); });
-}
-
-void WebsocketSession::on_timeout(const error_code& ec)
-{
-    // A wait that was cancelled, or whose deadline was moved after it had already fired, is no timeout.
-    if (ec == asio::error::operation_aborted || m_closed || m_timer.expiry() > asio::steady_timer::clock_type::now())
-        return;
-    on_error("timeout", "");
+    if (!m_link.ended())
+        on_error("timeout", "");
 }
 
 void WebsocketSession::on_error(const std::string& error, const std::string& detail)
 {
     if (!m_result->finished) {
         m_result->finished = true;
-        if (!m_closed)
+        if (!m_link.ended())
             m_callback(WebsocketCallbackType::Error, detail.empty() ? error : error + " (" + detail + ")");
     }
     close();
@@ -221,9 +188,9 @@ void WebsocketSession::close()
 {
     const bool wasConnected = m_result->connected;
     m_result->connected = false;
-    if (m_closed)
+    if (m_link.ended())
         return;
-    m_closed = true;
+    m_link.end();
     m_callback(WebsocketCallbackType::Close, "");
 
     if (!wasConnected) {
@@ -231,11 +198,7 @@ void WebsocketSession::close()
         return;
     }
 
-    m_timer.expires_after(std::chrono::seconds(kCloseTimeout));
-    m_timer.async_wait([self = shared_from_this()](const error_code& ec) {
-        if (ec != asio::error::operation_aborted)
-            self->force_close();
-    });
+    m_link.arm(kCloseTimeout, [self = shared_from_this()] { self->force_close(); });
     auto closed = [self = shared_from_this()](const error_code&) { self->force_close(); };
     if (m_tls)
         m_tls->async_close(websocket::close_code::normal, std::move(closed));
@@ -245,8 +208,7 @@ void WebsocketSession::close()
 
 void WebsocketSession::force_close()
 {
-    m_timer.cancel();
-    m_resolver.cancel();
+    m_link.cancel();
     if (m_tls || m_plain) {
         error_code ignored;
         socket().close(ignored);

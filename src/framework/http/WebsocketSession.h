@@ -3,12 +3,12 @@
 // Private to the HTTP area: Beast and Asio stay out of every header that other areas include.
 
 #include "framework/http/HttpResult.h"
+#include "framework/http/SessionLink.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
@@ -47,12 +47,11 @@ private:
     void on_handshake(const boost::system::error_code& ec);
     void on_read(const boost::system::error_code& ec, std::size_t bytes);
     void on_write(const boost::system::error_code& ec, std::size_t bytes);
-    void on_timeout(const boost::system::error_code& ec);
+    void on_timeout();
     void on_error(const std::string& error, const std::string& detail);
     void force_close();
 
     void postError(const std::string& error, const std::string& detail);
-    void armTimer(int seconds);
     void startHandshake();
     void readMessage();
     void writeFront();
@@ -61,12 +60,12 @@ private:
     boost::asio::io_context& m_service;
     std::string m_url;
     std::string m_agent;
-    boost::asio::ip::tcp::resolver m_resolver;
+    /// Resolver, deadline (the inactivity deadline, later the closing one) and the closed state:
+    /// ended once `close` has run.
+    SessionLink m_link;
     Callback m_callback;
     HttpResultPtr m_result;
-    boost::asio::steady_timer m_timer;
     int m_timeout; ///< seconds without an incoming message before the session ends
-    bool m_closed = false;
     std::string m_domain;
     int m_port = 0;
     std::shared_ptr<PlainStream> m_plain;

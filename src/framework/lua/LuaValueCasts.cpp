@@ -90,6 +90,29 @@ bool isNumberText(const std::string& text)
     return points == 1;
 }
 
+/// Pushes a markup value that reads whole as a number, keeping values beyond the int range; false,
+/// with nothing pushed, for one that does not (a bare "-"), so that it can go to scripts as text.
+bool pushNumberText(const std::string& text)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    int64_t integer = 0;
+    if (const auto [end, ec] = std::from_chars(first, last, integer); ec == std::errc() && end == last) {
+        if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+            g_lua.pushInteger(static_cast<int>(integer));
+        else
+            g_lua.pushNumber(static_cast<double>(integer));
+        return true;
+    }
+    // Fractions, and integers too wide even for 64 bits.
+    double number = 0;
+    if (const auto [end, ec] = std::from_chars(first, last, number); ec == std::errc() && end == last) {
+        g_lua.pushNumber(number);
+        return true;
+    }
+    return false;
+}
+
 /// Deeper trees are refused: a table that contains itself would otherwise recurse until the native
 /// stack overflows.
 constexpr int kMaxNodeDepth = 256;
@@ -103,24 +126,18 @@ bool pushNodeValue(const QvMLNode& child, int depth)
     if (!raw.empty()) {
         if (raw == "true" || raw == "false") {
             g_lua.pushBoolean(raw == "true");
-        } else if (isIntegerText(raw)) {
-            int64_t value = 0;
-            std::from_chars(raw.data() + (raw[0] == '-'), raw.data() + raw.size(), value);
-            g_lua.pushInteger(static_cast<int>(raw[0] == '-' ? -value : value));
-        } else if (isNumberText(raw)) {
-            double value = 0;
-            std::from_chars(raw.data(), raw.data() + raw.size(), value);
-            g_lua.pushNumber(value);
-        } else {
-            // Quoted text reaches scripts without its quotes and escapes.
-            std::string text;
-            try {
-                text = child.value<std::string>();
-            } catch (const stdext::exception&) {
-                text = raw;
-            }
-            g_lua.pushString(text);
+            return true;
         }
+        if ((isIntegerText(raw) || isNumberText(raw)) && pushNumberText(raw))
+            return true;
+        // Quoted text reaches scripts without its quotes and escapes.
+        std::string text;
+        try {
+            text = child.value<std::string>();
+        } catch (const std::exception&) {
+            text = raw;
+        }
+        g_lua.pushString(text);
         return true;
     }
     if (child.hasChildren() && depth < kMaxNodeDepth)

@@ -133,7 +133,7 @@ bool Module::load()
             else if (!module->isLoaded())
                 module->load();
         }
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         publishEnvironment(false);
         if (m_sandboxed)
             g_lua.setGlobalEnvironment(g_lua.getGlobalEnvironmentRef());
@@ -154,7 +154,7 @@ void Module::unload()
             runCode(m_unloadCode);
         if (m_sandboxed)
             g_lua.setGlobalEnvironment(g_lua.getGlobalEnvironmentRef());
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         if (m_sandboxed)
             g_lua.setGlobalEnvironment(g_lua.getGlobalEnvironmentRef());
         g_logger.error("Unable to unload module '{}': {}", m_name, e.what());

@@ -37,7 +37,7 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
         module->discover(moduleNode);
         if (isNew)
             m_modules.push_back(module);
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         g_logger.error("Unable to discover module from file '{}': {}", moduleFile, e.what());
     }
     return module;

@@ -5,6 +5,7 @@
 #include "framework/util/exception.h"
 #include "framework/util/time.h"
 
+#include <boost/asio/connect.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -45,17 +46,22 @@ Connection::Connection() : m_impl(std::make_unique<Impl>(netdetail::ioService())
 Connection::~Connection()
 {
     // Nothing can be flushed any more: a write handler would need this object alive.
-    shutdown(false, false);
+    shutdown(false);
 }
 
 void Connection::poll()
 {
     asio::io_context& service = netdetail::ioService();
     service.restart();
-    try {
-        service.poll();
-    } catch (const boost::system::system_error& e) {
-        throw std::system_error(e.code(), "poll");
+    // A handler that throws (a callback of a protocol, say) must not end the main loop, nor keep the
+    // handlers behind it from running: the service goes on where it stopped.
+    while (true) {
+        try {
+            service.poll();
+            return;
+        } catch (const std::exception& e) {
+            g_logger.error("network handler failed: {}", e.what());
+        }
     }
 }
 
@@ -101,8 +107,7 @@ void Connection::connect(const std::string& host, uint16_t port, ConnectCallback
     m_impl->resolver.async_resolve(
         host, std::to_string(port), tcp::resolver::address_configured,
         [self](const boost::system::error_code& error, const tcp::resolver::results_type& results) {
-            if (!error && !results.empty())
-                self->m_impl->endpoint = *results.begin();
+            self->m_impl->endpoints = results;
             self->onResolve(!error && results.empty() ? asio::error::host_not_found : error);
         });
     armTimer(true);
@@ -123,9 +128,12 @@ void Connection::onResolve(const std::error_code& error)
 
 void Connection::internalConnect()
 {
+    // Each address in turn until one accepts, all within the one timeout: a host whose first address
+    // is dead (an IPv6 address without a route) is still reached through the next.
     auto self = selfAs<Connection>();
-    m_impl->socket.async_connect(m_impl->endpoint,
-                                 [self](const boost::system::error_code& error) { self->onConnect(error); });
+    asio::async_connect(
+        m_impl->socket, m_impl->endpoints,
+        [self](const boost::system::error_code& error, const tcp::endpoint&) { self->onConnect(error); });
     armTimer(true);
 }
 
@@ -141,11 +149,15 @@ void Connection::onConnect(const std::error_code& error)
         return;
     }
 
-    m_connected = true;
     boost::system::error_code optionError;
     m_impl->socket.set_option(tcp::no_delay(true), optionError);
-    if (optionError)
-        throw std::system_error(optionError, "set_option");
+    if (optionError) {
+        // Reported like any other failed connect: a handler must not throw out of the poll.
+        handleError(optionError);
+        m_connecting = false;
+        return;
+    }
+    m_connected = true;
 
     // Taken out first: the callback may close this connection, which clears the stored one.
     if (ConnectCallback callback = std::move(m_connectCallback))
@@ -283,19 +295,23 @@ void Connection::handleError(const std::error_code& error)
         m_errorCallback = nullptr;
         callback(error);
     }
-    if (m_connected || m_connecting)
-        close();
+    if (m_connected || m_connecting) {
+        // Runs inside a completion handler: a failing close is logged, never thrown into the poll.
+        if (const std::error_code closeError = shutdown(true))
+            g_logger.error("close: {}", closeError.message());
+    }
 }
 
 void Connection::close()
 {
-    shutdown(true, true);
+    if (const std::error_code error = shutdown(true))
+        throw std::system_error(error, "close");
 }
 
-void Connection::shutdown(bool flushOutput, bool raiseErrors)
+std::error_code Connection::shutdown(bool flushOutput)
 {
     if (!m_connected && !m_connecting)
-        return;
+        return {};
 
     // The queued bytes of this turn still leave; the write's completion is not awaited.
     if (flushOutput && m_connected && !m_error && m_impl->outputBuffer)
@@ -318,9 +334,9 @@ void Connection::shutdown(bool flushOutput, bool raiseErrors)
         m_impl->socket.shutdown(tcp::socket::shutdown_both, ignored);
         boost::system::error_code error;
         m_impl->socket.close(error);
-        if (error && raiseErrors)
-            throw std::system_error(error, "close");
+        return error;
     }
+    return {};
 }
 
 uint32_t Connection::getIp()

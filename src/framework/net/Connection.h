@@ -31,7 +31,8 @@ public:
     ~Connection() override;
 
     /// Runs every handler that is ready, without blocking; called by the main loop twice a frame.
-    /// A failure of the service itself throws std::system_error with the text "poll".
+    /// Nothing throws out of it: network failures reach the connection's error callback, and an
+    /// exception that a callback lets escape is logged.
     static void poll();
     /// Stops the shared service and drops the pooled output buffers; called once at shut-down.
     static void terminate();
@@ -80,7 +81,8 @@ private:
     void internalConnect();
     void internalWrite();
     void handleError(const std::error_code& error);
-    void shutdown(bool flushOutput, bool raiseErrors);
+    /// The error of closing the socket, if any; the caller decides whether to raise it.
+    std::error_code shutdown(bool flushOutput);
 
     std::unique_ptr<Impl> m_impl;
     ConnectCallback m_connectCallback;

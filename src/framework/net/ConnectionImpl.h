@@ -32,7 +32,7 @@ struct Connection::Impl
     boost::asio::steady_timer delayedWriteTimer; ///< zero delay: flushes the output of one turn
     boost::asio::ip::tcp::resolver resolver;
     boost::asio::ip::tcp::socket socket;
-    boost::asio::ip::tcp::endpoint endpoint; ///< the first resolved address
-    netdetail::OutputBuffer outputBuffer;    ///< bytes queued since the last flush; null when none
-    std::vector<uint8_t> inputBuffer;        ///< receives each read; reused
+    boost::asio::ip::tcp::resolver::results_type endpoints; ///< every resolved address, tried in turn
+    netdetail::OutputBuffer outputBuffer;                   ///< bytes queued since the last flush; null when none
+    std::vector<uint8_t> inputBuffer;                       ///< receives each read; reused
 };

@@ -117,7 +117,7 @@ void Protocol::internalRecvHeader(const ConnectionPtr& source, const uint8_t* by
         frameSize = m_inputMessage->getU16();
         // A frame that cannot fit behind its length is refused before its bytes are waited for.
         InputMessage::checkWrite(int64_t(m_inputMessage->m_readPos) + frameSize);
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         dropFrame(e.what());
         return;
     }
@@ -152,7 +152,7 @@ void Protocol::internalRecvData(const ConnectionPtr& source, const uint8_t* byte
             g_logger.traceError("failed to decrypt message");
             return;
         }
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         dropFrame(e.what());
         return;
     }

@@ -62,7 +62,9 @@ void Server::onAccept(const ConnectionPtr& connection, bool accepted)
 
     if (!isExpectedPeer(connection)) {
         g_logger.warning("Refused a local connection that is not the one expected");
-        connection->close();
+        // Inside a completion handler: a failing close is logged rather than thrown into the poll.
+        if (const std::error_code error = connection->shutdown(false))
+            g_logger.error("close: {}", error.message());
         acceptNext();
         return;
     }

@@ -3,7 +3,49 @@
 #include "framework/resources/FileStream.h"
 #include "framework/util/exception.h"
 
+#include <fmt/format.h>
+
 BinaryTree::BinaryTree(const std::shared_ptr<FileStream>& stream) : m_stream(stream), m_startPos(stream->tell()) {}
+
+namespace {
+
+/// Reads from the stream's position up to and including the 0xFF that closes the node being walked.
+/// `onData` receives the node's own data bytes with escapes removed; `onChild` is called just after
+/// the 0xFE of each direct child. Nested nodes are counted rather than recursed into, so that a
+/// crafted file cannot exhaust the stack.
+template <typename OnData, typename OnChild> void walkNode(FileStream& stream, OnData&& onData, OnChild&& onChild)
+{
+    std::size_t depth = 0; // levels below the walked node
+    while (true) {
+        const uint8_t byte = stream.getU8();
+        switch (byte) {
+        case BinaryTree::kEscape: {
+            const uint8_t escaped = stream.getU8();
+            if (depth == 0)
+                onData(escaped);
+            break;
+        }
+        case BinaryTree::kNodeStart:
+            if (depth == BinaryTree::kMaxDepth)
+                stdext::throw_exception(fmt::format("BinaryTree: nodes nested deeper than {}", BinaryTree::kMaxDepth));
+            if (depth == 0)
+                onChild();
+            ++depth;
+            break;
+        case BinaryTree::kNodeEnd:
+            if (depth == 0)
+                return;
+            --depth;
+            break;
+        default:
+            if (depth == 0)
+                onData(byte);
+            break;
+        }
+    }
+}
+
+} // namespace
 
 void BinaryTree::unserialize()
 {
@@ -11,63 +53,23 @@ void BinaryTree::unserialize()
         return;
     m_pos = 0;
     m_stream->seek(m_startPos);
-    while (true) {
-        const uint8_t byte = m_stream->getU8();
-        switch (byte) {
-        case kEscape:
-            m_data.push_back(m_stream->getU8());
-            break;
-        case kNodeStart:
-            skipNodes();
-            break;
-        case kNodeEnd:
-            return;
-        default:
-            m_data.push_back(byte);
-            break;
-        }
-    }
+    walkNode(
+        *m_stream, [this](uint8_t byte) { m_data.push_back(byte); }, [] {});
 }
 
 void BinaryTree::skipNodes()
 {
-    while (true) {
-        switch (m_stream->getU8()) {
-        case kEscape:
-            m_stream->getU8();
-            break;
-        case kNodeStart:
-            skipNodes();
-            break;
-        case kNodeEnd:
-            return;
-        default:
-            break;
-        }
-    }
+    walkNode(
+        *m_stream, [](uint8_t) {}, [] {});
 }
 
 BinaryTreeVec BinaryTree::getChildren()
 {
     BinaryTreeVec children;
     m_stream->seek(m_startPos);
-    while (true) {
-        switch (m_stream->getU8()) {
-        case kEscape:
-            m_stream->getU8();
-            break;
-        case kNodeStart: {
-            auto child = std::make_shared<BinaryTree>(m_stream);
-            children.push_back(child);
-            child->skipNodes();
-            break;
-        }
-        case kNodeEnd:
-            return children;
-        default:
-            break;
-        }
-    }
+    walkNode(
+        *m_stream, [](uint8_t) {}, [&] { children.push_back(std::make_shared<BinaryTree>(m_stream)); });
+    return children;
 }
 
 const uint8_t* BinaryTree::take(uint32_t count, const char* failure)

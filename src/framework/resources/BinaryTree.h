@@ -2,6 +2,7 @@
 
 #include "framework/resources/DataBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,13 +15,16 @@ using BinaryTreeVec = std::vector<BinaryTreePtr>;
 
 /// One node of a node-tree file: 0xFE, data bytes and child nodes in any order, 0xFF; 0xFD escapes
 /// the byte after it. A node keeps only its start until its data or children are asked for, and
-/// keeps its stream alive. Getters throw `stdext::exception` when the node's data runs out.
+/// keeps its stream alive. Getters throw `stdext::exception` when the node's data runs out, and
+/// every walk over the file throws one when nodes nest deeper than `kMaxDepth`.
 class BinaryTree
 {
 public:
     static constexpr uint8_t kEscape = 0xFD;
     static constexpr uint8_t kNodeStart = 0xFE;
     static constexpr uint8_t kNodeEnd = 0xFF;
+    /// Deepest nesting below a node that a walk accepts; real files stay a handful of levels deep.
+    static constexpr std::size_t kMaxDepth = 1024;
 
     /// `stream` is positioned just after the node's 0xFE.
     explicit BinaryTree(const std::shared_ptr<FileStream>& stream);

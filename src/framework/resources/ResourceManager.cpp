@@ -1,5 +1,7 @@
 #include "framework/resources/ResourceManager.h"
 
+#include "framework/util/exception.h"
+
 #include "framework/core/Logger.h"
 #include "framework/platform/Platform.h"
 #include "framework/util/string.h"
@@ -22,7 +24,8 @@ bool ResourceManager::hasParentPart(std::string_view path)
 }
 
 ResourceManager::ResourceManager()
-    : m_renameFile([](const std::string& from, const std::string& to) { return g_platform.renameFile(from, to); })
+    : m_renameFile([](const std::string& from, const std::string& to) { return g_platform.renameFile(from, to); }),
+      m_mainThread(std::this_thread::get_id())
 {}
 
 void ResourceManager::init(const std::string& programPath, const std::string& compactName)
@@ -119,6 +122,8 @@ std::string ResourceManager::resolvePath(const std::string& path) const
     std::string resolved;
     if (!path.empty() && path.front() == '/')
         resolved = path;
+    else if (std::this_thread::get_id() != m_mainThread)
+        stdext::throw_exception(fmt::format("cannot resolve the relative path '{}' off the main thread", path));
     else
         resolved = fmt::format("/{}/{}", m_scriptDirProvider ? m_scriptDirProvider() : std::string(), path);
     stdext::replace_all(resolved, "//", "/");

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 /// The program's virtual file system over PhysFS (`g_resources`): files are read by virtual path
@@ -16,6 +17,8 @@
 /// While the modules pack is loaded, every path under "/modules/" is served from its in-memory table
 /// alone, decrypted on each read. No lock: the read-only operations may also run on the worker thread,
 /// relying on PhysFS's own serialisation and on the pack table being filled only during start-up.
+/// Off the thread that made the manager (the main thread) they take absolute paths only, since a
+/// relative path is resolved against the running script, which only the main thread may ask about.
 class ResourceManager
 {
 public:
@@ -41,7 +44,8 @@ public:
     bool setWriteDir(const std::string& path);
     bool addSearchPath(const std::string& path, bool pushFront = false);
 
-    /// An absolute virtual path: a relative one is taken from the running script's directory.
+    /// An absolute virtual path: a relative one is taken from the running script's directory. Throws
+    /// stdext::exception for a relative path off the main thread.
     std::string resolvePath(const std::string& path) const;
     void setScriptDirProvider(ScriptDirProvider provider) { m_scriptDirProvider = std::move(provider); }
 
@@ -125,6 +129,7 @@ private:
     std::map<std::string, std::string> m_packs;
     ScriptDirProvider m_scriptDirProvider;
     FileRenamer m_renameFile;
+    std::thread::id m_mainThread; ///< the thread that made the manager; only it resolves relative paths
 };
 
 extern ResourceManager g_resources;

@@ -285,7 +285,8 @@ std::string ResourceManager::getFileHash(const std::string& path)
         }
         const XXH128_hash_t hash = XXH3_128bits_digest(state.get());
         return fmt::format("{:016x}{:016x}", hash.high64, hash.low64);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        g_logger.error("Unable to hash file '{}': {}", path, e.what());
         return {};
     }
 }
@@ -301,7 +302,7 @@ uint16_t ResourceManager::getFileSignature(const std::string& path, uint32_t off
         const uint8_t low = file->getU8() ^ scrambling::keyByte(offset);
         const uint8_t high = file->getU8() ^ scrambling::keyByte(uint64_t(offset) + 1);
         return static_cast<uint16_t>(low | (high << 8));
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         g_logger.error("Failed to get file signature '{}': {}", path, e.what());
         return 0;
     }
@@ -314,7 +315,7 @@ uint32_t ResourceManager::getFileSignature32(const std::string& path, uint32_t o
         if (offset != 0)
             file->seek(offset);
         return file->getU32();
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
         g_logger.error("Failed to get file signature '{}': {}", path, e.what());
         return 0;
     }

@@ -139,15 +139,19 @@ void SoundManager::poll()
     makeContextCurrent();
 
     for (auto it = m_streamFiles.begin(); it != m_streamFiles.end();) {
-        if (!it->second.valid()) {
+        // A load still running (or queued behind a worker that has stopped) must not stall the frame.
+        if (!it->second.valid() || it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++it;
             continue;
         }
         SoundFilePtr file;
         try {
             file = it->second.get();
-        } catch (...) {
+        } catch (const std::exception& e) {
             // The loader logs its own failures; this is a task that never ran.
+            g_logger.error("unable to open sound file for streaming: {}", e.what());
+        } catch (...) {
+            g_logger.error("unable to open sound file for streaming: unknown error");
         }
         if (file)
             it->first->setSoundFile(file);

@@ -158,6 +158,8 @@ TEST_F(ConfigTest, DamagedFileIsQuarantinedAndReplaced)
     const std::string damaged = "a: 1\n   b: 2\n";
     writeFile("broken.qvml", damaged);
     EXPECT_FALSE(g_configs.isValid("/broken.qvml"));
+    EXPECT_EQ(messages(Fw::LogWarning).back(), "Configuration file '/broken.qvml' is not valid: QvML error in "
+                                               "'/broken.qvml' at line 2: must indent every 2 spaces");
     EXPECT_EQ(readFile("broken.qvml"), damaged); // isValid only looks
     EXPECT_TRUE(quarantined().empty());
 

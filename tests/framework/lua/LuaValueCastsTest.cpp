@@ -148,6 +148,24 @@ TEST_F(LuaValueCastsTest, Colors)
     g_lua.pop(2);
 }
 
+TEST_F(LuaValueCastsTest, MarkupNumbersKeepTheirValueAndNonNumbersStayText)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"2147483647", "number:2147483647"},
+        {"2147483648", "number:2147483648"},
+        {"-3000000000", "number:-3000000000"},
+        {"123456789012345678901234567890", "number:1.2345678901235e+29"},
+        {"-0", "number:0"},
+        {"-", "string:-"},
+        {"-2.5", "number:-2.5"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const QvMLNodePtr node = QvMLNode::create();
+        node->addChild(QvMLNode::create("v", text));
+        EXPECT_EQ(pushed(node), "{v=" + expected + "}") << text;
+    }
+}
+
 TEST_F(LuaValueCastsTest, MarkupNodes)
 {
     const QvMLNodePtr node = QvMLNode::create();

@@ -3,6 +3,8 @@
 #include "framework/crypt/CryptSettings.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/lua/LuaValueCasts.h"
+#include "framework/markup/QvMLDocument.h"
+#include "framework/modules/Module.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
@@ -13,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -180,6 +183,28 @@ TEST_F(ModuleManagerTest, FailedLoadsAreLoggedAndLeaveTheModuleUnloaded)
     EXPECT_TRUE(g_modules.getModule("hopeful")->load());
     EXPECT_THAT(g_logger.history()[g_logger.history().size() - 1].line,
                 HasSubstr("[Error] Unable to find module 'ghost' required by 'hopeful'"));
+}
+
+TEST_F(ModuleManagerTest, ALoadEndedByAStandardExceptionIsLoggedAndUndone)
+{
+    start({});
+    // Not held by a shared pointer, the module cannot take its place in the load order: the
+    // standard library's exception, not one of the framework's, ends the load.
+    Module orphan("orphan");
+    std::istringstream text("Module\n  name: orphan\n  sandboxed: true\n  @onLoad: table.insert(events, 'ran')\n");
+    orphan.discover(QvMLDocument::parse(text, "orphan.qvmod")->at("Module"));
+
+    bool loaded = true;
+    EXPECT_NO_THROW(loaded = orphan.load());
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lastLogLine(), HasSubstr("Unable to load module 'orphan': bad_weak_ptr"));
+    g_lua.getGlobalField("package", "loaded");
+    g_lua.getField("orphan");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop(2);
+    g_lua.getGlobal("events"); // the global environment is the active one again
+    EXPECT_TRUE(g_lua.isTable());
+    g_lua.pop();
 }
 
 TEST_F(ModuleManagerTest, SandboxedModulesKeepTheirGlobalsToThemselves)

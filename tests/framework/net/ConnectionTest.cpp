@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 using namespace nettest;
@@ -200,6 +202,35 @@ TEST_F(ConnectionTest, ARefusedConnectIsReportedOnce)
     EXPECT_EQ(connects, 0);
 }
 
+TEST_F(ConnectionTest, EveryResolvedAddressIsTriedInTurn)
+{
+    // The empty host resolves to the loopback address of every configured family, IPv6 first where
+    // the machine has it. The listener takes IPv4 only: ::1 refuses, and 127.0.0.1 must be tried next.
+    connection->connect("", listener.port(), [this] { ++connects; });
+    ASSERT_TRUE(pumpUntil([this] { return connection->isConnected() || !errors.empty(); }));
+    ASSERT_TRUE(errors.empty()) << errors[0].message();
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(connection->getIp(), 0x0100007Fu);
+}
+
+TEST_F(ConnectionTest, ACallbackThatThrowsIsLoggedAndThePollGoesOn)
+{
+    connection->connect("127.0.0.1", listener.port(),
+                        [] { throw std::system_error(std::make_error_code(std::errc::io_error), "connect callback"); });
+    auto other = std::make_shared<Connection>();
+    bool otherConnected = false;
+    other->connect("127.0.0.1", listener.port(), [&] { otherConnected = true; });
+
+    bool done = false;
+    EXPECT_NO_THROW(done = pumpUntil([&] { return otherConnected && connection->isConnected(); }));
+    EXPECT_TRUE(done);
+    const auto history = g_logger.history();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Logger::LogMessage& entry) {
+        return entry.line.find("[Error] network handler failed: connect callback") != std::string::npos;
+    }));
+    other->close();
+}
+
 TEST_F(ConnectionTest, ASecondReadWhileOneIsPendingIsRefused)
 {
     connectToPeer();
@@ -268,10 +299,12 @@ TEST(ConnectionShutdownTest, TerminateWithOperationsPendingEndsCleanlyAtExit)
     Socket peer = listener.accept();
     connection->read(4, [](const uint8_t*, uint16_t) { FAIL() << "no read completes after terminate"; });
     connection->write(reinterpret_cast<const uint8_t*>("x"), 1);
+    const std::weak_ptr<Connection> held = connection;
     connection.reset();
 
     Connection::terminate();
     EXPECT_EQ(Connection::getPooledOutputBuffers(), 0u);
     peer.send("data");
-    std::this_thread::sleep_for(20ms);
+    // The stopped service keeps its handlers, and with them the connection, until it is destroyed.
+    EXPECT_FALSE(held.expired());
 }

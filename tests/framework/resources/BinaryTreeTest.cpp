@@ -84,4 +84,34 @@ TEST(BinaryTreeTest, DamagedTrees)
     EXPECT_EQ(failure([] { rootOf(std::string("\xFE\x01\xFD", 3))->getU8(); }), "in file 'tree': read failed");
 }
 
+// A crafted file of nothing but node starts must fail with a message, not exhaust the stack.
+TEST(BinaryTreeTest, DeepNestingFailsCleanly)
+{
+    NodeTreeWriter deep;
+    deep.raw(std::string(9, '\0'));
+    for (int i = 0; i < 160000; ++i)
+        deep.start();
+
+    auto stream = std::make_shared<FileStream>("deep", deep.bytes());
+    stream->skip(9);
+    const BinaryTreePtr root = stream->getBinaryTree();
+    const std::string tooDeep = "BinaryTree: nodes nested deeper than 1024";
+    EXPECT_EQ(failure([&] { root->getU8(); }), tooDeep);
+    EXPECT_EQ(failure([&] { root->getChildren(); }), tooDeep);
+    EXPECT_EQ(failure([&] { std::make_shared<FileStream>("deep", deep.bytes())->getBinaryTree(); }),
+              "failed to read node start (getBinaryTree): 0");
+
+    // The limit counts nesting, not nodes: as deep as allowed still reads, siblings do not add up.
+    NodeTreeWriter nested;
+    nested.start().u8(0x2A);
+    for (int i = 0; i < 1024; ++i)
+        nested.start().u8(0xFE);
+    for (int i = 0; i < 1024; ++i)
+        nested.end().start().end();
+    nested.u8(0x2B).end();
+    const BinaryTreePtr ok = rootOf(nested.bytes());
+    EXPECT_EQ(ok->getU16(), 0x2B2A);
+    EXPECT_EQ(ok->getChildren().size(), 2u);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <physfs.h>
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -91,6 +92,8 @@ TEST_F(ResourcePackTest, ModulesPackAnswersFromMemoryAndDecryptsEachRead)
     EXPECT_EQ(resources.getFileSize("/modules/corelib/init.lua"), -1);
     EXPECT_EQ(resources.getFileHash("/modules/corelib/init.lua"), g_crypt.xxh3Hash("print('hello')"));
     EXPECT_EQ(resources.getFileHash("/modules/corelib/disk-only.lua"), "");
+    EXPECT_THAT(g_logger.history().back().line,
+                HasSubstr("[Error] Unable to hash file '/modules/corelib/disk-only.lua': unable to open file"));
 
     EXPECT_THAT(resources.getPackModules(), ElementsAre("/modules/corelib/corelib.qvmod"));
     EXPECT_THAT(resources.getPackModuleFiles("client_styles"),

@@ -4,12 +4,15 @@
 #include "ResourcesFixture.h"
 #include "support/ChildProcess.h"
 #include "support/DataScrambler.h"
+#include "support/Failure.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <gmock/gmock.h>
 #include <physfs.h>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
@@ -129,6 +132,28 @@ TEST_F(ResourcesTest, RelativePathsResolveAgainstTheRunningScript)
     }
     resources.setScriptDirProvider(nullptr);
     EXPECT_EQ(resources.resolvePath("x"), "/x");
+}
+
+TEST_F(ResourcesTest, OffTheMainThreadOnlyAbsolutePathsResolve)
+{
+    // The running script's directory belongs to the main thread's Lua state.
+    std::atomic<int> asked{0};
+    resources.setScriptDirProvider([&] {
+        ++asked;
+        return std::string("modules/corelib");
+    });
+    std::string absolute;
+    std::string relative;
+    std::thread worker([&] {
+        absolute = resources.resolvePath("//sounds//a.ogg");
+        relative = failure([&] { resources.resolvePath("a.ogg"); });
+    });
+    worker.join();
+    EXPECT_EQ(absolute, "/sounds/a.ogg");
+    EXPECT_EQ(relative, "cannot resolve the relative path 'a.ogg' off the main thread");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(resources.resolvePath("a.ogg"), "/modules/corelib/a.ogg");
+    resources.setScriptDirProvider(nullptr);
 }
 
 TEST_F(ResourcesTest, FileTypesAndRealPaths)

@@ -62,11 +62,18 @@ protected:
         writeFile(name, makeOggVorbis(channels, rate, frames));
     }
 
-    /// The next working poll: a frame 100 ms after the last.
+    /// The next working poll: a frame 100 ms after the last, once the worker has opened every file
+    /// asked for so far (the poll itself takes only finished loads).
     void poll()
     {
+        finishLoads();
         m_clock.advanceMillis(SoundManager::kPollInterval);
         g_sounds.poll();
+    }
+    /// Waits for the running worker to finish every task queued before this one.
+    static void finishLoads()
+    {
+        g_asyncDispatcher.schedule([] {}).wait();
     }
     void advance(int millis) { m_clock.advanceMillis(millis); }
 

@@ -5,6 +5,7 @@
 #include "framework/util/exception.h"
 
 #include <chrono>
+#include <future>
 
 namespace {
 
@@ -75,6 +76,7 @@ TEST_F(SoundTest, PollWorksAtMostEveryHundredMilliseconds)
     g_sounds.poll();
     EXPECT_TRUE(stream->isWaitingFile());
 
+    finishLoads();
     advance(51);
     g_sounds.poll();
     EXPECT_FALSE(stream->isWaitingFile());
@@ -218,4 +220,33 @@ TEST_F(SoundTest, TerminateDoesNotHangOnALoadThatNeverRuns)
     g_sounds.terminate();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(g_sounds.pendingFileCount(), 0u);
+}
+
+TEST_F(SoundTest, PollTakesOnlyLoadsThatHaveFinished)
+{
+    openLoopback();
+    writeOgg("music.ogg", 2, 20000);
+    std::promise<void> release;
+    g_asyncDispatcher.dispatch([gate = release.get_future().share()] { gate.wait(); });
+    const auto stream = std::dynamic_pointer_cast<StreamSoundSource>(g_sounds.play("music", 0, 0));
+    ASSERT_TRUE(stream);
+
+    advance(SoundManager::kPollInterval);
+    g_sounds.poll(); // the load waits behind a busy worker; the frame goes on without it
+    EXPECT_TRUE(stream->isWaitingFile());
+    EXPECT_EQ(g_sounds.pendingFileCount(), 1u);
+
+    release.set_value();
+    poll();
+    EXPECT_FALSE(stream->isWaitingFile());
+    EXPECT_EQ(g_sounds.pendingFileCount(), 0u);
+
+    // A worker that has stopped never runs the load: it stays pending instead of hanging the frame.
+    g_asyncDispatcher.terminate();
+    const auto orphan = std::dynamic_pointer_cast<StreamSoundSource>(g_sounds.play("music", 0, 0));
+    ASSERT_TRUE(orphan);
+    advance(SoundManager::kPollInterval);
+    g_sounds.poll();
+    EXPECT_TRUE(orphan->isWaitingFile());
+    EXPECT_EQ(g_sounds.pendingFileCount(), 1u);
 }
