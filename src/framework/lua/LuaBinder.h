@@ -8,6 +8,9 @@
 #include "framework/lua/LuaException.h"
 #include "framework/lua/LuaInterface.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -165,6 +168,171 @@ template <typename C> LuaNativeFunction bind_mem_fun(int (C::*member)(LuaInterfa
     };
 }
 
+// Generated entries. Callables that are plain bytes (member and function pointers, a singleton's
+// instance, lambdas capturing only such values) are stored as those bytes beside one generated
+// function per callable type; the rest go through LuaNativeFunction above. Both convert the same way.
+
+template <typename F>
+inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+                                       sizeof(F) <= 64;
+
+/// Reads the tuple from the stack positions First.. without popping, the last parameter first (so
+/// that conversions with side effects keep their order and the first failure is the same).
+template <int First, size_t N, typename Tuple> void readArguments(Tuple& arguments, LuaInterface* lua)
+{
+    if constexpr (N > 0) {
+        std::get<N - 1>(arguments) =
+            lua->valueAt<std::tuple_element_t<N - 1, Tuple>>(First + static_cast<int>(N) - 1);
+        readArguments<First, N - 1>(arguments, lua);
+    }
+}
+
+/// The stored callable, copied out of the bytes before anything runs that might drop them.
+template <typename F> F storedCallable(const void* data)
+{
+    struct Bytes
+    {
+        unsigned char bytes[sizeof(F)];
+    } copy;
+    std::memcpy(copy.bytes, data, sizeof(F));
+    return std::bit_cast<F>(copy);
+}
+
+template <typename Ret, typename Call, typename... Args> int invokeAndPush(const Call& call, std::tuple<Args...>& arguments)
+{
+    if constexpr (std::is_void_v<Ret>) {
+        std::apply(call, arguments);
+        return 0;
+    } else {
+        // A result returned by reference is copied before it is pushed.
+        const decay_t<Ret> result = std::apply(call, arguments);
+        return push_luavalue(result);
+    }
+}
+
+/// A stored function pointer or function object, called with the tuple's types.
+template <typename F, typename Ret, typename... Args> int storedFunctionEntry(LuaInterface* lua, const void* data)
+{
+    const F function = storedCallable<F>(data);
+    if constexpr (std::is_pointer_v<F>) {
+        if (!function)
+            throw std::bad_function_call();
+    }
+    lua->setStackSize(static_cast<int>(sizeof...(Args)));
+    std::tuple<Args...> arguments;
+    readArguments<1, sizeof...(Args)>(arguments, lua);
+    return invokeAndPush<Ret>(function, arguments);
+}
+
+template <typename F, typename Ret, typename... Args>
+LuaRawFunction storedFunction(const F& function, std::tuple<Args...>* = nullptr)
+{
+    return {&storedFunctionEntry<F, Ret, Args...>, &function, sizeof(F)};
+}
+
+/// The object of a member call, read without a share of it: it stays on the stack for the whole
+/// call, and an object that a script releases meanwhile is kept until the call has returned. Nil,
+/// another class and other values fail as the shared-pointer conversion does.
+template <typename C> C* selfAt(LuaInterface* lua, int index)
+{
+    if (LuaObject* object = lua->objectAt(index)) {
+        if constexpr (std::is_same_v<C, LuaObject>)
+            return object;
+        else if (typeid(*object) == typeid(C))
+            return static_cast<C*>(object);
+        else if (C* derived = dynamic_cast<C*>(object))
+            return derived;
+    }
+    (void)lua->valueAt<std::shared_ptr<C>>(index);
+    throwNilObject();
+}
+
+template <typename M, typename C, typename Ret, typename... Args> int memberEntry(LuaInterface* lua, const void* data)
+{
+    const M member = storedCallable<M>(data);
+    if (!member)
+        throw std::bad_function_call();
+    lua->setStackSize(static_cast<int>(sizeof...(Args)) + 1);
+    std::tuple<decay_t<Args>...> arguments;
+    readArguments<2, sizeof...(Args)>(arguments, lua);
+    C* object = selfAt<C>(lua, 1);
+    return invokeAndPush<Ret>([member, object](const decay_t<Args>&... args) -> Ret {
+        return (object->*member)(args...);
+    }, arguments);
+}
+
+template <typename M, typename C, typename Ret, typename... Args> LuaRawFunction storedMember(const M& member)
+{
+    return {&memberEntry<M, C, Ret, Args...>, &member, sizeof(M)};
+}
+
+/// The member function as a generated entry, with the object (of the declaring class) first;
+/// `member` must outlive the registration call, which copies it.
+template <typename Ret, typename C, typename... Args> LuaRawFunction rawMember(Ret (C::*const& member)(Args...))
+{
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+}
+template <typename Ret, typename C, typename... Args>
+LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const)
+{
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+}
+template <typename Ret, typename C, typename... Args>
+LuaRawFunction rawMember(Ret (C::*const& member)(Args...) noexcept)
+{
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+}
+template <typename Ret, typename C, typename... Args>
+LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const noexcept)
+{
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+}
+
+/// A member that reads the stack itself, after the object is removed. The object leaves the stack,
+/// so this call keeps a share of it.
+template <typename C> int luaMemberEntry(LuaInterface* lua, const void* data);
+template <typename C> LuaRawFunction rawLuaMember(int (C::*const& member)(LuaInterface*))
+{
+    return {&luaMemberEntry<C>, &member, sizeof(member)};
+}
+template <typename C> int luaMemberEntry(LuaInterface* lua, const void* data)
+{
+    using M = int (C::*)(LuaInterface*);
+    const M member = storedCallable<M>(data);
+    const std::shared_ptr<C> object = lua->valueAt<std::shared_ptr<C>>(1);
+    lua->remove(1);
+    if (!object)
+        throwNilObject();
+    const int numRets = ((*object).*member)(lua);
+    // A count beyond what the member left would hand Lua values from below the call's stack.
+    return std::clamp(numRets, 0, lua->stackSize());
+}
+
+/// Hands `use` the binding of any function pointer or function object: a generated entry where the
+/// callable is plain bytes, a LuaNativeFunction otherwise.
+template <typename F, typename Use> void withCallable(const F& function, Use&& use)
+{
+    using Stored = std::decay_t<F>;
+    using traits = callable_traits<Stored>;
+    if constexpr (kStoredAsBytes<Stored>) {
+        const Stored stored = function;
+        use(storedFunction<Stored, typename traits::result>(stored, static_cast<typename traits::arguments*>(nullptr)));
+    } else {
+        use(bind_fun(function));
+    }
+}
+
+/// A singleton's member and its instance, stored together.
+template <typename M, typename C> struct SingletonCall
+{
+    M member;
+    C* instance;
+    template <typename... A> decltype(auto) operator()(const A&... args) const
+    {
+        return std::invoke(member, instance, args...);
+    }
+};
+
 } // namespace luabinder
 
 template <typename M, typename C>
@@ -172,14 +340,19 @@ requires std::is_member_function_pointer_v<M>
 void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field, M member, C* instance)
 {
     notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
-    registerTableFunction(global, field, luabinder::bindSingletonMember(member, instance));
+    using traits = luabinder::callable_traits<M>;
+    const luabinder::SingletonCall<M, C> call{member, instance};
+    registerTableFunction(
+        global, field,
+        luabinder::storedFunction<luabinder::SingletonCall<M, C>, typename traits::result>(
+            call, static_cast<typename traits::arguments*>(nullptr)));
 }
 
 template <typename F>
 void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field, const F& function)
 {
     notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
-    registerTableFunction(global, field, luabinder::bind_fun(function));
+    luabinder::withCallable(function, [&](const auto& binding) { registerTableFunction(global, field, binding); });
 }
 
 template <typename C, typename M>
@@ -188,20 +361,21 @@ void LuaInterface::bindClassMemberFunction(const std::string& field, M member)
 {
     notifyRegistration(LuaRegistrationKind::ClassMemberFunction, LuaObject::classNameOf(typeid(C)), field);
     if constexpr (luabinder::kTakesLuaInterface<M>)
-        registerClassMemberFunction<C>(field, luabinder::bind_mem_fun(member));
+        registerClassMemberFunction<C>(field, luabinder::rawLuaMember(member));
     else
-        registerClassMemberFunction<C>(field, luabinder::bindMember(member));
+        registerClassMemberFunction<C>(field, luabinder::rawMember(member));
 }
 
 template <typename C, typename F>
 void LuaInterface::bindClassStaticFunction(const std::string& field, const F& function)
 {
     notifyRegistration(LuaRegistrationKind::ClassStaticFunction, LuaObject::classNameOf(typeid(C)), field);
-    registerTableFunction(LuaObject::classNameOf(typeid(C)), field, luabinder::bind_fun(function));
+    const std::string table = LuaObject::classNameOf(typeid(C));
+    luabinder::withCallable(function, [&](const auto& binding) { registerTableFunction(table, field, binding); });
 }
 
 template <typename F> void LuaInterface::bindGlobalFunction(const std::string& name, const F& function)
 {
     notifyRegistration(LuaRegistrationKind::GlobalFunction, {}, name);
-    registerGlobalFunction(name, luabinder::bind_fun(function));
+    luabinder::withCallable(function, [&](const auto& binding) { registerGlobalFunction(name, binding); });
 }
