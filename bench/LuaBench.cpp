@@ -230,9 +230,8 @@ void BM_EventWithoutHandlerTwoClasses(benchmark::State& state)
         benchmark::DoNotOptimize(other->callLuaField<bool>("onNothingHere"));
     }
     state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["per_event_ns"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * 2),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_event_ns"] = benchmark::Counter(static_cast<double>(state.iterations() * 2),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EventWithoutHandlerTwoClasses);
 

@@ -173,7 +173,7 @@ template <typename C> LuaNativeFunction bind_mem_fun(int (C::*member)(LuaInterfa
 // function per callable type; the rest go through LuaNativeFunction above. Both convert the same way.
 
 template <typename F>
-inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F> &&
                                        sizeof(F) <= 64;
 
 /// Reads the tuple from the stack positions First.. without popping, the last parameter first (so
@@ -181,8 +181,7 @@ inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F> && std::i
 template <int First, size_t N, typename Tuple> void readArguments(Tuple& arguments, LuaInterface* lua)
 {
     if constexpr (N > 0) {
-        std::get<N - 1>(arguments) =
-            lua->valueAt<std::tuple_element_t<N - 1, Tuple>>(First + static_cast<int>(N) - 1);
+        std::get<N - 1>(arguments) = lua->valueAt<std::tuple_element_t<N - 1, Tuple>>(First + static_cast<int>(N) - 1);
         readArguments<First, N - 1>(arguments, lua);
     }
 }
@@ -198,7 +197,8 @@ template <typename F> F storedCallable(const void* data)
     return std::bit_cast<F>(copy);
 }
 
-template <typename Ret, typename Call, typename... Args> int invokeAndPush(const Call& call, std::tuple<Args...>& arguments)
+template <typename Ret, typename Call, typename... Args>
+int invokeAndPush(const Call& call, std::tuple<Args...>& arguments)
 {
     if constexpr (std::is_void_v<Ret>) {
         std::apply(call, arguments);
@@ -256,9 +256,8 @@ template <typename M, typename C, typename Ret, typename... Args> int memberEntr
     std::tuple<decay_t<Args>...> arguments;
     readArguments<2, sizeof...(Args)>(arguments, lua);
     C* object = selfAt<C>(lua, 1);
-    return invokeAndPush<Ret>([member, object](const decay_t<Args>&... args) -> Ret {
-        return (object->*member)(args...);
-    }, arguments);
+    return invokeAndPush<Ret>(
+        [member, object](const decay_t<Args>&... args) -> Ret { return (object->*member)(args...); }, arguments);
 }
 
 template <typename M, typename C, typename Ret, typename... Args> LuaRawFunction storedMember(const M& member)
@@ -272,8 +271,7 @@ template <typename Ret, typename C, typename... Args> LuaRawFunction rawMember(R
 {
     return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
 }
-template <typename Ret, typename C, typename... Args>
-LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const)
+template <typename Ret, typename C, typename... Args> LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const)
 {
     return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
 }
@@ -342,10 +340,9 @@ void LuaInterface::bindSingletonFunction(const std::string& global, const std::s
     notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
     using traits = luabinder::callable_traits<M>;
     const luabinder::SingletonCall<M, C> call{member, instance};
-    registerTableFunction(
-        global, field,
-        luabinder::storedFunction<luabinder::SingletonCall<M, C>, typename traits::result>(
-            call, static_cast<typename traits::arguments*>(nullptr)));
+    registerTableFunction(global, field,
+                          luabinder::storedFunction<luabinder::SingletonCall<M, C>, typename traits::result>(
+                              call, static_cast<typename traits::arguments*>(nullptr)));
 }
 
 template <typename F>

@@ -18,6 +18,11 @@ public:
     const std::string& getName() const { return m_name; }
     void rename(std::string name) { m_name = std::move(name); }
     void place(const Point& where, int floor) { m_where = where, m_floor = floor; }
+    int visit(const std::function<void()>& callback)
+    {
+        callback();
+        return m_id;
+    }
 
     int m_id = 0;
     std::string m_name = "thing";
@@ -91,6 +96,7 @@ protected:
         g_lua.bindClassMemberFunction<Thing>("getName", &Thing::getName);
         g_lua.bindClassMemberFunction<Item>("rename", &Thing::rename);
         g_lua.bindClassMemberFunction<Thing>("place", &Thing::place);
+        g_lua.bindClassMemberFunction<Thing>("visit", &Thing::visit);
         g_lua.bindClassStaticFunction<Item>("create", [] { return std::make_shared<Item>(); });
         g_lua.bindClassMemberFunction<UIWidget>("setVisible", &UIWidget::setVisible);
         g_lua.bindClassMemberFunction<UIWidget>("isVisible", &UIWidget::isVisible);
@@ -194,6 +200,28 @@ TEST_F(LuaBinderTest, LuaFunctionMembersAndRebinding)
     int (*missing)(int) = nullptr;
     g_lua.bindGlobalFunction("missing", missing);
     EXPECT_THAT(eval("return select(2, pcall(missing, 1))"), StartsWith("C++ call failed: "));
+}
+
+TEST_F(LuaBinderTest, AnObjectReleasedByAScriptDuringItsCallLivesUntilTheCallEnds)
+{
+    // Only the script owns the object; the callback finalizes its userdata by hand in the middle of
+    // the member call, and a nested native call returns before the member does.
+    std::weak_ptr<Item> watched;
+    {
+        auto object = std::make_shared<Item>();
+        object->m_id = 5;
+        watched = object;
+        g_lua.pushObject(object);
+        g_lua.setGlobal("held");
+    }
+    g_lua.bindGlobalFunction("heldAlive", [&watched] { return !watched.expired(); });
+    const int objects = g_lua.getObjectUserdataCount();
+    EXPECT_EQ(eval("local r = held:visit(function() getmetatable(held).__gc(held) alive = heldAlive() end) "
+                   "return r .. tostring(alive) .. tostring(heldAlive())"),
+              "5truefalse");
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(g_lua.getObjectUserdataCount(), objects - 1);
+    EXPECT_THAT(eval("return select(2, pcall(held.getId, held))"), HasSubstr("attempt to cast a 'userdata'"));
 }
 
 TEST_F(LuaBinderTest, CallbacksHoldTheirFunctionWeakly)
