@@ -1,5 +1,6 @@
 // Bound member calls and events without handlers, each beside its floor in the same run:
-// - BM_BoundMemberCall against BM_HandWrittenCall, the best hand-written C binding with the same
+// - BM_BoundMemberCall (and BM_BoundBaseMemberCall, a base class's member on a derived object)
+//   against BM_HandWrittenCall, the best hand-written C binding with the same
 //   semantics (field getters with the base class's behind them, own fields, methods; keys through
 //   pre-interned references; the method reads its object with one check), and BM_FlatCall, where
 //   __index is the methods table itself (no getters, no own fields), for reference;
@@ -11,10 +12,33 @@
 #include "framework/lua/LuaObjectEvents.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <lua.hpp>
 #include <new>
 #include <string>
 #include <unordered_set>
+
+// Every C++ allocation of the program is counted, so that the call benchmarks can show that a call
+// allocates nothing (the Lua state allocates through its own allocator, not counted).
+namespace {
+size_t g_allocations = 0;
+}
+
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 /// Outside the anonymous namespace, like every class the client binds: such type names compare by
 /// address.
@@ -27,6 +51,9 @@ private:
     int m_value = 7;
 };
 
+class DerivedBenchObject : public BenchObject
+{};
+
 class OtherBenchObject : public LuaObject
 {};
 
@@ -34,9 +61,9 @@ namespace {
 
 constexpr int kCalls = 100000;
 
-std::string callLoop()
+std::string callLoop(const std::string& global = "object")
 {
-    return "local o = object for i = 1, " + std::to_string(kCalls) + " do o:value() end";
+    return "local o = " + global + " for i = 1, " + std::to_string(kCalls) + " do o:value() end";
 }
 
 /// The engine's state with BenchObject bound through the binder and one object in the global "object".
@@ -47,10 +74,13 @@ struct BenchState
         g_lua.init();
         g_lua.registerClass<BenchObject>();
         g_lua.bindClassMemberFunction<BenchObject>("value", &BenchObject::value);
+        g_lua.registerClass<DerivedBenchObject, BenchObject>();
         g_lua.registerClass<OtherBenchObject>();
         object = std::make_shared<BenchObject>();
         g_lua.pushObject(object);
         g_lua.setGlobal("object");
+        g_lua.pushObject(std::make_shared<DerivedBenchObject>());
+        g_lua.setGlobal("derived");
     }
     ~BenchState()
     {
@@ -58,23 +88,45 @@ struct BenchState
         g_lua.closeLuaState();
     }
 
-    void runLoop()
+    void runLoop(const std::string& loop)
     {
-        g_lua.loadBuffer(callLoop(), "@bench");
+        g_lua.loadBuffer(loop, "@bench");
         g_lua.safeCall(0, 0);
     }
 
     std::shared_ptr<BenchObject> object;
 };
 
+/// C++ allocations per item of the timed loop.
+void countAllocations(benchmark::State& state, size_t before, int64_t items)
+{
+    state.counters["allocs_per_item"] = static_cast<double>(g_allocations - before) / static_cast<double>(items);
+}
+
 void BM_BoundMemberCall(benchmark::State& state)
 {
     BenchState lua;
+    const std::string loop = callLoop();
+    const size_t before = g_allocations;
     for (auto _ : state)
-        lua.runLoop();
+        lua.runLoop(loop);
     state.SetItemsProcessed(state.iterations() * kCalls);
+    countAllocations(state, before, state.iterations() * kCalls);
 }
 BENCHMARK(BM_BoundMemberCall)->Unit(benchmark::kMillisecond);
+
+/// The member bound on the base class, called on an object of a derived class (every widget member).
+void BM_BoundBaseMemberCall(benchmark::State& state)
+{
+    BenchState lua;
+    const std::string loop = callLoop("derived");
+    const size_t before = g_allocations;
+    for (auto _ : state)
+        lua.runLoop(loop);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    countAllocations(state, before, state.iterations() * kCalls);
+}
+BENCHMARK(BM_BoundBaseMemberCall)->Unit(benchmark::kMillisecond);
 
 // The hand-written bindings. The object is a tagged block holding the shared pointer, as a careful
 // binding keeps one.
@@ -205,8 +257,10 @@ BENCHMARK(BM_FlatCall)->Unit(benchmark::kMillisecond);
 void BM_EventWithoutHandler(benchmark::State& state)
 {
     BenchState lua;
+    const size_t before = g_allocations;
     for (auto _ : state)
         benchmark::DoNotOptimize(lua.object->callLuaField<bool>("onNothingHere"));
+    countAllocations(state, before, state.iterations());
 }
 BENCHMARK(BM_EventWithoutHandler);
 

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 
 namespace luabinder {
 
@@ -197,8 +199,7 @@ template <typename F> F storedCallable(const void* data)
     return std::bit_cast<F>(copy);
 }
 
-template <typename Ret, typename Call, typename... Args>
-int invokeAndPush(const Call& call, std::tuple<Args...>& arguments)
+template <typename Ret, typename Call, typename... Args> int invokeAndPush(Call&& call, std::tuple<Args...>& arguments)
 {
     if constexpr (std::is_void_v<Ret>) {
         std::apply(call, arguments);
@@ -213,7 +214,7 @@ int invokeAndPush(const Call& call, std::tuple<Args...>& arguments)
 /// A stored function pointer or function object, called with the tuple's types.
 template <typename F, typename Ret, typename... Args> int storedFunctionEntry(LuaInterface* lua, const void* data)
 {
-    const F function = storedCallable<F>(data);
+    F function = storedCallable<F>(data);
     if constexpr (std::is_pointer_v<F>) {
         if (!function)
             throw std::bad_function_call();
@@ -230,18 +231,40 @@ LuaRawFunction storedFunction(const F& function, std::tuple<Args...>* = nullptr)
     return {&storedFunctionEntry<F, Ret, Args...>, &function, sizeof(F)};
 }
 
+/// The object as a C, or null. Members of a base class mostly serve objects of a few derived classes
+/// (a widget's members, every kind of widget): the offset found for the last dynamic class is kept,
+/// since it is the same for every object of that class.
+template <typename C> C* castObject(LuaObject* object)
+{
+    if constexpr (std::is_same_v<C, LuaObject>) {
+        return object;
+    } else {
+        struct LastCast
+        {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = 0;
+        };
+        static LastCast last;
+        const std::type_info& type = typeid(*object);
+        if (last.type == &type)
+            return reinterpret_cast<C*>(reinterpret_cast<char*>(object) + last.offset);
+        if (type == typeid(C))
+            return static_cast<C*>(object);
+        C* derived = dynamic_cast<C*>(object);
+        if (derived)
+            last = {&type, reinterpret_cast<char*>(derived) - reinterpret_cast<char*>(object)};
+        return derived;
+    }
+}
+
 /// The object of a member call, read without a share of it: it stays on the stack for the whole
 /// call, and an object that a script releases meanwhile is kept until the call has returned. Nil,
 /// another class and other values fail as the shared-pointer conversion does.
 template <typename C> C* selfAt(LuaInterface* lua, int index)
 {
     if (LuaObject* object = lua->objectAt(index)) {
-        if constexpr (std::is_same_v<C, LuaObject>)
-            return object;
-        else if (typeid(*object) == typeid(C))
-            return static_cast<C*>(object);
-        else if (C* derived = dynamic_cast<C*>(object))
-            return derived;
+        if (C* self = castObject<C>(object))
+            return self;
     }
     (void)lua->valueAt<std::shared_ptr<C>>(index);
     throwNilObject();

@@ -45,6 +45,24 @@ public:
     bool m_visible = true;
 };
 
+// LuaObject is not the first base here, so a Panel starts elsewhere than its LuaObject part.
+class Extra
+{
+public:
+    virtual ~Extra() = default;
+    int m_extra = -1;
+};
+
+class Panel : public Extra, public LuaObject
+{
+public:
+    int getDepth() const { return m_depth; }
+    int m_depth = 0;
+};
+
+class SubPanel : public Panel
+{};
+
 class Module : public LuaObject
 {
 public:
@@ -90,6 +108,9 @@ protected:
         g_lua.registerClass<Item, Thing>();
         g_lua.registerClass<UIWidget>();
         g_lua.registerClass<Module>();
+        g_lua.registerClass<Panel>();
+        g_lua.registerClass<SubPanel, Panel>();
+        g_lua.bindClassMemberFunction<Panel>("getDepth", &Panel::getDepth);
         g_lua.bindClassMemberFunction<Thing>("isItem", &Thing::isItem);
         g_lua.bindClassMemberFunction<Thing>("getId", &Thing::getId);
         g_lua.bindClassMemberFunction<Thing>("setId", &Thing::setId);
@@ -173,6 +194,22 @@ TEST_F(LuaBinderTest, ObjectsAndFailures)
     EXPECT_EQ(eval("item:place({x = 1, y = 2}, 7) return 1"), "1");
     EXPECT_EQ(m_item->m_where, Point(1, 2));
     EXPECT_EQ(m_item->m_floor, 7);
+}
+
+TEST_F(LuaBinderTest, BaseMembersServeObjectsOfEveryDerivedClassInTurn)
+{
+    auto panel = std::make_shared<Panel>();
+    panel->m_depth = 1;
+    auto sub = std::make_shared<SubPanel>();
+    sub->m_depth = 2;
+    g_lua.pushObject(panel);
+    g_lua.setGlobal("panel");
+    g_lua.pushObject(sub);
+    g_lua.setGlobal("sub");
+    EXPECT_EQ(eval("local s = '' for i = 1, 3 do s = s .. panel:getDepth() .. sub:getDepth() end return s"), "121212");
+    EXPECT_THAT(eval("return select(2, pcall(Panel.getDepth, item))"),
+                HasSubstr("failed to call a member function because the passed object is nil"));
+    EXPECT_EQ(eval("return sub:getDepth()"), "2");
 }
 
 TEST_F(LuaBinderTest, Results)
