@@ -1,9 +1,14 @@
 #pragma once
 
 // The binder: turns native functions, member functions of classes and of singletons, and function
-// objects into the one LuaNativeFunction that the interface stores. A call never fails for its
-// number of arguments: they are cut or padded with nil to the native parameters, converted from the
-// last to the first, and the result is pushed with its own conversion.
+// objects into native functions that Lua calls. A call never fails for its number of arguments: they
+// are cut or padded with nil to the native parameters, converted from the last to the first, and the
+// result is pushed with its own conversion.
+//
+// For each bound callable type one entry is generated at compile time. A callable that is plain
+// bytes (a member or function pointer, a singleton's member and instance, a lambda capturing only
+// such values) is stored as those bytes beside the entry, so a call needs no general function
+// wrapper and allocates nothing; any other function object goes into a LuaNativeFunction.
 
 #include "framework/lua/LuaException.h"
 #include "framework/lua/LuaInterface.h"
@@ -22,7 +27,7 @@ namespace luabinder {
 
 template <typename T> using decay_t = std::remove_cvref_t<T>;
 
-/// The result, parameters and general function type of a callable.
+/// The result and parameters of a callable.
 template <typename F> struct callable_traits : callable_traits<decltype(&F::operator())>
 {};
 
@@ -30,7 +35,6 @@ template <typename R, typename... A> struct callable_traits<R (*)(A...)>
 {
     using result = R;
     using arguments = std::tuple<decay_t<A>...>;
-    using function = std::function<R(A...)>;
 };
 template <typename R, typename... A> struct callable_traits<R (*)(A...) noexcept> : callable_traits<R (*)(A...)>
 {};
@@ -46,157 +50,29 @@ template <typename R, typename C, typename... A>
 struct callable_traits<R (C::*)(A...) const noexcept> : callable_traits<R (*)(A...)>
 {};
 
-/// Fills the tuple from the top of the stack: the last parameter first, the first (the object of a
-/// member call) last. A conversion failure leaves at once with LuaBadValueCastException.
-template <size_t N, typename Tuple> void popArguments(Tuple& arguments, LuaInterface* lua)
-{
-    if constexpr (N > 0) {
-        std::get<N - 1>(arguments) = lua->popValue<std::tuple_element_t<N - 1, Tuple>>();
-        popArguments<N - 1>(arguments, lua);
-    }
-}
+template <typename M>
+inline constexpr bool kTakesLuaInterface =
+    std::is_same_v<typename callable_traits<M>::arguments, std::tuple<LuaInterface*>>&&
+        std::is_same_v<typename callable_traits<M>::result, int>;
 
-/// The Lua-callable wrapper around a copy of `function`, which takes the tuple's types.
-template <typename Ret, typename F, typename... Args>
-LuaNativeFunction bind_fun_specializer(F function, std::tuple<Args...>* = nullptr)
-{
-    return [function = std::move(function)](LuaInterface* lua) -> int {
-        // Missing arguments read as nil, surplus ones are dropped from the end.
-        lua->setStackSize(static_cast<int>(sizeof...(Args)));
-        std::tuple<Args...> arguments;
-        popArguments<sizeof...(Args)>(arguments, lua);
-        if constexpr (std::is_void_v<Ret>) {
-            std::apply(function, arguments);
-            return 0;
-        } else {
-            // A result returned by reference is copied before it is pushed.
-            const decay_t<Ret> result = std::apply(function, arguments);
-            return push_luavalue(result);
-        }
-    };
-}
-
-/// Any plain function or function object; a plain function goes into a general function wrapper
-/// first, so a null pointer gives an empty one.
-template <typename F> LuaNativeFunction bind_fun(const F& function)
-{
-    using traits = callable_traits<decay_t<F>>;
-    using arguments = typename traits::arguments;
-    if constexpr (std::is_pointer_v<decay_t<F>>)
-        return bind_fun_specializer<typename traits::result>(typename traits::function(function),
-                                                             static_cast<arguments*>(nullptr));
-    else
-        return bind_fun_specializer<typename traits::result>(function, static_cast<arguments*>(nullptr));
-}
+template <typename F>
+inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F> &&
+                                       sizeof(F) <= 64;
 
 [[noreturn]] inline void throwNilObject()
 {
     throw LuaException("failed to call a member function because the passed object is nil", -1);
 }
 
-template <typename Ret, typename C, typename... Args, typename M> auto memberWrapper(M member)
-{
-    return [member](const std::shared_ptr<C>& object, const decay_t<Args>&... args) -> Ret {
-        if (!object)
-            throwNilObject();
-        return std::invoke(member, object.get(), args...);
-    };
-}
-
-/// A member function callable with the object (a shared pointer to the declaring class) first; an
-/// empty object is refused.
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...))
-{
-    return memberWrapper<Ret, C, Args...>(member);
-}
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...) const)
-{
-    return memberWrapper<Ret, C, Args...>(member);
-}
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...) noexcept)
-{
-    return memberWrapper<Ret, C, Args...>(member);
-}
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...) const noexcept)
-{
-    return memberWrapper<Ret, C, Args...>(member);
-}
-
-template <typename Ret, typename C, typename... Args> LuaNativeFunction bindMember(Ret (C::*member)(Args...))
-{
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
-}
-template <typename Ret, typename C, typename... Args> LuaNativeFunction bindMember(Ret (C::*member)(Args...) const)
-{
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
-}
-template <typename Ret, typename C, typename... Args> LuaNativeFunction bindMember(Ret (C::*member)(Args...) noexcept)
-{
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
-}
-template <typename Ret, typename C, typename... Args>
-LuaNativeFunction bindMember(Ret (C::*member)(Args...) const noexcept)
-{
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
-}
-
-/// A member function of a singleton that lives for the whole run; the wrapper does not own it.
-template <typename M, typename C> LuaNativeFunction bindSingletonMember(M member, C* instance)
-{
-    using traits = callable_traits<M>;
-    auto call = [member, instance](const auto&... args) ->
-        typename traits::result { return std::invoke(member, instance, args...); };
-    return bind_fun_specializer<typename traits::result>(call, static_cast<typename traits::arguments*>(nullptr));
-}
-
-template <typename M>
-inline constexpr bool kTakesLuaInterface =
-    std::is_same_v<typename callable_traits<M>::arguments, std::tuple<LuaInterface*>>&&
-        std::is_same_v<typename callable_traits<M>::result, int>;
-
-/// The Lua-function member wrapper: the member reads the stack itself, after the object is removed.
-template <typename C> LuaNativeFunction bind_mem_fun(int (C::*member)(LuaInterface*))
-{
-    return [member](LuaInterface* lua) -> int {
-        const std::shared_ptr<C> object = lua->valueAt<std::shared_ptr<C>>(1);
-        lua->remove(1);
-        if (!object)
-            throwNilObject();
-        return ((*object).*member)(lua);
-    };
-}
-
-// Generated entries. Callables that are plain bytes (member and function pointers, a singleton's
-// instance, lambdas capturing only such values) are stored as those bytes beside one generated
-// function per callable type; the rest go through LuaNativeFunction above. Both convert the same way.
-
-template <typename F>
-inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F> &&
-                                       sizeof(F) <= 64;
-
 /// Reads the tuple from the stack positions First.. without popping, the last parameter first (so
 /// that conversions with side effects keep their order and the first failure is the same).
+/// A conversion failure leaves at once with LuaBadValueCastException.
 template <int First, size_t N, typename Tuple> void readArguments(Tuple& arguments, LuaInterface* lua)
 {
     if constexpr (N > 0) {
         std::get<N - 1>(arguments) = lua->valueAt<std::tuple_element_t<N - 1, Tuple>>(First + static_cast<int>(N) - 1);
         readArguments<First, N - 1>(arguments, lua);
     }
-}
-
-/// The stored callable, copied out of the bytes before anything runs that might drop them.
-template <typename F> F storedCallable(const void* data)
-{
-    struct Bytes
-    {
-        unsigned char bytes[sizeof(F)];
-    } copy;
-    std::memcpy(copy.bytes, data, sizeof(F));
-    return std::bit_cast<F>(copy);
 }
 
 template <typename Ret, typename Call, typename... Args> int invokeAndPush(Call&& call, std::tuple<Args...>& arguments)
@@ -209,6 +85,30 @@ template <typename Ret, typename Call, typename... Args> int invokeAndPush(Call&
         const decay_t<Ret> result = std::apply(call, arguments);
         return push_luavalue(result);
     }
+}
+
+/// A function object that is not plain bytes, in a general function wrapper; it takes the tuple's types.
+template <typename Ret, typename F, typename... Args>
+LuaNativeFunction nativeFunction(const F& function, std::tuple<Args...>* = nullptr)
+{
+    return [function](LuaInterface* lua) mutable -> int {
+        // Missing arguments read as nil, surplus ones are dropped from the end.
+        lua->setStackSize(static_cast<int>(sizeof...(Args)));
+        std::tuple<Args...> arguments;
+        readArguments<1, sizeof...(Args)>(arguments, lua);
+        return invokeAndPush<Ret>(function, arguments);
+    };
+}
+
+/// The stored callable, copied out of the bytes before anything runs that might drop them.
+template <typename F> F storedCallable(const void* data)
+{
+    struct Bytes
+    {
+        unsigned char bytes[sizeof(F)];
+    } copy;
+    std::memcpy(copy.bytes, data, sizeof(F));
+    return std::bit_cast<F>(copy);
 }
 
 /// A stored function pointer or function object, called with the tuple's types.
@@ -339,7 +239,7 @@ template <typename F, typename Use> void withCallable(const F& function, Use&& u
         const Stored stored = function;
         use(storedFunction<Stored, typename traits::result>(stored, static_cast<typename traits::arguments*>(nullptr)));
     } else {
-        use(bind_fun(function));
+        use(nativeFunction<typename traits::result>(function, static_cast<typename traits::arguments*>(nullptr)));
     }
 }
 
