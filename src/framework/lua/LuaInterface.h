@@ -251,7 +251,8 @@ private:
     static int scriptDofiles(lua_State* L);
     static int scriptLoadfile(lua_State* L);
 
-    // Metamethods of the classes; called through the native-call wrapper.
+    // Metamethods of the classes: the index and collect handlers are entered from Lua directly, the
+    // others through the native-call wrapper.
     static int classTableStore(LuaInterface* lua);
     static int objectIndex(lua_State* L);
     static int objectNewIndex(LuaInterface* lua);
