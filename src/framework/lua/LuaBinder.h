@@ -1,23 +1,33 @@
 #pragma once
 
 // The binder: turns native functions, member functions of classes and of singletons, and function
-// objects into the one LuaNativeFunction that the interface stores. A call never fails for its
-// number of arguments: they are cut or padded with nil to the native parameters, converted from the
-// last to the first, and the result is pushed with its own conversion.
+// objects into native functions that Lua calls. A call never fails for its number of arguments: they
+// are cut or padded with nil to the native parameters, converted from the last to the first, and the
+// result is pushed with its own conversion.
+//
+// For each bound callable type one entry is generated at compile time. A callable that is plain
+// bytes (a member or function pointer, a singleton's member and instance, a lambda capturing only
+// such values) is stored as those bytes beside the entry, so a call needs no general function
+// wrapper and allocates nothing; any other function object goes into a LuaNativeFunction.
 
 #include "framework/lua/LuaException.h"
 #include "framework/lua/LuaInterface.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 
 namespace luabinder {
 
 template <typename T> using decay_t = std::remove_cvref_t<T>;
 
-/// The result, parameters and general function type of a callable.
+/// The result and parameters of a callable.
 template <typename F> struct callable_traits : callable_traits<decltype(&F::operator())>
 {};
 
@@ -25,7 +35,6 @@ template <typename R, typename... A> struct callable_traits<R (*)(A...)>
 {
     using result = R;
     using arguments = std::tuple<decay_t<A>...>;
-    using function = std::function<R(A...)>;
 };
 template <typename R, typename... A> struct callable_traits<R (*)(A...) noexcept> : callable_traits<R (*)(A...)>
 {};
@@ -41,129 +50,209 @@ template <typename R, typename C, typename... A>
 struct callable_traits<R (C::*)(A...) const noexcept> : callable_traits<R (*)(A...)>
 {};
 
-/// Fills the tuple from the top of the stack: the last parameter first, the first (the object of a
-/// member call) last. A conversion failure leaves at once with LuaBadValueCastException.
-template <size_t N, typename Tuple> void popArguments(Tuple& arguments, LuaInterface* lua)
-{
-    if constexpr (N > 0) {
-        std::get<N - 1>(arguments) = lua->popValue<std::tuple_element_t<N - 1, Tuple>>();
-        popArguments<N - 1>(arguments, lua);
-    }
-}
+template <typename M>
+inline constexpr bool kTakesLuaInterface =
+    std::is_same_v<typename callable_traits<M>::arguments, std::tuple<LuaInterface*>>&&
+        std::is_same_v<typename callable_traits<M>::result, int>;
 
-/// The Lua-callable wrapper around a copy of `function`, which takes the tuple's types.
-template <typename Ret, typename F, typename... Args>
-LuaNativeFunction bind_fun_specializer(F function, std::tuple<Args...>* = nullptr)
-{
-    return [function = std::move(function)](LuaInterface* lua) -> int {
-        // Missing arguments read as nil, surplus ones are dropped from the end.
-        lua->setStackSize(static_cast<int>(sizeof...(Args)));
-        std::tuple<Args...> arguments;
-        popArguments<sizeof...(Args)>(arguments, lua);
-        if constexpr (std::is_void_v<Ret>) {
-            std::apply(function, arguments);
-            return 0;
-        } else {
-            // A result returned by reference is copied before it is pushed.
-            const decay_t<Ret> result = std::apply(function, arguments);
-            return push_luavalue(result);
-        }
-    };
-}
-
-/// Any plain function or function object; a plain function goes into a general function wrapper
-/// first, so a null pointer gives an empty one.
-template <typename F> LuaNativeFunction bind_fun(const F& function)
-{
-    using traits = callable_traits<decay_t<F>>;
-    using arguments = typename traits::arguments;
-    if constexpr (std::is_pointer_v<decay_t<F>>)
-        return bind_fun_specializer<typename traits::result>(typename traits::function(function),
-                                                             static_cast<arguments*>(nullptr));
-    else
-        return bind_fun_specializer<typename traits::result>(function, static_cast<arguments*>(nullptr));
-}
+template <typename F>
+inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F> &&
+                                       sizeof(F) <= 64;
 
 [[noreturn]] inline void throwNilObject()
 {
     throw LuaException("failed to call a member function because the passed object is nil", -1);
 }
 
-template <typename Ret, typename C, typename... Args, typename M> auto memberWrapper(M member)
+/// Reads the tuple from the stack positions First.. without popping, the last parameter first (so
+/// that conversions with side effects keep their order and the first failure is the same).
+/// A conversion failure leaves at once with LuaBadValueCastException.
+template <int First, size_t N, typename Tuple> void readArguments(Tuple& arguments, LuaInterface* lua)
 {
-    return [member](const std::shared_ptr<C>& object, const decay_t<Args>&... args) -> Ret {
-        if (!object)
-            throwNilObject();
-        return std::invoke(member, object.get(), args...);
+    if constexpr (N > 0) {
+        std::get<N - 1>(arguments) = lua->valueAt<std::tuple_element_t<N - 1, Tuple>>(First + static_cast<int>(N) - 1);
+        readArguments<First, N - 1>(arguments, lua);
+    }
+}
+
+template <typename Ret, typename Call, typename... Args> int invokeAndPush(Call&& call, std::tuple<Args...>& arguments)
+{
+    if constexpr (std::is_void_v<Ret>) {
+        std::apply(call, arguments);
+        return 0;
+    } else {
+        // A result returned by reference is copied before it is pushed.
+        const decay_t<Ret> result = std::apply(call, arguments);
+        return push_luavalue(result);
+    }
+}
+
+/// A function object that is not plain bytes, in a general function wrapper; it takes the tuple's types.
+template <typename Ret, typename F, typename... Args>
+LuaNativeFunction nativeFunction(const F& function, std::tuple<Args...>* = nullptr)
+{
+    return [function](LuaInterface* lua) mutable -> int {
+        // Missing arguments read as nil, surplus ones are dropped from the end.
+        lua->setStackSize(static_cast<int>(sizeof...(Args)));
+        std::tuple<Args...> arguments;
+        readArguments<1, sizeof...(Args)>(arguments, lua);
+        return invokeAndPush<Ret>(function, arguments);
     };
 }
 
-/// A member function callable with the object (a shared pointer to the declaring class) first; an
-/// empty object is refused.
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...))
+/// The stored callable, copied out of the bytes before anything runs that might drop them.
+template <typename F> F storedCallable(const void* data)
 {
-    return memberWrapper<Ret, C, Args...>(member);
-}
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...) const)
-{
-    return memberWrapper<Ret, C, Args...>(member);
-}
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...) noexcept)
-{
-    return memberWrapper<Ret, C, Args...>(member);
-}
-template <typename Ret, typename C, typename... Args> auto make_mem_func(Ret (C::*member)(Args...) const noexcept)
-{
-    return memberWrapper<Ret, C, Args...>(member);
+    struct Bytes
+    {
+        unsigned char bytes[sizeof(F)];
+    } copy;
+    std::memcpy(copy.bytes, data, sizeof(F));
+    return std::bit_cast<F>(copy);
 }
 
-template <typename Ret, typename C, typename... Args> LuaNativeFunction bindMember(Ret (C::*member)(Args...))
+/// A stored function pointer or function object, called with the tuple's types.
+template <typename F, typename Ret, typename... Args> int storedFunctionEntry(LuaInterface* lua, const void* data)
 {
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
+    F function = storedCallable<F>(data);
+    if constexpr (std::is_pointer_v<F>) {
+        if (!function)
+            throw std::bad_function_call();
+    }
+    lua->setStackSize(static_cast<int>(sizeof...(Args)));
+    std::tuple<Args...> arguments;
+    readArguments<1, sizeof...(Args)>(arguments, lua);
+    return invokeAndPush<Ret>(function, arguments);
 }
-template <typename Ret, typename C, typename... Args> LuaNativeFunction bindMember(Ret (C::*member)(Args...) const)
+
+template <typename F, typename Ret, typename... Args>
+LuaRawFunction storedFunction(const F& function, std::tuple<Args...>* = nullptr)
 {
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
+    return {&storedFunctionEntry<F, Ret, Args...>, &function, sizeof(F)};
 }
-template <typename Ret, typename C, typename... Args> LuaNativeFunction bindMember(Ret (C::*member)(Args...) noexcept)
+
+/// The object as a C, or null. Members of a base class mostly serve objects of a few derived classes
+/// (a widget's members, every kind of widget): the offset found for the last dynamic class is kept,
+/// since it is the same for every object of that class.
+template <typename C> C* castObject(LuaObject* object)
 {
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
+    if constexpr (std::is_same_v<C, LuaObject>) {
+        return object;
+    } else {
+        struct LastCast
+        {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = 0;
+        };
+        static LastCast last;
+        const std::type_info& type = typeid(*object);
+        if (last.type == &type)
+            return reinterpret_cast<C*>(reinterpret_cast<char*>(object) + last.offset);
+        if (type == typeid(C))
+            return static_cast<C*>(object);
+        C* derived = dynamic_cast<C*>(object);
+        if (derived)
+            last = {&type, reinterpret_cast<char*>(derived) - reinterpret_cast<char*>(object)};
+        return derived;
+    }
+}
+
+/// The object of a member call, read without a share of it: it stays on the stack for the whole
+/// call, and an object that a script releases meanwhile is kept until the call has returned. Nil,
+/// another class and other values fail as the shared-pointer conversion does.
+template <typename C> C* selfAt(LuaInterface* lua, int index)
+{
+    if (LuaObject* object = lua->objectAt(index)) {
+        if (C* self = castObject<C>(object))
+            return self;
+    }
+    (void)lua->valueAt<std::shared_ptr<C>>(index);
+    throwNilObject();
+}
+
+template <typename M, typename C, typename Ret, typename... Args> int memberEntry(LuaInterface* lua, const void* data)
+{
+    const M member = storedCallable<M>(data);
+    if (!member)
+        throw std::bad_function_call();
+    lua->setStackSize(static_cast<int>(sizeof...(Args)) + 1);
+    std::tuple<decay_t<Args>...> arguments;
+    readArguments<2, sizeof...(Args)>(arguments, lua);
+    C* object = selfAt<C>(lua, 1);
+    return invokeAndPush<Ret>(
+        [member, object](const decay_t<Args>&... args) -> Ret { return (object->*member)(args...); }, arguments);
+}
+
+template <typename M, typename C, typename Ret, typename... Args> LuaRawFunction storedMember(const M& member)
+{
+    return {&memberEntry<M, C, Ret, Args...>, &member, sizeof(M)};
+}
+
+/// The member function as a generated entry, with the object (of the declaring class) first;
+/// `member` must outlive the registration call, which copies it.
+template <typename Ret, typename C, typename... Args> LuaRawFunction rawMember(Ret (C::*const& member)(Args...))
+{
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+}
+template <typename Ret, typename C, typename... Args> LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const)
+{
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
 }
 template <typename Ret, typename C, typename... Args>
-LuaNativeFunction bindMember(Ret (C::*member)(Args...) const noexcept)
+LuaRawFunction rawMember(Ret (C::*const& member)(Args...) noexcept)
 {
-    return bind_fun_specializer<Ret>(make_mem_func(member),
-                                     static_cast<std::tuple<std::shared_ptr<C>, decay_t<Args>...>*>(nullptr));
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+}
+template <typename Ret, typename C, typename... Args>
+LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const noexcept)
+{
+    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
 }
 
-/// A member function of a singleton that lives for the whole run; the wrapper does not own it.
-template <typename M, typename C> LuaNativeFunction bindSingletonMember(M member, C* instance)
+/// A member that reads the stack itself, after the object is removed. The object leaves the stack,
+/// so this call keeps a share of it.
+template <typename C> int luaMemberEntry(LuaInterface* lua, const void* data);
+template <typename C> LuaRawFunction rawLuaMember(int (C::*const& member)(LuaInterface*))
 {
-    using traits = callable_traits<M>;
-    auto call = [member, instance](const auto&... args) ->
-        typename traits::result { return std::invoke(member, instance, args...); };
-    return bind_fun_specializer<typename traits::result>(call, static_cast<typename traits::arguments*>(nullptr));
+    return {&luaMemberEntry<C>, &member, sizeof(member)};
+}
+template <typename C> int luaMemberEntry(LuaInterface* lua, const void* data)
+{
+    using M = int (C::*)(LuaInterface*);
+    const M member = storedCallable<M>(data);
+    const std::shared_ptr<C> object = lua->valueAt<std::shared_ptr<C>>(1);
+    lua->remove(1);
+    if (!object)
+        throwNilObject();
+    const int numRets = ((*object).*member)(lua);
+    // A count beyond what the member left would hand Lua values from below the call's stack.
+    return std::clamp(numRets, 0, lua->stackSize());
 }
 
-template <typename M>
-inline constexpr bool kTakesLuaInterface =
-    std::is_same_v<typename callable_traits<M>::arguments, std::tuple<LuaInterface*>>&&
-        std::is_same_v<typename callable_traits<M>::result, int>;
-
-/// The Lua-function member wrapper: the member reads the stack itself, after the object is removed.
-template <typename C> LuaNativeFunction bind_mem_fun(int (C::*member)(LuaInterface*))
+/// Hands `use` the binding of any function pointer or function object: a generated entry where the
+/// callable is plain bytes, a LuaNativeFunction otherwise.
+template <typename F, typename Use> void withCallable(const F& function, Use&& use)
 {
-    return [member](LuaInterface* lua) -> int {
-        const std::shared_ptr<C> object = lua->valueAt<std::shared_ptr<C>>(1);
-        lua->remove(1);
-        if (!object)
-            throwNilObject();
-        return ((*object).*member)(lua);
-    };
+    using Stored = std::decay_t<F>;
+    using traits = callable_traits<Stored>;
+    if constexpr (kStoredAsBytes<Stored>) {
+        const Stored stored = function;
+        use(storedFunction<Stored, typename traits::result>(stored, static_cast<typename traits::arguments*>(nullptr)));
+    } else {
+        use(nativeFunction<typename traits::result>(function, static_cast<typename traits::arguments*>(nullptr)));
+    }
 }
+
+/// A singleton's member and its instance, stored together.
+template <typename M, typename C> struct SingletonCall
+{
+    M member;
+    C* instance;
+    template <typename... A> decltype(auto) operator()(const A&... args) const
+    {
+        return std::invoke(member, instance, args...);
+    }
+};
 
 } // namespace luabinder
 
@@ -172,14 +261,18 @@ requires std::is_member_function_pointer_v<M>
 void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field, M member, C* instance)
 {
     notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
-    registerTableFunction(global, field, luabinder::bindSingletonMember(member, instance));
+    using traits = luabinder::callable_traits<M>;
+    const luabinder::SingletonCall<M, C> call{member, instance};
+    registerTableFunction(global, field,
+                          luabinder::storedFunction<luabinder::SingletonCall<M, C>, typename traits::result>(
+                              call, static_cast<typename traits::arguments*>(nullptr)));
 }
 
 template <typename F>
 void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field, const F& function)
 {
     notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
-    registerTableFunction(global, field, luabinder::bind_fun(function));
+    luabinder::withCallable(function, [&](const auto& binding) { registerTableFunction(global, field, binding); });
 }
 
 template <typename C, typename M>
@@ -188,20 +281,21 @@ void LuaInterface::bindClassMemberFunction(const std::string& field, M member)
 {
     notifyRegistration(LuaRegistrationKind::ClassMemberFunction, LuaObject::classNameOf(typeid(C)), field);
     if constexpr (luabinder::kTakesLuaInterface<M>)
-        registerClassMemberFunction<C>(field, luabinder::bind_mem_fun(member));
+        registerClassMemberFunction<C>(field, luabinder::rawLuaMember(member));
     else
-        registerClassMemberFunction<C>(field, luabinder::bindMember(member));
+        registerClassMemberFunction<C>(field, luabinder::rawMember(member));
 }
 
 template <typename C, typename F>
 void LuaInterface::bindClassStaticFunction(const std::string& field, const F& function)
 {
     notifyRegistration(LuaRegistrationKind::ClassStaticFunction, LuaObject::classNameOf(typeid(C)), field);
-    registerTableFunction(LuaObject::classNameOf(typeid(C)), field, luabinder::bind_fun(function));
+    const std::string table = LuaObject::classNameOf(typeid(C));
+    luabinder::withCallable(function, [&](const auto& binding) { registerTableFunction(table, field, binding); });
 }
 
 template <typename F> void LuaInterface::bindGlobalFunction(const std::string& name, const F& function)
 {
     notifyRegistration(LuaRegistrationKind::GlobalFunction, {}, name);
-    registerGlobalFunction(name, luabinder::bind_fun(function));
+    luabinder::withCallable(function, [&](const auto& binding) { registerGlobalFunction(name, binding); });
 }

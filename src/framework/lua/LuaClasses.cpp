@@ -7,7 +7,9 @@
 #include "framework/lua/LuaInterface.h"
 #include "framework/lua/detail/LuaApi.h"
 
+#include <cstring>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -21,13 +23,19 @@ struct ObjectUserdata
 
 constexpr char kObjectTag = 0;
 
-ObjectUserdata* objectUserdataAt(lua_State* L, int index)
+/// `userdata` is what lua_touserdata gave for the index.
+ObjectUserdata* objectUserdataAt(lua_State* L, int index, void* userdata)
 {
-    // Only full userdata have a size; a light userdata or any other value reads as size 0.
-    auto* block = static_cast<ObjectUserdata*>(lua_touserdata(L, index));
+    // Only full userdata have a size; a light userdata reads as size 0.
+    auto* block = static_cast<ObjectUserdata*>(userdata);
     if (!block || lua_objlen(L, index) != sizeof(ObjectUserdata) || block->tag != &kObjectTag)
         return nullptr;
     return block;
+}
+
+ObjectUserdata* objectUserdataAt(lua_State* L, int index)
+{
+    return objectUserdataAt(L, index, lua_touserdata(L, index));
 }
 
 /// A key as the object handlers take it: strings as they are, numbers as their decimal text, any
@@ -62,13 +70,15 @@ void LuaInterface::registerClass(const std::string& className, const std::string
         setGlobal(name);
     }
 
-    pushNativeFunction(&LuaInterface::objectIndex);
+    // The two handlers that run for every member access and every collected object skip the general
+    // function wrapper.
+    lua_pushcfunction(m_currentState, &LuaInterface::objectIndex);
     setField("__index");
     pushNativeFunction(&LuaInterface::objectNewIndex);
     setField("__newindex");
     pushNativeFunction(&LuaInterface::objectEquals);
     setField("__eq");
-    pushNativeFunction(&LuaInterface::objectCollect);
+    lua_pushcfunction(m_currentState, &LuaInterface::objectCollect);
     setField("__gc");
     pushValue(-4);
     setField("methods");
@@ -125,6 +135,13 @@ LuaObjectPtr LuaInterface::toObject(int index)
     return nullptr;
 }
 
+LuaObject* LuaInterface::objectAt(int index)
+{
+    if (const ObjectUserdata* block = objectUserdataAt(m_currentState, index))
+        return block->object.get();
+    return nullptr;
+}
+
 int LuaInterface::classTableStore(LuaInterface* lua)
 {
     // table, key, value
@@ -137,55 +154,68 @@ int LuaInterface::classTableStore(LuaInterface* lua)
     return 0;
 }
 
-int LuaInterface::objectIndex(LuaInterface* lua)
+int LuaInterface::objectIndex(lua_State* L)
 {
     // The hottest handler of the engine (every obj.key and obj:method()): it works on the raw stack
     // and looks the key up as the Lua value it already is.
-    lua_State* L = lua->m_currentState;
-    // object, key
-    takeArguments(lua, 2);
-    if (!lua_isuserdata(L, 1)) {
-        lua_pushnil(L);
-        return 1;
-    }
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        const std::string key = keyText(L, 2);
-        lua_pushlstring(L, key.data(), key.size());
-        lua_replace(L, 2);
-    }
-    if (!lua_getmetatable(L, 1)) {
-        lua_pushnil(L);
-        return 1;
-    }
-    // object, key, metatable (a class metatable has no metatable of its own, so raw reads are
-    // the same as plain ones and skip interning the key text)
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lua->m_fieldGettersKeyRef);
-    lua_rawget(L, 3);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, 4);
-    if (!lua_isnil(L, -1)) {
-        // object, key, metatable, getters, getter
-        lua_pushvalue(L, 1);
-        lua->callHandlers(1, 1);
-        return 1;
-    }
-    lua_settop(L, 3);
-
-    const ObjectUserdata* block = objectUserdataAt(L, 1);
-    if (block && block->object && block->object->getFieldsTableRef() != -1) {
-        size_t length = 0;
-        const char* key = lua_tolstring(L, 2, &length);
-        block->object->getLuaField(std::string(key, length));
-        if (!lua_isnil(L, -1))
+    return callProtected(L, [L] {
+        // object, key
+        lua_settop(L, 2);
+        void* userdata = lua_touserdata(L, 1);
+        if (!userdata && !lua_isuserdata(L, 1)) {
+            lua_pushnil(L);
             return 1;
-        lua_pop(L, 1);
-    }
+        }
+        if (lua_type(L, 2) != LUA_TSTRING) {
+            const std::string key = keyText(L, 2);
+            lua_pushlstring(L, key.data(), key.size());
+            lua_replace(L, 2);
+        }
+        if (!lua_getmetatable(L, 1)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        // object, key, metatable (a class metatable has no metatable of its own, so raw reads are
+        // the same as plain ones and skip interning the key text)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.m_fieldGettersKeyRef);
+        lua_rawget(L, 3);
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 4);
+        if (!lua_isnil(L, -1)) {
+            // object, key, metatable, getters, getter
+            lua_pushvalue(L, 1);
+            g_lua.callHandlers(1, 1);
+            return 1;
+        }
+        lua_settop(L, 3);
 
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lua->m_methodsKeyRef);
-    lua_rawget(L, 3);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    return 1;
+        // The object's own fields, behind the filter of their names.
+        const ObjectUserdata* block = objectUserdataAt(L, 1, userdata);
+        if (block && block->object && block->object->getFieldsTableRef() != -1) {
+            size_t length = 0;
+            const char* key = lua_tolstring(L, 2, &length);
+            const uint64_t bits = LuaObject::fieldNameBits(std::string_view(key, length));
+            if ((block->object->getFieldNameFilter() & bits) == bits) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, block->object->getFieldsTableRef());
+                // Own fields are stored under the key's C text, which ends at a NUL.
+                if (std::memchr(key, 0, length))
+                    lua_getfield(L, -1, key);
+                else {
+                    lua_pushvalue(L, 2);
+                    lua_gettable(L, -2);
+                }
+                if (!lua_isnil(L, -1))
+                    return 1;
+                lua_settop(L, 3);
+            }
+        }
+
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.m_methodsKeyRef);
+        lua_rawget(L, 3);
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        return 1;
+    });
 }
 
 int LuaInterface::objectNewIndex(LuaInterface* lua)
@@ -225,17 +255,19 @@ int LuaInterface::objectEquals(LuaInterface* lua)
     return 1;
 }
 
-int LuaInterface::objectCollect(LuaInterface* lua)
+int LuaInterface::objectCollect(lua_State* L)
 {
-    takeArguments(lua, 1);
-    ObjectUserdata* block = objectUserdataAt(lua->m_currentState, 1);
-    lua->pop();
-    if (block && block->object) {
-        // The object loses this owner; the block keeps its tag and an empty pointer.
-        LuaObjectPtr released = std::move(block->object);
-        --lua->m_totalObjectRefs;
-    }
-    return 0;
+    return callProtected(L, [L] {
+        ObjectUserdata* block = objectUserdataAt(L, 1);
+        lua_settop(L, 0);
+        if (block && block->object) {
+            // The object loses this owner; the block keeps its tag and an empty pointer. A native call
+            // in progress may still use the object, so it goes when the outermost call has ended.
+            g_lua.m_deferredReleases.push_back(std::move(block->object));
+            --g_lua.m_totalObjectRefs;
+        }
+        return 0;
+    });
 }
 
 void LuaInterface::registerRootClass()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <fmt/format.h>
 
@@ -103,6 +104,7 @@ void LuaInterface::closeLuaState()
     m_methodsKeyRef = -1;
     m_globalEnvRef = -1;
     m_nativeCallDepth = 0;
+    releaseDeferredObjects();
     luadetail::clearClassInfos();
     LuaObject::setFieldsTableReleaser(nullptr);
     g_logger.setTracebackProvider(nullptr);
@@ -401,6 +403,17 @@ struct FunctionUserdata
 
 constexpr char kFunctionTag = 0;
 
+/// The block of a generated function: the entry and the bytes it was registered with, which follow
+/// the block. The tag again keeps out every other userdata, so entry and bytes always belong together.
+struct RawFunctionUserdata
+{
+    const void* tag;
+    LuaRawFunction::Entry entry;
+    size_t size;
+};
+
+constexpr char kRawFunctionTag = 0;
+
 FunctionUserdata* functionUserdataAt(lua_State* L, int index)
 {
     // Only full userdata have a size; a light userdata reads as size 0 (other values give no pointer).
@@ -408,6 +421,18 @@ FunctionUserdata* functionUserdataAt(lua_State* L, int index)
     if (!block || lua_objlen(L, index) != sizeof(FunctionUserdata))
         return nullptr;
     return block->tag == &kFunctionTag ? block : nullptr;
+}
+
+const RawFunctionUserdata* rawFunctionUserdataAt(lua_State* L, int index)
+{
+    auto* block = static_cast<const RawFunctionUserdata*>(lua_touserdata(L, index));
+    if (!block)
+        return nullptr;
+    const size_t size = lua_objlen(L, index);
+    if (size < sizeof(RawFunctionUserdata) || block->tag != &kRawFunctionTag ||
+        size != sizeof(RawFunctionUserdata) + block->size)
+        return nullptr;
+    return block;
 }
 
 } // namespace
@@ -430,34 +455,42 @@ void LuaInterface::pushNativeFunction(const LuaNativeFunction& function)
 
 int LuaInterface::nativeCallWrapper(lua_State* L)
 {
-    LuaStateGuard guard(L);
     const FunctionUserdata* holder = functionUserdataAt(L, lua_upvalueindex(1));
     if (!holder || !holder->function)
         return 0;
+    return callProtected(L, [L, holder] {
+        const int numRets = (*holder->function)(&g_lua);
+        // A count beyond what the function left would hand Lua values from below the call's stack.
+        return std::clamp(numRets, 0, lua_gettop(L));
+    });
+}
 
-    struct DepthCount
-    {
-        DepthCount() { ++g_lua.m_nativeCallDepth; }
-        ~DepthCount() { --g_lua.m_nativeCallDepth; }
-    };
+void LuaInterface::pushNativeFunction(const LuaRawFunction& function)
+{
+    lua_State* L = m_currentState;
+    auto* block = static_cast<RawFunctionUserdata*>(lua_newuserdata(L, sizeof(RawFunctionUserdata) + function.size));
+    *block = RawFunctionUserdata{&kRawFunctionTag, function.entry, function.size};
+    std::memcpy(block + 1, function.data, function.size);
+    lua_pushcclosure(L, &LuaInterface::rawCallWrapper, 1);
+}
 
-    int numRets = 0;
-    bool failed = false;
-    {
-        DepthCount depth;
-        std::string error;
-        if (!luadetail::catchAsText([&] { numRets = (*holder->function)(&g_lua); }, error)) {
-            failed = true;
-            lua_settop(L, 0);
-            const std::string message = fmt::format("C++ call failed: {}", g_lua.traceback(error, 0));
-            lua_pushlstring(L, message.data(), message.size());
-        }
+int LuaInterface::rawCallWrapper(lua_State* L)
+{
+    const RawFunctionUserdata* block = rawFunctionUserdataAt(L, lua_upvalueindex(1));
+    if (!block)
+        return 0;
+    // The entry copies its bytes before anything can run that might replace the upvalue. Generated
+    // entries count exactly what they pushed.
+    return callProtected(L, [block] { return block->entry(&g_lua, block + 1); });
+}
+
+void LuaInterface::releaseDeferredObjects()
+{
+    // Destructors may run scripts that release more objects: take the list before letting go.
+    while (!m_deferredReleases.empty()) {
+        std::vector<LuaObjectPtr> released;
+        released.swap(m_deferredReleases);
     }
-    guard.restore();
-    if (failed)
-        return lua_error(L);
-    // A count beyond what the function left would hand Lua values from below the call's stack.
-    return std::clamp(numRets, 0, lua_gettop(L));
 }
 
 int LuaInterface::functionFinalizer(lua_State* L)
@@ -484,7 +517,22 @@ void LuaInterface::registerTableFunction(const std::string& table, const std::st
     pop();
 }
 
+void LuaInterface::registerTableFunction(const std::string& table, const std::string& field,
+                                         const LuaRawFunction& function)
+{
+    getGlobal(table);
+    pushNativeFunction(function);
+    setField(field);
+    pop();
+}
+
 void LuaInterface::registerGlobalFunction(const std::string& name, const LuaNativeFunction& function)
+{
+    pushNativeFunction(function);
+    setGlobal(name);
+}
+
+void LuaInterface::registerGlobalFunction(const std::string& name, const LuaRawFunction& function)
 {
     pushNativeFunction(function);
     setGlobal(name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 struct lua_State;
 class LuaInterface;
@@ -32,6 +33,18 @@ using LuaRegistrationObserver = std::function<void(LuaRegistrationKind kind, con
 /// The one kind of native function that Lua calls: it finds its arguments on the current stack
 /// (the first at index 1) and returns how many results it left on top.
 using LuaNativeFunction = std::function<int(LuaInterface*)>;
+
+/// A native function that the binder generates at compile time, for callables that are plain bytes
+/// (member and function pointers, a singleton's instance): `entry` reads its arguments like a
+/// LuaNativeFunction, `data` is a copy of the `size` bytes given at registration. The call needs no
+/// general function wrapper and no allocation.
+struct LuaRawFunction
+{
+    using Entry = int (*)(LuaInterface* lua, const void* data);
+    Entry entry;
+    const void* data;
+    size_t size;
+};
 
 /// The only way from native code into Lua (`g_lua`): one LuaJIT state for the whole run, used only on
 /// the main thread. While a native function called from Lua runs, the "current state" is the calling
@@ -127,11 +140,18 @@ public:
     {
         registerTableFunction(LuaObject::classNameOf(typeid(C)), field, function);
     }
+    template <typename C> void registerClassMemberFunction(const std::string& field, const LuaRawFunction& function)
+    {
+        registerTableFunction(LuaObject::classNameOf(typeid(C)), field, function);
+    }
     /// Pushes a new userdata sharing ownership of the object, with its class metatable.
     void pushObject(const LuaObjectPtr& object);
     /// The object of an object userdata made by pushObject; an empty pointer for any other value,
     /// including userdata that other code made (file handles, function holders, light userdata).
     LuaObjectPtr toObject(int index = -1);
+    /// The same object without taking a share of it, for the native call in progress: an object that
+    /// scripts release while any native call runs is kept until the outermost one has returned.
+    LuaObject* objectAt(int index = -1);
 
     // Binder (defined in LuaBinder.h)
 
@@ -151,8 +171,11 @@ public:
     // Native functions
 
     void pushNativeFunction(const LuaNativeFunction& function);
+    void pushNativeFunction(const LuaRawFunction& function);
     void registerTableFunction(const std::string& table, const std::string& field, const LuaNativeFunction& function);
+    void registerTableFunction(const std::string& table, const std::string& field, const LuaRawFunction& function);
     void registerGlobalFunction(const std::string& name, const LuaNativeFunction& function);
+    void registerGlobalFunction(const std::string& name, const LuaRawFunction& function);
     void registerGlobalTable(const std::string& name);
     /// Lets tests check the shape of a whole registration; an empty observer stops the reports.
     void setRegistrationObserver(LuaRegistrationObserver observer) { m_registrationObserver = std::move(observer); }
@@ -201,6 +224,7 @@ public:
 
 private:
     friend class LuaStateGuard;
+    friend class LuaNativeCallScope;
 
     void createLuaState();
     void registerRootClass();
@@ -211,8 +235,15 @@ private:
             m_registrationObserver(kind, table, name, base);
     }
 
+    /// Runs a native function's body for Lua: the calling state current, the call counted, and every
+    /// C++ exception turned into a Lua error once no C++ handler is left (defined in detail/LuaApi.h).
+    /// The body's count of results must not exceed what it left on the stack.
+    template <typename Body> static int callProtected(lua_State* L, Body&& body);
+    void releaseDeferredObjects();
+
     // Entry points from Lua: each makes the calling state current for its duration.
     static int nativeCallWrapper(lua_State* L);
+    static int rawCallWrapper(lua_State* L);
     static int functionFinalizer(lua_State* L);
     static int errorHandler(lua_State* L);
     static int scriptLoader(lua_State* L);
@@ -220,12 +251,13 @@ private:
     static int scriptDofiles(lua_State* L);
     static int scriptLoadfile(lua_State* L);
 
-    // Metamethods of the classes; called through the native-call wrapper.
+    // Metamethods of the classes: the index and collect handlers are entered from Lua directly, the
+    // others through the native-call wrapper.
     static int classTableStore(LuaInterface* lua);
-    static int objectIndex(LuaInterface* lua);
+    static int objectIndex(lua_State* L);
     static int objectNewIndex(LuaInterface* lua);
     static int objectEquals(LuaInterface* lua);
-    static int objectCollect(LuaInterface* lua);
+    static int objectCollect(lua_State* L);
 
     lua_State* m_currentState = nullptr;
     int m_weakTableRef = -1;
@@ -236,6 +268,8 @@ private:
     int m_totalObjectRefs = 0;
     int m_totalFunctionRefs = 0;
     int m_globalEnvRef = -1;
+    /// Objects whose last Lua owner went while a native call ran; that call may still use them.
+    std::vector<LuaObjectPtr> m_deferredReleases;
     uint64_t m_classTableVersion = 0;
     std::thread::id m_mainThread;
     LuaRegistrationObserver m_registrationObserver;

@@ -17,20 +17,26 @@ std::unordered_map<std::type_index, LuaClassInfo>& classInfos()
     return infos;
 }
 
-/// Events come in runs on objects of one class (a widget tree, the things of a tile): the last class
-/// looked up is kept aside, so that most lookups compare one pointer instead of hashing a type name.
-struct LastClassInfo
+/// Events come in runs on objects of a few classes (a widget tree, the things of a tile): the classes
+/// looked up last are kept aside, so that most lookups compare pointers instead of hashing a type name.
+struct RecentClassInfos
 {
-    const std::type_info* type = nullptr;
-    LuaClassInfo* info = nullptr;
+    struct Entry
+    {
+        const std::type_info* type = nullptr;
+        LuaClassInfo* info = nullptr;
+    };
+    static constexpr size_t kSize = 4;
+    Entry entries[kSize];
+    size_t next = 0; ///< the entry that the next new class replaces
 };
-LastClassInfo g_lastClassInfo;
+RecentClassInfos g_recentClassInfos;
 
 } // namespace
 
 void luadetail::clearClassInfos()
 {
-    g_lastClassInfo = {};
+    g_recentClassInfos = {};
     classInfos().clear();
 }
 
@@ -93,24 +99,37 @@ void LuaObject::getFieldsTable()
     pushFieldsTable();
 }
 
-LuaClassInfo& LuaObject::getClassInfo() const
+namespace {
+
+/// The class's entry, made on its first use; remembered among the recent ones.
+[[gnu::noinline]] LuaClassInfo& findClassInfo(const LuaObject& object, const std::type_info& dynamicType)
 {
-    const std::type_info& dynamicType = typeid(*this);
-    if (g_lastClassInfo.type == &dynamicType)
-        return *g_lastClassInfo.info;
     auto& infos = classInfos();
     const std::type_index type(dynamicType);
     auto it = infos.find(type);
     if (it == infos.end()) {
         LuaClassInfo info;
-        g_lua.getGlobal(getClassName() + "_mt");
+        g_lua.getGlobal(object.getClassName() + "_mt");
         info.metatableRef = g_lua.isNil() ? (g_lua.pop(), -1) : g_lua.ref();
         info.versionSeen = g_lua.getClassTableVersion();
         it = infos.emplace(type, std::move(info)).first;
     }
     // Entries never move: the map is node-based and only cleared with the state.
-    g_lastClassInfo = {&dynamicType, &it->second};
+    g_recentClassInfos.entries[g_recentClassInfos.next] = {&dynamicType, &it->second};
+    g_recentClassInfos.next = (g_recentClassInfos.next + 1) % RecentClassInfos::kSize;
     return it->second;
+}
+
+} // namespace
+
+LuaClassInfo& LuaObject::getClassInfo() const
+{
+    const std::type_info& dynamicType = typeid(*this);
+    for (const auto& entry : g_recentClassInfos.entries) {
+        if (entry.type == &dynamicType)
+            return *entry.info;
+    }
+    return findClassInfo(*this, dynamicType);
 }
 
 void LuaObject::pushMetatable()
@@ -122,11 +141,12 @@ bool LuaObject::pushLuaMember(const std::string& key)
 {
     LuaClassInfo& info = getClassInfo();
     const uint64_t version = g_lua.getClassTableVersion();
-    if (info.versionSeen == version && info.missingMembers.contains(key)) {
+    const auto missing = info.versionSeen == version ? info.missingMembers.find(key) : info.missingMembers.end();
+    if (missing != info.missingMembers.end()) {
         // Most objects have no own field of an event's name: the filter answers without Lua.
         if (m_fieldsTableRef == -1)
             return false;
-        const uint64_t bits = fieldNameBits(key);
+        const uint64_t bits = missing->second;
         if ((m_fieldNameFilter & bits) != bits)
             return false;
         getLuaField(key);
@@ -153,7 +173,7 @@ bool LuaObject::pushLuaMember(const std::string& key)
                     g_lua.getField(key);
                     g_lua.remove(-2);
                     if (g_lua.isNil())
-                        info.missingMembers.insert(key);
+                        info.missingMembers.emplace(key, fieldNameBits(key));
                 }
                 g_lua.remove(-2);
             } else {

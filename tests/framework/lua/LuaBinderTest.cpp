@@ -18,6 +18,11 @@ public:
     const std::string& getName() const { return m_name; }
     void rename(std::string name) { m_name = std::move(name); }
     void place(const Point& where, int floor) { m_where = where, m_floor = floor; }
+    int visit(const std::function<void()>& callback)
+    {
+        callback();
+        return m_id;
+    }
 
     int m_id = 0;
     std::string m_name = "thing";
@@ -39,6 +44,24 @@ public:
 
     bool m_visible = true;
 };
+
+// LuaObject is not the first base here, so a Panel starts elsewhere than its LuaObject part.
+class Extra
+{
+public:
+    virtual ~Extra() = default;
+    int m_extra = -1;
+};
+
+class Panel : public Extra, public LuaObject
+{
+public:
+    int getDepth() const { return m_depth; }
+    int m_depth = 0;
+};
+
+class SubPanel : public Panel
+{};
 
 class Module : public LuaObject
 {
@@ -85,12 +108,16 @@ protected:
         g_lua.registerClass<Item, Thing>();
         g_lua.registerClass<UIWidget>();
         g_lua.registerClass<Module>();
+        g_lua.registerClass<Panel>();
+        g_lua.registerClass<SubPanel, Panel>();
+        g_lua.bindClassMemberFunction<Panel>("getDepth", &Panel::getDepth);
         g_lua.bindClassMemberFunction<Thing>("isItem", &Thing::isItem);
         g_lua.bindClassMemberFunction<Thing>("getId", &Thing::getId);
         g_lua.bindClassMemberFunction<Thing>("setId", &Thing::setId);
         g_lua.bindClassMemberFunction<Thing>("getName", &Thing::getName);
         g_lua.bindClassMemberFunction<Item>("rename", &Thing::rename);
         g_lua.bindClassMemberFunction<Thing>("place", &Thing::place);
+        g_lua.bindClassMemberFunction<Thing>("visit", &Thing::visit);
         g_lua.bindClassStaticFunction<Item>("create", [] { return std::make_shared<Item>(); });
         g_lua.bindClassMemberFunction<UIWidget>("setVisible", &UIWidget::setVisible);
         g_lua.bindClassMemberFunction<UIWidget>("isVisible", &UIWidget::isVisible);
@@ -169,6 +196,22 @@ TEST_F(LuaBinderTest, ObjectsAndFailures)
     EXPECT_EQ(m_item->m_floor, 7);
 }
 
+TEST_F(LuaBinderTest, BaseMembersServeObjectsOfEveryDerivedClassInTurn)
+{
+    auto panel = std::make_shared<Panel>();
+    panel->m_depth = 1;
+    auto sub = std::make_shared<SubPanel>();
+    sub->m_depth = 2;
+    g_lua.pushObject(panel);
+    g_lua.setGlobal("panel");
+    g_lua.pushObject(sub);
+    g_lua.setGlobal("sub");
+    EXPECT_EQ(eval("local s = '' for i = 1, 3 do s = s .. panel:getDepth() .. sub:getDepth() end return s"), "121212");
+    EXPECT_THAT(eval("return select(2, pcall(Panel.getDepth, item))"),
+                HasSubstr("failed to call a member function because the passed object is nil"));
+    EXPECT_EQ(eval("return sub:getDepth()"), "2");
+}
+
 TEST_F(LuaBinderTest, Results)
 {
     EXPECT_EQ(eval("return select('#', widget:setVisible(true))"), "0");
@@ -194,6 +237,28 @@ TEST_F(LuaBinderTest, LuaFunctionMembersAndRebinding)
     int (*missing)(int) = nullptr;
     g_lua.bindGlobalFunction("missing", missing);
     EXPECT_THAT(eval("return select(2, pcall(missing, 1))"), StartsWith("C++ call failed: "));
+}
+
+TEST_F(LuaBinderTest, AnObjectReleasedByAScriptDuringItsCallLivesUntilTheCallEnds)
+{
+    // Only the script owns the object; the callback finalizes its userdata by hand in the middle of
+    // the member call, and a nested native call returns before the member does.
+    std::weak_ptr<Item> watched;
+    {
+        auto object = std::make_shared<Item>();
+        object->m_id = 5;
+        watched = object;
+        g_lua.pushObject(object);
+        g_lua.setGlobal("held");
+    }
+    g_lua.bindGlobalFunction("heldAlive", [&watched] { return !watched.expired(); });
+    const int objects = g_lua.getObjectUserdataCount();
+    EXPECT_EQ(eval("local r = held:visit(function() getmetatable(held).__gc(held) alive = heldAlive() end) "
+                   "return r .. tostring(alive) .. tostring(heldAlive())"),
+              "5truefalse");
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(g_lua.getObjectUserdataCount(), objects - 1);
+    EXPECT_THAT(eval("return select(2, pcall(held.getId, held))"), HasSubstr("attempt to cast a 'userdata'"));
 }
 
 TEST_F(LuaBinderTest, CallbacksHoldTheirFunctionWeakly)

@@ -284,6 +284,10 @@ TEST_F(LuaClassesTest, EntryPointsAndFunctionHoldersSurviveMisuse)
         "getmetatable(select(2, debug.getupvalue(TestBase.getValue, 1))).__gc()",
         "getmetatable(select(2, debug.getupvalue(TestBase.getValue, 1))).__gc(io.stdout)",
         "debug.setupvalue(TestBase.setValue, 1, io.stdout) TestBase.setValue()",
+        // A bound member's stored bytes swapped for other userdata.
+        "debug.setupvalue(LuaObject.getClassName, 1, io.stdout) LuaObject.getClassName()",
+        "debug.setupvalue(LuaObject.getClassName, 1, select(2, debug.getupvalue(TestBase.getValue, 1))) "
+        "LuaObject.getClassName()",
     };
     for (const std::string& call : calls)
         run("pcall(function() " + call + " end)");

@@ -13,6 +13,20 @@ namespace {
 class EventWidget : public LuaObject
 {};
 
+// More classes than the engine remembers at once.
+class PingA : public LuaObject
+{};
+class PingB : public LuaObject
+{};
+class PingC : public LuaObject
+{};
+class PingD : public LuaObject
+{};
+class PingE : public LuaObject
+{};
+class PingF : public LuaObject
+{};
+
 class LuaObjectEventsTest : public LuaTest
 {
 protected:
@@ -73,6 +87,37 @@ TEST_F(LuaObjectEventsTest, ResultsOfSingleHandlers)
     run("widget.onCreate = function(w) created = w:getClassName() return 'ignored' end");
     m_widget->callLuaField<void>("onCreate");
     EXPECT_EQ(eval("return created"), "EventWidget");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaObjectEventsTest, EventsOnManyClassesInTurnReachEachClassesOwnMethods)
+{
+    g_lua.registerClass<PingA>();
+    g_lua.registerClass<PingB>();
+    g_lua.registerClass<PingC>();
+    g_lua.registerClass<PingD>();
+    g_lua.registerClass<PingE>();
+    g_lua.registerClass<PingF>();
+    run("pings = '' "
+        "function PingA.onPing() pings = pings .. 'a' end "
+        "function PingC.onPing() pings = pings .. 'c' end "
+        "function PingE.onPing() pings = pings .. 'e' end");
+    const std::vector<LuaObjectPtr> objects = {std::make_shared<PingA>(), std::make_shared<PingB>(),
+                                               std::make_shared<PingC>(), std::make_shared<PingD>(),
+                                               std::make_shared<PingE>(), std::make_shared<PingF>()};
+    for (int round = 0; round < 3; ++round) {
+        for (const LuaObjectPtr& object : objects) {
+            object->callLuaField<void>("onPing");
+            object->callLuaField<void>("onNothing");
+        }
+    }
+    EXPECT_EQ(eval("return pings"), "aceaceace");
+
+    // A method added later reaches a class whose miss was cached.
+    run("function PingF.onPing() pings = pings .. 'f' end pings = ''");
+    objects[5]->callLuaField<void>("onPing");
+    objects[1]->callLuaField<void>("onPing");
+    EXPECT_EQ(eval("return pings"), "f");
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 

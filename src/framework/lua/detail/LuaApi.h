@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <cxxabi.h>
+#include <fmt/format.h>
 #include <string>
 
 #include "framework/lua/LuaInterface.h"
@@ -56,3 +57,39 @@ template <typename Work> bool catchAsText(Work&& work, std::string& error)
 }
 
 } // namespace luadetail
+
+/// Counts a native call in progress. When the outermost one ends, the objects that scripts released
+/// meanwhile are let go: a call may hold its object without a share of it until then.
+class LuaNativeCallScope
+{
+public:
+    LuaNativeCallScope() { ++g_lua.m_nativeCallDepth; }
+    ~LuaNativeCallScope()
+    {
+        if (--g_lua.m_nativeCallDepth == 0 && !g_lua.m_deferredReleases.empty())
+            g_lua.releaseDeferredObjects();
+    }
+    LuaNativeCallScope(const LuaNativeCallScope&) = delete;
+    LuaNativeCallScope& operator=(const LuaNativeCallScope&) = delete;
+};
+
+template <typename Body> int LuaInterface::callProtected(lua_State* L, Body&& body)
+{
+    LuaStateGuard guard(L);
+    int numRets = 0;
+    bool failed = false;
+    {
+        LuaNativeCallScope scope;
+        std::string error;
+        if (!luadetail::catchAsText([&] { numRets = body(); }, error)) {
+            failed = true;
+            lua_settop(L, 0);
+            const std::string message = fmt::format("C++ call failed: {}", g_lua.traceback(error, 0));
+            lua_pushlstring(L, message.data(), message.size());
+        }
+    }
+    guard.restore();
+    if (failed)
+        return lua_error(L);
+    return numRets;
+}
