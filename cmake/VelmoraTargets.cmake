@@ -12,15 +12,38 @@ function(velmora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Test programs spend most of their compile time on GoogleTest itself: its headers are parsed once
+# into a precompiled header that every test program reuses, and under the sanitizers the test code
+# (never the libraries it tests) is optimised at -O1, which AddressSanitizer recommends and which
+# halves the code generation of the assertion macros.
+set(VELMORA_TEST_OPTIONS ${VELMORA_WARNINGS})
+if(VELMORA_SANITIZE)
+  list(APPEND VELMORA_TEST_OPTIONS -O1)
+endif()
+
+function(velmora_test_precompiled_headers)
+  if(TARGET velmora_test_pch)
+    return()
+  endif()
+  add_library(velmora_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+  target_compile_options(velmora_test_pch PRIVATE ${VELMORA_TEST_OPTIONS})
+  target_link_libraries(velmora_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(velmora_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <functional> <map> <memory> <string> <string_view> <vector>)
+endfunction()
+
 # velmora_test(<name> SOURCES ... DEPS ... [PROPERTIES ...])
 # Each test case runs as its own CTest test, in its own process, so tests that touch process-wide
 # state (signal masks, singletons) cannot disturb each other. Tests never reach a sound card: the
 # audio library's null output stands in for it.
 function(velmora_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  velmora_test_precompiled_headers()
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM velmora_test_pch)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "ALSOFT_DRIVERS=null"

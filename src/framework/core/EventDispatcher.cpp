@@ -20,15 +20,22 @@ EventDispatcher::EventDispatcher(const Clock& clock) : m_clock(clock) {}
 
 EventPtr EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_disabled)
-        return std::make_shared<Event>(nullptr);
+    // Made before the lock, so that producers on other threads hold it only for the push.
     auto event = std::make_shared<Event>(std::move(callback));
-    if (pushFront)
-        m_eventList.push_front(event);
-    else
-        m_eventList.push_back(event);
-    return event;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_disabled) {
+            if (pushFront) {
+                m_frontList.push_front(event);
+                m_frontCount.store(m_frontList.size(), std::memory_order_relaxed);
+            } else {
+                m_eventList.push_back(event);
+            }
+            return event;
+        }
+    }
+    // After shut-down nothing runs; the callback is released here, outside the lock.
+    return std::make_shared<Event>(nullptr);
 }
 
 ScheduledEventPtr EventDispatcher::scheduleEvent(Event::Callback callback, int delay)
@@ -85,38 +92,75 @@ void EventDispatcher::poll()
     due.clear();
 
     // Queued phase, in rounds: what a round's callbacks add is counted by the next round.
-    size_t pollCount;
-    {
-        std::lock_guard lock(m_mutex);
-        pollCount = m_eventList.size();
-    }
-    int round = 0;
-    while (pollCount > 0) {
-        if (round >= kMaxPollRounds) {
-            warnNotEmptying();
-            return;
-        }
-        for (size_t i = 0; i < pollCount; ++i) {
-            EventPtr event;
-            {
-                std::lock_guard lock(m_mutex);
-                if (!m_eventList.empty()) {
-                    event = std::move(m_eventList.front());
-                    m_eventList.pop_front();
-                }
-            }
-            if (!event) {
-                g_logger.error("Event list became empty unexpectedly during poll");
-                break;
-            }
-            if (!event->isCanceled())
-                event->execute();
-        }
+    std::vector<EventPtr> batch;
+    for (int round = 0;; ++round) {
+        size_t pollCount;
         {
             std::lock_guard lock(m_mutex);
-            pollCount = m_eventList.size();
+            pollCount = m_frontList.size() + m_eventList.size();
+            if (pollCount == 0)
+                break;
+            if (round < kMaxPollRounds) {
+                batch.swap(m_spareBatch);
+                batch.swap(m_eventList);
+                if (!m_frontList.empty()) {
+                    batch.insert(batch.begin(), std::make_move_iterator(m_frontList.begin()),
+                                 std::make_move_iterator(m_frontList.end()));
+                    m_frontList.clear();
+                    m_frontCount.store(0, std::memory_order_relaxed);
+                }
+            }
         }
-        ++round;
+        if (round >= kMaxPollRounds) {
+            warnNotEmptying();
+            break;
+        }
+        runRound(batch, pollCount);
+    }
+    if (batch.capacity() > m_spareBatch.capacity())
+        m_spareBatch.swap(batch);
+}
+
+void EventDispatcher::runRound(std::vector<EventPtr>& batch, size_t count)
+{
+    size_t next = 0;
+    // Also when a callback throws: the events not run yet stay queued, in their order.
+    struct HandBack
+    {
+        EventDispatcher& dispatcher;
+        std::vector<EventPtr>& batch;
+        size_t& next;
+        ~HandBack()
+        {
+            if (next < batch.size()) {
+                std::lock_guard lock(dispatcher.m_mutex);
+                dispatcher.m_frontList.insert(dispatcher.m_frontList.end(),
+                                              std::make_move_iterator(batch.begin() + long(next)),
+                                              std::make_move_iterator(batch.end()));
+                dispatcher.m_frontCount.store(dispatcher.m_frontList.size(), std::memory_order_relaxed);
+            }
+            batch.clear();
+        }
+    } handBack{*this, batch, next};
+
+    for (size_t i = 0; i < count; ++i) {
+        EventPtr event;
+        // An event pushed to the front while the round runs takes the next slot, as it would in one queue.
+        if (m_frontCount.load(std::memory_order_relaxed) != 0) {
+            std::lock_guard lock(m_mutex);
+            if (!m_frontList.empty()) {
+                event = std::move(m_frontList.front());
+                m_frontList.pop_front();
+                m_frontCount.store(m_frontList.size(), std::memory_order_relaxed);
+            }
+        }
+        if (!event) {
+            if (next == batch.size())
+                break;
+            event = std::move(batch[next++]);
+        }
+        if (!event->isCanceled())
+            event->execute();
     }
 }
 
@@ -138,7 +182,7 @@ void EventDispatcher::shutdown()
     for (int polls = 0;; ++polls) {
         {
             std::lock_guard lock(m_mutex);
-            if (m_eventList.empty())
+            if (m_frontList.empty() && m_eventList.empty())
                 break;
         }
         if (polls == kMaxShutdownPolls) {
@@ -151,10 +195,13 @@ void EventDispatcher::shutdown()
 
     std::vector<ScheduledEventPtr> scheduled;
     std::deque<EventPtr> leftover;
+    std::vector<EventPtr> leftoverAppended;
     {
         std::lock_guard lock(m_mutex);
         scheduled.swap(m_scheduledEventList);
-        leftover.swap(m_eventList);
+        leftover.swap(m_frontList);
+        m_frontCount.store(0, std::memory_order_relaxed);
+        leftoverAppended.swap(m_eventList);
         m_disabled = true;
     }
     while (!scheduled.empty()) {
@@ -163,5 +210,7 @@ void EventDispatcher::shutdown()
         scheduled.pop_back();
     }
     for (const EventPtr& event : leftover)
+        event->cancel();
+    for (const EventPtr& event : leftoverAppended)
         event->cancel();
 }

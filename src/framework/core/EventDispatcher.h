@@ -4,6 +4,7 @@
 #include "framework/core/ScheduledEvent.h"
 #include "framework/core/Timer.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -36,10 +37,21 @@ private:
     ScheduledEventPtr addScheduled(Event::Callback callback, int delay, int maxCycles);
     void pushScheduled(const ScheduledEventPtr& event);
     void warnNotEmptying();
+    /// Runs one round of at most `count` queued events, taken from `batch` or from events pushed to
+    /// the front meanwhile; what the round leaves of the batch goes back in front of the queue.
+    void runRound(std::vector<EventPtr>& batch, size_t count);
 
     const Clock& m_clock;
     std::mutex m_mutex;
-    std::deque<EventPtr> m_eventList;
+    // The queue is m_frontList followed by m_eventList. Appends go to the vector, so that a poll takes
+    // a whole round in one swap; the deque holds what was pushed to the front and what a round
+    // handed back.
+    std::deque<EventPtr> m_frontList;
+    std::vector<EventPtr> m_eventList;
+    /// The size of m_frontList, readable without the lock: a round looks at it once per event.
+    std::atomic<size_t> m_frontCount{0};
+    /// A drained batch kept for its capacity, so that a steady stream of events allocates nothing.
+    std::vector<EventPtr> m_spareBatch;
     std::vector<ScheduledEventPtr> m_scheduledEventList; ///< a min-heap on due time
     bool m_disabled = false;
     std::optional<Timer> m_watchdog;

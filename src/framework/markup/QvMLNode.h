@@ -15,10 +15,15 @@ using QvMLNodeList = std::vector<QvMLNodePtr>;
 /// One node of a QvML tree: a tag, a value text kept exactly as written (quotes and escapes included),
 /// and ordered children. A unique child (written with a colon) replaces earlier children of its tag;
 /// a null child (written "~") stays in the list but every lookup skips it. Nodes know no parent.
+/// A node with many children indexes them by tag, so lookups and additions take constant time on
+/// average; a child's tag is read when it is added and must not change while it has a parent.
 class QvMLNode : public std::enable_shared_from_this<QvMLNode>
 {
 public:
-    virtual ~QvMLNode() = default;
+    QvMLNode();
+    QvMLNode(const QvMLNode&) = delete;
+    QvMLNode& operator=(const QvMLNode&) = delete;
+    virtual ~QvMLNode();
 
     static QvMLNodePtr create(std::string tag = {}, bool unique = false);
     /// A unique node holding `value`.
@@ -43,7 +48,7 @@ public:
     bool hasTag() const { return !m_tag.empty(); }
     bool hasValue() const { return !m_value.empty(); }
     /// Children including null ones.
-    int size() const { return static_cast<int>(m_children.size()); }
+    int size() const { return static_cast<int>(m_children.size() - m_emptySlots); }
 
     /// The first child with the tag that is not null, or an empty pointer.
     QvMLNodePtr get(const std::string& tag) const;
@@ -55,7 +60,7 @@ public:
     QvMLNodeList children() const;
     bool hasChildren() const;
     /// Every child in order, null ones included.
-    const QvMLNodeList& allChildren() const { return m_children; }
+    const QvMLNodeList& allChildren() const;
 
     void addChild(QvMLNodePtr node);
     /// Removes the first child that is this very object.
@@ -85,12 +90,20 @@ public:
     /// The node as QvML text: its own line, then its children indented below it.
     virtual std::string emit();
 
-protected:
-    friend class QvMLParser;
-    /// Appends without looking for an earlier child of the tag; the caller knows there is none.
-    void appendChild(QvMLNodePtr node) { m_children.push_back(std::move(node)); }
-
 private:
+    struct ChildIndex;
+    /// From this many children on, a node keeps its ChildIndex.
+    static constexpr size_t kIndexFrom = 16;
+
+    void addScanned(const QvMLNodePtr& node);
+    void addIndexed(const QvMLNodePtr& node);
+    /// Puts `node` in place of `previous`, merging their children when both have some.
+    static void takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node);
+    /// Appends clones of the children of `source` as they stand: their order already obeys addChild.
+    void appendClonesOf(const QvMLNode& source);
+    void buildIndex() const;
+    /// Drops the empty slots that removals left in an indexed node and renumbers the index.
+    void compact() const;
     [[noreturn]] void throwCastError(const char* typeName) const;
     [[noreturn]] void throwVariableCastError(const std::string& variableText, const char* typeName) const;
     static bool isVariable(const std::string& text);
@@ -102,7 +115,11 @@ private:
     /// file do not each hold a copy of its name.
     std::shared_ptr<const std::string> m_sourceName;
     int m_sourceLine = -1;
-    QvMLNodeList m_children;
+    /// In document order. An indexed node leaves an empty slot where a child was removed, so that the
+    /// index stays valid; compact() closes them before the list is handed out. Mutable for that.
+    mutable QvMLNodeList m_children;
+    mutable std::unique_ptr<ChildIndex> m_index;
+    mutable size_t m_emptySlots = 0;
     bool m_unique = false;
     bool m_null = false;
 };

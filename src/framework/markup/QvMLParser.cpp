@@ -34,7 +34,7 @@ QvMLParser::QvMLParser(QvMLDocument& document, std::string_view text) : m_docume
 void QvMLParser::parse()
 {
     m_sourceName = std::make_shared<const std::string>(m_document.source());
-    m_levels.push_back({&m_document, {}});
+    m_levels.push_back(&m_document);
     do {
         parseLine(getLine());
     } while (!m_eof);
@@ -88,7 +88,7 @@ void QvMLParser::parseLine(std::string_view line)
         // An indented line needs a node above it to belong to.
         if (!m_previousNode)
             fail("invalid indentation depth, are you indenting correctly?");
-        m_levels.push_back({m_previousNode.get(), {}});
+        m_levels.push_back(m_previousNode.get());
     } else if (depth < m_currentDepth) {
         m_levels.resize(static_cast<size_t>(depth) + 1);
     } else if (depth > m_currentDepth + 1) {
@@ -138,7 +138,7 @@ void QvMLParser::parseNode(std::string_view line)
         node->setValue(std::string(value));
     }
 
-    attach(node, tag);
+    m_levels.back()->addChild(node);
     m_previousNode = std::move(node);
 }
 
@@ -171,58 +171,6 @@ std::string QvMLParser::readBlock(std::string_view marker)
             text += '\n';
     }
     return text;
-}
-
-void QvMLParser::attach(const std::shared_ptr<QvMLNode>& node, std::string_view tag)
-{
-    Level& level = m_levels.back();
-    QvMLNode& parent = *level.parent;
-    if (tag.empty()) {
-        parent.appendChild(node);
-        return;
-    }
-
-    if (!level.indexed && parent.size() >= kIndexFrom) {
-        for (const QvMLNodePtr& child : parent.allChildren()) {
-            if (!child->hasTag())
-                continue;
-            TagInfo& info = level.tags[child->tag()];
-            info.exists = true;
-            info.anyUnique = info.anyUnique || child->isUnique();
-        }
-        level.indexed = true;
-    }
-
-    TagInfo info;
-    auto entry = level.tags.end();
-    if (level.indexed) {
-        // One lookup serves both the question and the insertion of a new tag.
-        entry = level.tags.try_emplace(tag).first;
-        info = entry->second;
-    } else {
-        for (const QvMLNodePtr& child : parent.allChildren()) {
-            if (child->tag() == tag) {
-                info.exists = true;
-                info.anyUnique = info.anyUnique || child->isUnique();
-            }
-        }
-    }
-
-    // The same outcome as QvMLNode::addChild, which is only needed when an earlier child can be replaced.
-    const bool replaces = info.exists && (node->isUnique() || info.anyUnique);
-    if (!replaces) {
-        parent.appendChild(node);
-        if (entry != level.tags.end())
-            entry->second = {true, info.anyUnique || node->isUnique()};
-        return;
-    }
-    // The key may view the tag of a child that the replacement is about to free: drop it first and
-    // key the entry by the text, which outlives the parse.
-    if (entry != level.tags.end())
-        level.tags.erase(entry);
-    parent.addChild(node);
-    if (level.indexed)
-        level.tags[tag] = {true, true};
 }
 
 void QvMLParser::fail(const std::string& error) const

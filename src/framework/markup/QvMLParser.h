@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class QvMLNode;
@@ -21,29 +20,11 @@ public:
     void parse();
 
 private:
-    /// Whether a child of a tag exists under a parent and whether one of them is unique. A parent
-    /// with many children keeps this in an index while this parse fills it, so that a new tag is
-    /// appended without walking the siblings (which would make long files quadratic).
-    struct TagInfo
-    {
-        bool exists = false;
-        bool anyUnique = false;
-    };
-    struct Level
-    {
-        QvMLNode* parent;
-        /// Keys view the text or the tags of children that the parse has not replaced.
-        std::unordered_map<std::string_view, TagInfo> tags;
-        bool indexed = false;
-    };
-    static constexpr int kIndexFrom = 32;
-
     std::string_view getLine();
     int getLineDepth(std::string_view line, bool multiline) const;
     void parseLine(std::string_view line);
     void parseNode(std::string_view line);
     std::string readBlock(std::string_view marker);
-    void attach(const std::shared_ptr<QvMLNode>& node, std::string_view tag);
     [[noreturn]] void fail(const std::string& error) const;
 
     QvMLDocument& m_document;
@@ -53,7 +34,7 @@ private:
     int m_line = 0;
     int m_currentDepth = 0;
     /// The chain of parents from the document down to the current parent; its size is depth + 1.
-    std::vector<Level> m_levels;
+    std::vector<QvMLNode*> m_levels;
     std::shared_ptr<QvMLNode> m_previousNode;
     /// The document's name, shared by the sources of all its nodes.
     std::shared_ptr<const std::string> m_sourceName;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,36 @@ TEST_F(EventDispatcherTest, PushFrontDuringARoundRunsInThatRound)
     dispatcher.poll();
     // The front event takes the second slot of the round; "second" and "appended" run in the next round.
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "pushed front", "second", "appended"}));
+}
+
+TEST_F(EventDispatcherTest, FrontPushesTakeSlotsAndDisplacedEventsLeadTheNextRound)
+{
+    // Two front pushes take two slots of the first round; "c" and "d" then lead the second round.
+    dispatcher.addEvent([this] {
+        calls.push_back("a");
+        dispatcher.addEvent(record("appended"));
+        dispatcher.addEvent(record("front 1"), true);
+    });
+    dispatcher.addEvent([this] {
+        calls.push_back("b");
+        dispatcher.addEvent(record("front 2"), true);
+    });
+    dispatcher.addEvent(record("c"));
+    dispatcher.addEvent(record("d"));
+    dispatcher.poll();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "front 1", "b", "front 2", "c", "d", "appended"}));
+}
+
+TEST_F(EventDispatcherTest, AThrowingCallbackLeavesTheRestQueuedInOrder)
+{
+    dispatcher.addEvent(record("a"));
+    dispatcher.addEvent([] { throw std::runtime_error("boom"); });
+    dispatcher.addEvent(record("b"));
+    dispatcher.addEvent(record("c"));
+    EXPECT_THROW(dispatcher.poll(), std::runtime_error);
+    dispatcher.addEvent(record("d"));
+    dispatcher.poll();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 TEST_F(EventDispatcherTest, EventsAddedByCallbacksRunInTheSamePollWithinTheRoundBound)

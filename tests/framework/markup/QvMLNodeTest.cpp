@@ -269,4 +269,106 @@ TEST(QvMLNodeTest, StreamsAreReadWhole)
     }
 }
 
+// Small nodes scan their children, large ones index them by tag; both must give the same answers.
+class QvMLNodeFanOutTest : public ::testing::TestWithParam<int>
+{
+protected:
+    /// A node that already holds `GetParam()` children of other tags.
+    QvMLNodePtr padded()
+    {
+        auto node = QvMLNode::create("root");
+        for (int i = 0; i < GetParam(); ++i)
+            node->addChild(QvMLNode::create("pad" + std::to_string(i), std::to_string(i)));
+        return node;
+    }
+    /// The children after the padding.
+    std::vector<std::string> tail(const QvMLNode& node)
+    {
+        std::vector<std::string> tags = tagsOf(node);
+        tags.erase(tags.begin(), tags.begin() + GetParam());
+        return tags;
+    }
+    static QvMLNodePtr plain(const std::string& tag, const std::string& value)
+    {
+        auto child = QvMLNode::create(tag);
+        child->setValue(value);
+        return child;
+    }
+};
+
+TEST_P(QvMLNodeFanOutTest, ReplacementLookupAndRemovalKeepDocumentOrder)
+{
+    auto node = padded();
+    auto nullA = QvMLNode::create("a", false);
+    nullA->setNull(true);
+    node->addChild(nullA);
+    node->addChild(plain("a", "1"));
+    node->addChild(plain("b", "b"));
+    node->addChild(plain("a", "2"));
+    EXPECT_EQ(node->get("a")->rawValue(), "1"); // the null one is skipped
+    EXPECT_EQ(tail(*node), (std::vector<std::string>{"a=", "a=1", "b=b", "a=2"}));
+
+    // A unique child takes the first slot of its tag and drops the others, the null one included.
+    node->addChild(QvMLNode::create("a", "u"));
+    EXPECT_EQ(tail(*node), (std::vector<std::string>{"a=u", "b=b"}));
+    EXPECT_EQ(node->size(), GetParam() + 2);
+
+    const QvMLNodePtr b = node->get("b");
+    EXPECT_TRUE(node->removeChild(b));
+    EXPECT_FALSE(node->removeChild(b));
+    EXPECT_FALSE(node->removeChild(nullptr));
+    EXPECT_EQ(node->get("b"), nullptr);
+    EXPECT_EQ(node->size(), GetParam() + 1);
+    node->addChild(QvMLNode::create("b", "again"));
+    node->writeIn("item");
+    EXPECT_EQ(tail(*node), (std::vector<std::string>{"a=u", "b=again", "=item"}));
+    EXPECT_EQ(node->atIndex(GetParam() + 1)->rawValue(), "again");
+    EXPECT_EQ(node->get("")->rawValue(), "item");
+
+    // Removing most children leaves the rest in order, found by tag and by index.
+    for (int i = 0; i < GetParam(); i += 2)
+        EXPECT_TRUE(node->removeChild(node->get("pad" + std::to_string(i))));
+    for (int i = 1; i < GetParam(); i += 2)
+        EXPECT_EQ(node->get("pad" + std::to_string(i))->rawValue(), std::to_string(i));
+    EXPECT_EQ(node->size(), GetParam() / 2 + 3);
+    EXPECT_EQ(node->atIndex(node->size() - 1)->rawValue(), "item");
+
+    // A child retagged while in the node can still be removed.
+    auto retagged = node->get("a");
+    retagged->setTag("renamed");
+    EXPECT_TRUE(node->removeChild(retagged));
+    EXPECT_EQ(node->get("b")->rawValue(), "again");
+}
+
+TEST_P(QvMLNodeFanOutTest, ClonesAndMergesOfLargeNodesStayConsistent)
+{
+    auto node = padded();
+    auto withChildren = QvMLNode::create("m", "old");
+    withChildren->addChild(QvMLNode::create("k1", "1"));
+    node->addChild(withChildren);
+    node->addChild(plain("dup", "1"));
+    node->addChild(plain("dup", "2"));
+    node->removeChild(node->get("pad0"));
+
+    auto clone = node->clone();
+    EXPECT_EQ(tagsOf(*clone), tagsOf(*node));
+    clone->addChild(QvMLNode::create("dup", "u"));
+    EXPECT_EQ(tail(*clone).back(), "dup=u");
+    EXPECT_EQ(clone->get("dup")->rawValue(), "u");
+    EXPECT_EQ(node->get("dup")->rawValue(), "1");
+
+    auto fresh = QvMLNode::create("m", "new");
+    fresh->addChild(QvMLNode::create("k2", "2"));
+    node->addChild(fresh);
+    EXPECT_EQ(node->get("m"), fresh);
+    EXPECT_EQ(tagsOf(*fresh), (std::vector<std::string>{"k1=1", "k2=2"}));
+
+    auto target = QvMLNode::create("t");
+    target->copy(node);
+    EXPECT_EQ(tagsOf(*target), tagsOf(*node));
+    EXPECT_EQ(target->get("dup")->rawValue(), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndIndexed, QvMLNodeFanOutTest, ::testing::Values(0, 40));
+
 } // namespace
