@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -17,10 +18,10 @@ template <typename T> void castAndBack(const std::string& text)
     T value{};
     if (!stdext::cast<T>(text, value))
         return;
-    std::string written;
     if constexpr (std::is_same_v<T, int> || std::is_same_v<T, Point> || std::is_same_v<T, Size> ||
                   std::is_same_v<T, Rect> || std::is_same_v<T, Color>) {
         // What is written for a value reads back as that value.
+        std::string written;
         if (!stdext::cast<std::string>(value, written))
             std::abort();
         T again{};

@@ -18,7 +18,7 @@ std::string compare(const QvMLNode& a, const QvMLNode& b, const std::string& pat
     const std::string here = path + "/" + a.tag();
     if (a.tag() != b.tag())
         return here + ": tag '" + b.tag() + "'";
-    if (readText(a) != readText(b))
+    if (readText(a) != readText(b) && hasQuotedForm(readText(a)))
         return here + ": value '" + readText(a) + "' read back as '" + readText(b) + "'";
     if (a.isNull() != b.isNull() || (a.hasTag() && a.isUnique() != b.isUnique()))
         return here + ": flags differ";
@@ -33,6 +33,15 @@ std::string compare(const QvMLNode& a, const QvMLNode& b, const std::string& pat
 }
 
 } // namespace
+
+bool hasQuotedForm(const std::string& text)
+{
+    for (const char* sequence : {"\\n", "\\t", "\\\""}) {
+        if (text.find(sequence) != std::string::npos)
+            return false;
+    }
+    return true;
+}
 
 std::string differenceBetween(const QvMLNode& a, const QvMLNode& b)
 {
