@@ -16,6 +16,11 @@ VELMORA_TEST_PACKAGES=(
     xvfb
 )
 
+# Needed only to build and run the fuzz targets with libFuzzer (scripts/fuzz).
+VELMORA_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
+
 # Installs whatever of the given packages is missing: one 'apt-get update', then one install.
 velmora_install_packages() {
     local missing=()

@@ -3,6 +3,8 @@
 #include "framework/markup/QvMLNode.h"
 #include "framework/util/string.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(char c)
@@ -20,11 +22,15 @@ bool readsAsSomethingElse(const std::string& text)
            text == "|+" || (text.front() == '[' && text.back() == ']') || (text.front() == '"' && text.back() == '"');
 }
 
-/// Bytes that the document reader changes before parsing (0x01 becomes a line break, carriage returns
-/// go): no form of writing can carry them.
-bool hasUnwritableBytes(const std::string& text)
+/// The document reader turns 0x01 into a line break and drops carriage returns before it parses, so
+/// no form of writing carries those bytes; a value is written as what they read as.
+std::string asTheReaderSeesIt(std::string text)
 {
-    return text.find('\r') != std::string::npos || text.find('\x01') != std::string::npos;
+    if (text.find_first_of("\x01\r") == std::string::npos)
+        return text;
+    std::replace(text.begin(), text.end(), '\x01', '\n');
+    std::erase(text, '\r');
+    return text;
 }
 
 std::string quoted(const std::string& text)
@@ -79,7 +85,7 @@ const char* blockMarker(const std::string& text)
 /// "|+" is left out: at the end of a document the final newline would join its text.
 bool blockReadsBack(const std::string& text, bool hasChildren)
 {
-    if (hasChildren || hasUnwritableBytes(text) || text.ends_with("\n\n"))
+    if (hasChildren || text.ends_with("\n\n"))
         return false;
     return !(text == "~" || (text.starts_with('[') && text.ends_with(']')) ||
              (text.starts_with('"') && text.ends_with('"')));
@@ -104,10 +110,11 @@ std::string block(const std::string& text, int depth)
 
 /// The text that stands for `text` after a tag's colon or a list item's dash, so that reading it back
 /// gives `text`; `hasChildren` rules out a block, whose lines would swallow the children.
-std::string encodeValue(const std::string& text, int depth, bool hasChildren)
+std::string encodeValue(const std::string& read, int depth, bool hasChildren)
 {
+    const std::string text = asTheReaderSeesIt(read);
     const bool multiline = text.find('\n') != std::string::npos;
-    if (!multiline && !readsAsSomethingElse(text) && !hasUnwritableBytes(text))
+    if (!multiline && !readsAsSomethingElse(text))
         return text;
     if (multiline && blockReadsBack(text, hasChildren))
         return block(text, depth);

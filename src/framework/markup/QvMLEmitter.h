@@ -8,6 +8,8 @@ class QvMLNode;
 /// (unquoted, unescaped, variables looked up); a value that would read back differently as written
 /// (outer blanks, "~", "[...]", a block marker, surrounding quotes, line breaks beside children) is
 /// put in double quotes with the reader's escapes, or written as a block when quotes cannot carry it.
+/// Bytes that the reader rewrites before it parses (0x01, carriage return) are written as they read.
+/// Bytes that the reader rewrites before it parses (0x01, carriage return) are written as they read.
 class QvMLEmitter
 {
 public:

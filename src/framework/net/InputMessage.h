@@ -50,12 +50,19 @@ public:
     int32_t peekS32() { return peek<int32_t>(); }
     int64_t peekS64() { return peek<int64_t>(); }
 
-    /// Moves the read position without a check; the next read checks.
-    void skipBytes(int count) { m_readPos = int32_t(int64_t(m_readPos) + count); }
+    /// Moves the read position forward over `count` bytes of the message; a count that leaves the
+    /// message fails like a read ("InputMessage eof reached") and moves nothing, so that the sizes
+    /// below stay inside the message whatever a script or a peer asks to skip.
+    void skipBytes(int count)
+    {
+        checkRead(count);
+        m_readPos += count;
+    }
 
     /// Consumes the stored u32 Adler-32 and compares it with the checksum of the rest of the message.
     bool readChecksum();
 
+    // The read position never leaves [header position, header position + message size].
     int getReadSize() const { return m_readPos - m_headerPos; }
     int getUnreadSize() const { return m_messageSize - getReadSize(); }
     int getMessageSize() const { return m_messageSize; }

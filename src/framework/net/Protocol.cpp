@@ -92,9 +92,7 @@ void Protocol::send(const OutputMessagePtr& message)
 
 void Protocol::recv()
 {
-    m_inputMessage->reset();
-    m_inputMessage->setHeaderSize(kLengthSize + (m_checksumEnabled ? kChecksumSize : 0) +
-                                  (m_xteaEncryptionEnabled ? kLengthSize : 0));
+    beginFrame();
     if (!m_connection)
         return;
     auto self = selfAs<Protocol>();
@@ -102,6 +100,13 @@ void Protocol::recv()
     m_connection->read(kLengthSize, [self, source](const uint8_t* bytes, uint16_t size) {
         self->internalRecvHeader(source, bytes, size);
     });
+}
+
+void Protocol::beginFrame()
+{
+    m_inputMessage->reset();
+    m_inputMessage->setHeaderSize(kLengthSize + (m_checksumEnabled ? kChecksumSize : 0) +
+                                  (m_xteaEncryptionEnabled ? kLengthSize : 0));
 }
 
 void Protocol::internalRecvHeader(const ConnectionPtr& source, const uint8_t* bytes, uint16_t size)
@@ -112,6 +117,16 @@ void Protocol::internalRecvHeader(const ConnectionPtr& source, const uint8_t* by
     }
 
     uint16_t frameSize = 0;
+    if (!acceptFrameHeader(bytes, size, frameSize) || !m_connection)
+        return;
+    auto self = selfAs<Protocol>();
+    m_connection->read(frameSize, [self, source, frameSize](const uint8_t* body, uint16_t bodySize) {
+        self->internalRecvData(source, body, bodySize, frameSize);
+    });
+}
+
+bool Protocol::acceptFrameHeader(const uint8_t* bytes, uint16_t size, uint16_t& frameSize)
+{
     try {
         m_inputMessage->fillBuffer(bytes, size);
         frameSize = m_inputMessage->getU16();
@@ -119,15 +134,9 @@ void Protocol::internalRecvHeader(const ConnectionPtr& source, const uint8_t* by
         InputMessage::checkWrite(int64_t(m_inputMessage->m_readPos) + frameSize);
     } catch (const std::exception& e) {
         dropFrame(e.what());
-        return;
+        return false;
     }
-
-    if (!m_connection)
-        return;
-    auto self = selfAs<Protocol>();
-    m_connection->read(frameSize, [self, source, frameSize](const uint8_t* body, uint16_t bodySize) {
-        self->internalRecvData(source, body, bodySize, frameSize);
-    });
+    return true;
 }
 
 void Protocol::internalRecvData(const ConnectionPtr& source, const uint8_t* bytes, uint16_t size, uint16_t frameSize)
@@ -136,27 +145,33 @@ void Protocol::internalRecvData(const ConnectionPtr& source, const uint8_t* byte
         g_logger.traceError("received data while disconnected");
         return;
     }
+    if (acceptFrameBody(bytes, size, frameSize))
+        onRecv(m_inputMessage);
+}
+
+bool Protocol::acceptFrameBody(const uint8_t* bytes, uint16_t size, uint16_t frameSize)
+{
     // The peer closed the stream inside the frame: what came is not a message.
     if (size != frameSize) {
         dropFrame("the stream ended inside a frame");
-        return;
+        return false;
     }
 
     try {
         m_inputMessage->fillBuffer(bytes, size);
         if (m_checksumEnabled && !m_inputMessage->readChecksum()) {
             g_logger.traceError("got a network message with invalid checksum");
-            return;
+            return false;
         }
         if (m_xteaEncryptionEnabled && !xteaDecrypt(*m_inputMessage)) {
             g_logger.traceError("failed to decrypt message");
-            return;
+            return false;
         }
     } catch (const std::exception& e) {
         dropFrame(e.what());
-        return;
+        return false;
     }
-    onRecv(m_inputMessage);
+    return true;
 }
 
 void Protocol::xteaEncrypt(OutputMessage& message) const

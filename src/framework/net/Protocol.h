@@ -47,6 +47,15 @@ protected:
     virtual void onRecv(const InputMessagePtr& message);
     virtual void onError(const std::error_code& error);
 
+    // The receive path without a connection, one step per arrival of bytes: `recv` and its read
+    // handlers are built on these, and a harness feeds frames through them directly.
+    /// Empties the input message and places its read position in front of the next frame's headers.
+    void beginFrame();
+    /// Takes the frame's two length bytes; false when the frame is dropped, else `frameSize` is set.
+    bool acceptFrameHeader(const uint8_t* bytes, uint16_t size, uint16_t& frameSize);
+    /// Takes the frame's body; true when the message is ready for `onRecv`, false when it was dropped.
+    bool acceptFrameBody(const uint8_t* bytes, uint16_t size, uint16_t frameSize);
+
     std::array<uint32_t, 4> m_xteaKey{};
     bool m_checksumEnabled = false;
     bool m_xteaEncryptionEnabled = false;

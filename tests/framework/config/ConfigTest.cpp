@@ -199,6 +199,39 @@ TEST_F(ConfigTest, SettingsAreSavedAtShutDownAndOthersAreNot)
     EXPECT_TRUE(settings->getFileName().empty());
 }
 
+TEST_F(ConfigTest, SavedSettingsWithLineBreakBytesLoadAgain)
+{
+    // Byte 0x01 reads as a line break, so text from a server that holds one must be written as one:
+    // raw inside quotes it broke the file, and the next start quarantined every setting.
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"motd", "Welcome\x01 to the server"},
+        {"injected", "x\x01"
+                     "evil: 1"},
+        {"carriage", "a\r\x01"
+                     "b"},
+        {"alone", "\x01"},
+    };
+    writeFile("config.qvml", "volume: 3\n");
+    const ConfigPtr settings = g_configs.loadSettings("/config.qvml");
+    ASSERT_TRUE(settings);
+    for (const auto& [key, value] : values)
+        settings->setValue(key, value);
+    settings->setList("list", {"item\x01 two"});
+    g_configs.terminate();
+
+    g_configs.init();
+    const ConfigPtr again = g_configs.loadSettings("/config.qvml");
+    ASSERT_TRUE(again) << readFile("config.qvml");
+    EXPECT_TRUE(quarantined().empty());
+    EXPECT_EQ(again->getValue("volume"), "3");
+    EXPECT_EQ(again->getValue("motd"), "Welcome\n to the server");
+    EXPECT_EQ(again->getValue("injected"), "x\nevil: 1");
+    EXPECT_FALSE(again->exists("evil"));
+    EXPECT_EQ(again->getValue("carriage"), "a\nb");
+    EXPECT_EQ(again->getValue("alone"), "\n");
+    EXPECT_EQ(again->getList("list"), (std::vector<std::string>{"item\n two"}));
+}
+
 TEST_F(ConfigTest, DamagedSettingsStartEmptyAndAreWrittenFreshAtShutDown)
 {
     writeFile("config.qvml", "\tbroken\n");

@@ -154,10 +154,47 @@ TEST(QvMLEmitterTest, AwkwardValuesReadBackUnchanged)
     }
 }
 
+TEST(QvMLEmitterTest, BytesTheReaderRewritesAreWrittenAsWhatTheyRead)
+{
+    // The reader takes 0x01 for a line break and drops carriage returns before it parses, so these
+    // are written as that reading: a file that cannot be parsed again would lose every other value.
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\x01 b", "a\n b"},
+        {"x\x01"
+         "y: 1",
+         "x\ny: 1"},
+        {"\x01", "\n"},
+        {" \x01 ", " \n "},
+        {"c\r\x01"
+         "d\r",
+         "c\nd"},
+        {"\x01\x01  deep", "\n\n  deep"},
+    };
+    for (const auto& [value, read] : cases) {
+        auto document = QvMLDocument::create();
+        document->addChild(QvMLNode::create("k", value));
+        auto list = QvMLNode::create("list", true);
+        list->writeIn(value);
+        document->addChild(list);
+        auto withChild = QvMLNode::create("parent", value);
+        withChild->addChild(QvMLNode::create("child", "1"));
+        document->addChild(withChild);
+
+        QvMLDocumentPtr again;
+        ASSERT_NO_THROW(again = parse(document->emit())) << document->emit();
+        ASSERT_EQ(again->size(), 3) << document->emit();
+        EXPECT_EQ(again->at("k")->value(), read);
+        EXPECT_EQ(again->at("list")->atIndex(0)->value(), read);
+        EXPECT_EQ(again->at("parent")->value(), read);
+        EXPECT_EQ(again->at("parent")->at("child")->value(), "1");
+    }
+}
+
 TEST(QvMLEmitterTest, RandomTreesReadBackUnchanged)
 {
-    // Left out: bytes the document reader rewrites before parsing (carriage return, 0x01), which have no
-    // written form, the variable prefix, which names a variable by design, and texts without a quoted form.
+    // Left out: bytes the document reader rewrites before parsing (carriage return, 0x01), which read back
+    // as what the reader makes of them, the variable prefix, which names a variable by design, and texts without a
+    // quoted form.
     const std::string alphabet = "ab ~[]|-+:\"\\'\tn\n,/#$.0";
     std::mt19937 random(20261216);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };

@@ -69,15 +69,31 @@ TEST(InputMessageTest, ReadsPastTheMessageThrowAndLeaveThePositionAlone)
     EXPECT_EQ(cut->getReadSize(), 2);
 }
 
-TEST(InputMessageTest, SkippingAnywhereNeverLetsAReadLeaveTheBuffer)
+TEST(InputMessageTest, SkippingOutsideTheMessageFailsLikeAReadAndMovesNothing)
 {
-    for (int skip : {-9, -100000, INT_MIN, 3, 70000, INT_MAX}) {
+    // A script, or a script protocol that skips a count taken from a server message, reaches any count.
+    for (int skip : {-1, -9, INT_MIN, 3, 70000, INT_MAX}) {
         auto message = inputWith(bytes({1, 2}));
-        message->skipBytes(skip);
-        EXPECT_THROW(message->getU8(), stdext::exception) << skip;
-        EXPECT_THROW(message->getString(), stdext::exception) << skip;
-        EXPECT_THROW(message->readChecksum(), stdext::exception) << skip;
+        EXPECT_THAT([&] { message->skipBytes(skip); },
+                    ThrowsMessage<stdext::exception>(StrEq("InputMessage eof reached")))
+            << skip;
+        EXPECT_EQ(message->getReadSize(), 0) << skip;
+        EXPECT_EQ(message->getUnreadSize(), 2) << skip;
+        EXPECT_FALSE(message->eof()) << skip;
+        EXPECT_EQ(message->getU8(), 1) << skip;
     }
+
+    auto empty = inputWith("");
+    EXPECT_THROW(empty->skipBytes(INT_MAX), stdext::exception);
+    EXPECT_EQ(empty->getReadSize(), 0);
+    EXPECT_TRUE(empty->eof());
+
+    auto message = inputWith(bytes({1, 2, 3}));
+    message->skipBytes(0);
+    message->skipBytes(3);
+    EXPECT_TRUE(message->eof());
+    EXPECT_EQ(message->getUnreadSize(), 0);
+    EXPECT_THROW(message->getU8(), stdext::exception);
 }
 
 TEST(InputMessageTest, BuffersAndHeadersMustFit)

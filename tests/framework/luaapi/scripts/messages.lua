@@ -31,6 +31,9 @@ for _, read in ipairs({ 'getU8', 'getU16', 'getU32', 'getU64', 'getS8', 'getS16'
     local ok, err = pcall(input[read], input)
     assert(not ok and err:find('InputMessage eof reached', 1, true), read .. ': ' .. tostring(err))
 end
+-- So is a skip past the end, which moves nothing.
+local skipped, skipError = pcall(input.skipBytes, input, 2147483647)
+assert(not skipped and skipError:find('InputMessage eof reached', 1, true), tostring(skipError))
 assert(input:getReadSize() == 22)
 
 input:setBuffer(string.rep('\255', 14))

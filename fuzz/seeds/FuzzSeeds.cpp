@@ -1,0 +1,245 @@
+// Writes the starting inputs of every fuzz target into <folder>/<target>/, from the tests' own fixture
+// writers where a format has one: velmora_fuzz_seeds <folder>. The fuzz script grows them into a corpus.
+
+#include "framework/crypt/CryptSettings.h"
+#include "framework/util/checksum.h"
+
+#include "support/NodeTreeWriter.h"
+#include "support/PackWriter.h"
+#include "support/TarGzWriter.h"
+#include "support/TempDir.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Seeds = std::map<std::string, std::vector<std::string>>;
+
+std::string bytes(std::initializer_list<uint8_t> list)
+{
+    return std::string(list.begin(), list.end());
+}
+
+void putU16(std::string& out, uint16_t value)
+{
+    out += char(value & 0xFF);
+    out += char(value >> 8);
+}
+
+void putU32(std::string& out, uint32_t value)
+{
+    putU16(out, uint16_t(value));
+    putU16(out, uint16_t(value >> 16));
+}
+
+// XTEA written out here as the frame's sender does it, apart from the reader's code.
+void xteaEncipher(std::string& body, const std::array<uint32_t, 4>& key)
+{
+    for (size_t block = 0; block + 8 <= body.size(); block += 8) {
+        uint32_t v[2];
+        std::memcpy(v, body.data() + block, 8);
+        uint32_t sum = 0;
+        for (int cycle = 0; cycle < 32; ++cycle) {
+            v[0] += (((v[1] << 4) ^ (v[1] >> 5)) + v[1]) ^ (sum + key[sum & 3]);
+            sum += 0x9E3779B9;
+            v[1] += (((v[0] << 4) ^ (v[0] >> 5)) + v[0]) ^ (sum + key[(sum >> 11) & 3]);
+        }
+        std::memcpy(body.data() + block, v, 8);
+    }
+}
+
+/// One frame of the game protocol around `payload`, with the switches of the message-frame target.
+std::string frame(const std::string& payload, bool checksum, bool xtea)
+{
+    std::string body = payload;
+    if (xtea) {
+        std::string inner;
+        putU16(inner, uint16_t(payload.size()));
+        inner += payload;
+        inner.append((8 - inner.size() % 8) % 8, '\0');
+        xteaEncipher(inner, {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210});
+        body = inner;
+    }
+    std::string out;
+    putU16(out, uint16_t(body.size() + (checksum ? 4 : 0)));
+    if (checksum)
+        putU32(out, stdext::adler32(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+    return out + body;
+}
+
+std::string readWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string gunzip(const std::string& compressed)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return {};
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = uInt(compressed.size());
+    char buffer[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof(buffer);
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof(buffer) - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return out;
+}
+
+void addQvml(Seeds& seeds)
+{
+    const std::vector<std::string> texts = {
+        "a: 1\nlist:\n  - x\n  - y\nnode\n  child: ~\n  - item\n",
+        "window:\n  size: 800 600\n  position: 10 20\n  maximized: true\n  color: #ff00ffcc\n",
+        "text: |\n  line one\n  line two\nkeep: |+\n  a\n\nstrip: |-\n  b\n",
+        "q: \"a\\nb\\t\\\"c\\\\\"\ninline: [1, 2, three]\nvar: $var-accent\n// comment\n",
+        "Module\n  name: corelib\n  dependencies: [a, b]\n  @onLoad: |\n    init()\n",
+        "dup: 1\ndup: 2\nplain\nplain\n- one\n- two\nrect: 1 2 3 4\n",
+        "crlf: 1\r\nsep: 2\x01"
+        "next: 3\n",
+    };
+    for (const std::string& text : texts) {
+        seeds["qvml_document"].push_back(text);
+        seeds["config_file"].push_back(bytes({2}) + "\x05value" +
+                                       "\x07"
+                                       "a\x01 b c" +
+                                       bytes({1}) + "\x04item" + text);
+    }
+    seeds["config_file"].push_back(bytes({3, 3}) + "one" + "\x01\x01" +
+                                   "\x03"
+                                   "\r\n " +
+                                   bytes({0}) + "volume: 3\n");
+
+    seeds["backup_manifest"] = {
+        "config.qvml: backup/config.qvml\nkeys.qvml: backup/keys.qvml\n",
+        "deep.qvml: backup/sub/deep.qvml\n",
+        "../escape.qvml: backup/config.qvml\nx: backup/../../y\n/abs: backup/keys.qvml\n",
+        "a\\b: backup/config.qvml\nc: \"backup/keys.qvml\"\n.: backup/config.qvml\nd: backup/restore.qvml\n",
+        "broken:\n   bad indent\n",
+    };
+}
+
+void addNetwork(Seeds& seeds)
+{
+    const std::string payload = bytes({0x0A, 0x05, 0x00, 'h', 'e', 'l', 'l', 'o', 0x01, 0x02, 0x03, 0x04});
+    for (uint8_t switches = 0; switches < 4; ++switches) {
+        const bool checksum = (switches & 1) != 0;
+        const bool xtea = (switches & 2) != 0;
+        std::string stream = std::string(1, char(switches));
+        stream += frame(payload, checksum, xtea);
+        stream += frame("", checksum, xtea);
+        stream += frame(std::string(300, '\x11'), checksum, xtea);
+        seeds["message_frame"].push_back(stream);
+    }
+
+    // Calls of the input-message target: setBuffer, reads of each width, skips, checksum, string.
+    std::string calls = bytes({0, 12, 0}) + "\x02\x00hi\x01\x02\x03\x04\x05\x06\x07\x08";
+    calls += bytes({7, 9, 10, 11, 12, 17, 3, 2, 2, 0xFF, 0xFF, 0xFF, 0x7F, 8, 5, 4, 8, 1, 4, 0});
+    calls += "\x01\x02\x03\x04";
+    calls += bytes({6, 13, 14, 15, 16, 18, 19});
+    seeds["input_message"].push_back(calls);
+    seeds["input_message"].push_back(bytes({0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0x7F, 9}));
+}
+
+void addResources(Seeds& seeds, const fs::path& scratch)
+{
+    PackWriter data(0x0307);
+    data.folder("things").file("a.txt", "from the pack").file("empty.txt", "").folder("sounds").file("b.ogg", "OggS");
+    seeds["pack"].push_back(bytes({0}) + data.plain());
+    PackWriter odd(0x0001);
+    odd.record(7, "other").folder("").file("..", "x").file("name/with/slash", "y").raw(bytes({0, 200, 'a'}));
+    seeds["pack"].push_back(bytes({0}) + odd.plain());
+    PackWriter modules(0x0102, crypt_settings::fileKey());
+    modules.folder("corelib")
+        .file("corelib.qvmod", "Module\n  name: corelib\n")
+        .file("init.lua", "print('hello')", 0xDEADBEEF)
+        .folder("client_styles")
+        .file("buttons.qvmod", std::string(40, 'b'));
+    seeds["pack"].push_back(bytes({1}) + modules.plain());
+
+    NodeTreeWriter tree;
+    tree.start().u8(0x01).u32(0xFDFEFF00).text("root");
+    for (uint16_t i = 0; i < 3; ++i)
+        tree.start().u16(i).text("item").start().u8(0xFF).end().end();
+    tree.end();
+    for (uint8_t steer : {0, 1, 2, 3})
+        seeds["node_tree"].push_back(std::string(1, char(steer)) + std::string(8, '\0') + tree.bytes());
+
+    seeds["text_casts"] = {
+        "12",
+        "-2147483648",
+        "9223372036854775807",
+        "true",
+        "0.5e3",
+        "10 20",
+        "1 2 3 4",
+        "#ff00ffcc",
+        "red",
+        "http://example.com:8080/path?q=1",
+        "wss://host/",
+        "ftp//bad",
+        "caf\xC3\xA9 \xF0\x9F\x98\x80",
+        "\xED\xA0\x80",
+        "\xC0\xAF",
+        "../a/./b",
+        "/modules/x.lua",
+    };
+
+    const fs::path archive = scratch / "seed.tar.gz";
+    {
+        TarGzWriter writer(archive.string());
+        writer.directory("data").file("data/a.txt", "hello").file("b.txt", "world").symlink("link", "data/a.txt");
+        writer.hardlink("hard", "b.txt");
+    }
+    seeds["archive"].push_back(readWhole(archive));
+    seeds["archive"].push_back(gunzip(readWhole(archive)));
+    {
+        TarGzWriter writer(archive.string());
+        writer.file("../escape", "x").file("/abs", "y").symlink("out", "/tmp").file("out/z", "z");
+        writer.hardlink("h", "../outside");
+    }
+    seeds["archive"].push_back(gunzip(readWhole(archive)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    Seeds seeds;
+    TempDir scratch;
+    addQvml(seeds);
+    addNetwork(seeds);
+    addResources(seeds, scratch.path());
+
+    for (const auto& [target, inputs] : seeds) {
+        const fs::path folder = fs::path(argv[1]) / target;
+        fs::create_directories(folder);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            std::ofstream out(folder / ("seed-" + std::to_string(i)), std::ios::binary | std::ios::trunc);
+            out.write(inputs[i].data(), std::streamsize(inputs[i].size()));
+        }
+    }
+    return 0;
+}
