@@ -13,7 +13,7 @@ constexpr int kMaxAttributes = 254;
 /// The most sprites one frame group may have.
 constexpr uint64_t kMaxSprites = 4096;
 
-const std::vector<uint32_t> kNoSprites;
+const SpriteIds kNoSprites;
 const Point kNoBone;
 
 uint32_t remaining(FileStream& fin)
@@ -23,7 +23,8 @@ uint32_t remaining(FileStream& fin)
 
 } // namespace
 
-void ThingType::unserialize(uint16_t clientId, ThingCategory category, const std::shared_ptr<FileStream>& fin)
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, const std::shared_ptr<FileStream>& fin,
+                            const ThingTypeArenaPtr& arena)
 {
     m_id = clientId;
     m_category = category;
@@ -33,7 +34,7 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, const std
 
     const int groupCount = category == ThingCategoryCreature ? fin->getU8() : 1;
     for (int i = 0; i < groupCount; ++i)
-        readFrameGroup(fin);
+        readFrameGroup(fin, arena);
 }
 
 void ThingType::readAttributes(const std::shared_ptr<FileStream>& fin)
@@ -90,9 +91,9 @@ void ThingType::readAttributes(const std::shared_ptr<FileStream>& fin)
     }
 }
 
-void ThingType::readFrameGroup(const std::shared_ptr<FileStream>& fin)
+void ThingType::readFrameGroup(const std::shared_ptr<FileStream>& fin, const ThingTypeArenaPtr& arena)
 {
-    FrameGroup group;
+    FrameGroup group{.spriteIds = SpriteIds(arena ? arena.get() : std::pmr::get_default_resource())};
     if (m_category == ThingCategoryCreature) {
         const uint8_t type = fin->getU8();
         // Only two picture sets exist; any other type is a damaged entry.
@@ -114,7 +115,8 @@ void ThingType::readFrameGroup(const std::shared_ptr<FileStream>& fin)
 
     if (group.phases > 1) {
         group.animated = true;
-        group.animator = std::make_shared<Animator>();
+        group.animator = arena ? std::allocate_shared<Animator>(ArenaAllocator<Animator>(arena))
+                               : std::make_shared<Animator>();
         group.animator->unserialize(group.phases, fin);
     }
 
@@ -223,7 +225,7 @@ AnimatorPtr ThingType::getAnimator(FrameGroupType group) const
     return g ? g->animator : nullptr;
 }
 
-const std::vector<uint32_t>& ThingType::getSprites(FrameGroupType group) const
+const SpriteIds& ThingType::getSprites(FrameGroupType group) const
 {
     const FrameGroup* g = groupOrFallback(group);
     return g ? g->spriteIds : kNoSprites;

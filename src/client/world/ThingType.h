@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/world/Animator.h"
+#include "client/world/ThingTypeArena.h"
 #include "client/world/ThingTypeDefs.h"
 
 #include "framework/core/LuaObject.h"
@@ -11,12 +12,15 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <vector>
 
 class FileStream;
 class ThingType;
 using ThingTypePtr = std::shared_ptr<ThingType>;
+/// Sprite ids of a frame group; they live in the arena of the load that read them.
+using SpriteIds = std::pmr::vector<uint32_t>;
 
 /// One picture set of a thing type: its size in tiles, patterns, layers, phases, the sprite ids of
 /// every frame and the animator of a group with more than one phase.
@@ -28,9 +32,9 @@ struct FrameGroup
     uint8_t height = 0;
     bool animated = false;
     /// Tile column fastest, then tile row, layer, pattern x, y, z, and the phase slowest.
-    std::vector<uint32_t> spriteIds;
-    Size size;
-    AnimatorPtr animator;
+    SpriteIds spriteIds;
+    Size size{};
+    AnimatorPtr animator{};
     int phases = 0;
     /// The exact size in pixels; 32 for a group of one tile.
     int realSize = 32;
@@ -46,8 +50,10 @@ struct FrameGroup
 class ThingType : public LuaObject
 {
 public:
-    /// Reads one entry at the stream's position. Throws on damage; the type is then half read.
-    void unserialize(uint16_t clientId, ThingCategory category, const std::shared_ptr<FileStream>& fin);
+    /// Reads one entry at the stream's position. Throws on damage; the type is then half read. With
+    /// an arena, the sprite ids and animators are made in it.
+    void unserialize(uint16_t clientId, ThingCategory category, const std::shared_ptr<FileStream>& fin,
+                     const ThingTypeArenaPtr& arena = nullptr);
 
     uint16_t getId() const { return m_id; }
     ThingCategory getCategory() const { return m_category; }
@@ -124,7 +130,7 @@ public:
     int getNumPatternZ(FrameGroupType group = FrameGroupIdle) const;
     int getAnimationPhases(FrameGroupType group = FrameGroupIdle) const;
     AnimatorPtr getAnimator(FrameGroupType group = FrameGroupIdle) const;
-    const std::vector<uint32_t>& getSprites(FrameGroupType group = FrameGroupIdle) const;
+    const SpriteIds& getSprites(FrameGroupType group = FrameGroupIdle) const;
     int64_t getAnimationDuration(FrameGroupType group = FrameGroupIdle) const;
     /// The group of this type, or null when the slot is empty (no fall-back).
     const FrameGroup* getFrameGroup(FrameGroupType group) const;
@@ -144,7 +150,7 @@ private:
     uint16_t value(ThingAttr attr) const { return attr < m_values.size() && hasAttribute(attr) ? m_values[attr] : 0; }
     const FrameGroup* groupOrFallback(FrameGroupType group) const;
     void readAttributes(const std::shared_ptr<FileStream>& fin);
-    void readFrameGroup(const std::shared_ptr<FileStream>& fin);
+    void readFrameGroup(const std::shared_ptr<FileStream>& fin, const ThingTypeArenaPtr& arena);
 
     bool m_null = true;
     uint16_t m_id = 0;

@@ -99,11 +99,13 @@ void ThingTypeManager::readDat(const std::shared_ptr<FileStream>& fin)
         m_thingTypes[category].assign(std::size_t(counts[category]) + 1, m_nullThingType);
     }
 
+    const ThingTypeArenaPtr arena = makeThingTypeArena(fin->size());
+    const ArenaAllocator<ThingType> allocator(arena);
     for (int category = 0; category < ThingLastCategory; ++category) {
         const int first = category == ThingCategoryItem ? kFirstItemId : 1;
         for (int id = first; id <= counts[category]; ++id) {
-            auto type = std::make_shared<ThingType>();
-            type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), fin);
+            auto type = std::allocate_shared<ThingType>(allocator);
+            type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), fin, arena);
             m_thingTypes[category][std::size_t(id)] = std::move(type);
         }
     }

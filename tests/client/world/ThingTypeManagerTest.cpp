@@ -44,7 +44,7 @@ TEST_F(ThingTypeManagerTest, LoadsEveryCategoryOfAScrambledFile)
     EXPECT_EQ(g_things.getThingTypes(ThingCategoryMissile).size(), 2u);
 
     EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem)->getGroundSpeed(), 150);
-    EXPECT_EQ(g_things.getThingType(101, ThingCategoryItem)->getSprites(), std::vector<uint32_t>{7});
+    EXPECT_EQ(g_things.getThingType(101, ThingCategoryItem)->getSprites(), SpriteIds{7});
     EXPECT_EQ(g_things.getThingType(102, ThingCategoryItem)->getAnimationDuration(), 30);
     EXPECT_EQ(g_things.getThingType(1, ThingCategoryCreature)->getAnimationPhases(FrameGroupMoving), 2);
     EXPECT_TRUE(g_things.getThingType(2, ThingCategoryCreature)->isDontHide());

@@ -100,7 +100,7 @@ TEST(ThingTypeTest, EveryAttributeReadsItsPayload)
         thing.group({.sprites = {4242}});
         const ThingTypePtr type = readWhole(thing);
         c.check(*type);
-        EXPECT_EQ(type->getSprites(), std::vector<uint32_t>{4242});
+        EXPECT_EQ(type->getSprites(), SpriteIds{4242});
     }
 }
 
@@ -188,9 +188,9 @@ TEST(ThingTypeTest, FrameGroupsOfEveryShape)
     twice.group({.type = 0, .sprites = {11}});
     twice.group({.type = 0, .sprites = {22}});
     type = readWhole(twice, ThingCategoryCreature);
-    EXPECT_EQ(type->getSprites(FrameGroupIdle), std::vector<uint32_t>{11});
+    EXPECT_EQ(type->getSprites(FrameGroupIdle), SpriteIds{11});
     // A missing group falls back to the first there is.
-    EXPECT_EQ(type->getSprites(FrameGroupMoving), std::vector<uint32_t>{11});
+    EXPECT_EQ(type->getSprites(FrameGroupMoving), SpriteIds{11});
 
     DatThing movingOnly;
     movingOnly.group({.type = 1, .patternY = 5});
