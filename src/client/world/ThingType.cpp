@@ -115,8 +115,8 @@ void ThingType::readFrameGroup(const std::shared_ptr<FileStream>& fin, const Thi
 
     if (group.phases > 1) {
         group.animated = true;
-        group.animator = arena ? std::allocate_shared<Animator>(ArenaAllocator<Animator>(arena))
-                               : std::make_shared<Animator>();
+        group.animator =
+            arena ? std::allocate_shared<Animator>(ArenaAllocator<Animator>(arena)) : std::make_shared<Animator>();
         group.animator->unserialize(group.phases, fin);
     }
 
