@@ -171,6 +171,12 @@ const FrameGroup* ThingType::groupOrFallback(FrameGroupType group) const
     return nullptr;
 }
 
+int ThingType::groupValue(FrameGroupType group, int FrameGroup::*field) const
+{
+    const FrameGroup* g = groupOrFallback(group);
+    return g ? g->*field : 0;
+}
+
 int ThingType::getWidth(FrameGroupType group) const
 {
     const FrameGroup* g = groupOrFallback(group);
@@ -185,38 +191,32 @@ int ThingType::getHeight(FrameGroupType group) const
 
 int ThingType::getRealSize(FrameGroupType group) const
 {
-    const FrameGroup* g = groupOrFallback(group);
-    return g ? g->realSize : 0;
+    return groupValue(group, &FrameGroup::realSize);
 }
 
 int ThingType::getLayers(FrameGroupType group) const
 {
-    const FrameGroup* g = groupOrFallback(group);
-    return g ? g->layers : 0;
+    return groupValue(group, &FrameGroup::layers);
 }
 
 int ThingType::getNumPatternX(FrameGroupType group) const
 {
-    const FrameGroup* g = groupOrFallback(group);
-    return g ? g->patternX : 0;
+    return groupValue(group, &FrameGroup::patternX);
 }
 
 int ThingType::getNumPatternY(FrameGroupType group) const
 {
-    const FrameGroup* g = groupOrFallback(group);
-    return g ? g->patternY : 0;
+    return groupValue(group, &FrameGroup::patternY);
 }
 
 int ThingType::getNumPatternZ(FrameGroupType group) const
 {
-    const FrameGroup* g = groupOrFallback(group);
-    return g ? g->patternZ : 0;
+    return groupValue(group, &FrameGroup::patternZ);
 }
 
 int ThingType::getAnimationPhases(FrameGroupType group) const
 {
-    const FrameGroup* g = groupOrFallback(group);
-    return g ? g->phases : 0;
+    return groupValue(group, &FrameGroup::phases);
 }
 
 AnimatorPtr ThingType::getAnimator(FrameGroupType group) const

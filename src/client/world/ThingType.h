@@ -149,6 +149,7 @@ public:
 private:
     uint16_t value(ThingAttr attr) const { return attr < m_values.size() && hasAttribute(attr) ? m_values[attr] : 0; }
     const FrameGroup* groupOrFallback(FrameGroupType group) const;
+    int groupValue(FrameGroupType group, int FrameGroup::*field) const;
     void readAttributes(const std::shared_ptr<FileStream>& fin);
     void readFrameGroup(const std::shared_ptr<FileStream>& fin, const ThingTypeArenaPtr& arena);
 
