@@ -36,11 +36,8 @@ void ThingTypeManager::init()
     m_datLoaded = false;
     m_datSignature = 0;
     m_contentRevision = 0;
-    for (auto& table : m_thingTypes) {
-        table.resize(1);
-        if (!table[0])
-            table[0] = m_nullThingType;
-    }
+    for (auto& table : m_thingTypes)
+        table.assign(1, m_nullThingType);
     m_itemTypes.assign(1, m_nullItemType);
 }
 

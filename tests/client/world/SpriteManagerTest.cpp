@@ -57,7 +57,12 @@ TEST_F(SpriteManagerTest, DecodesRecordsOfEveryShape)
     spr.runs(SprWriter::run(0, 2, red) + SprWriter::run(1, 1, red), uint16_t(7)); // 7: size ends a run early
     put("Velmora.spr", spr.bytes());
 
+    g_lua.init();
+    g_lua.loadBuffer("g_sprites = { onLoadSpr = function(file) loadedFile = file end }", "test");
+    g_lua.safeCall(0, 0);
     ASSERT_TRUE(g_sprites.loadSpr("/Velmora"));
+    g_lua.getGlobal("loadedFile");
+    EXPECT_EQ(g_lua.popString(), "/Velmora.spr");
     EXPECT_TRUE(g_sprites.isLoaded());
     EXPECT_EQ(g_sprites.getSprSignature(), 0xCAFEu);
     EXPECT_EQ(g_sprites.getSpritesCount(), 7);
