@@ -7,6 +7,7 @@
 #include "framework/resources/ResourceManager.h"
 #include "framework/util/exception.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <vector>
 
@@ -106,27 +107,50 @@ void SpriteManager::decode(uint32_t id, uint8_t* pixels, uint32_t& offset)
     fin.seek(offset);
     const uint32_t dataSize = fin.getU16();
 
+    // The record's own bytes are read at once. Runs of a damaged record may reach past its data
+    // size (at most one header and one picture of pixels), and those bytes are read when needed.
+    const uint32_t left = fin.size() - fin.tell();
+    const uint32_t reachable =
+        std::min<uint64_t>(uint64_t(dataSize) + kRunHeaderSize + kSpriteDataSize / 4 * kStoredPixelSize, left);
+    uint32_t available = std::min(dataSize, left);
+    m_record.resize(available);
+    if (available > 0 && fin.read(m_record.data(), available) != 1)
+        fin.throwError("read failed");
+    auto ensure = [&](uint32_t at, uint32_t count) {
+        if (available - at >= count)
+            return;
+        if (reachable - at < count)
+            fin.throwError("read failed");
+        m_record.resize(reachable);
+        if (fin.read(m_record.data() + available, reachable - available) != 1)
+            fin.throwError("read failed");
+        available = reachable;
+    };
+
     // The picture starts transparent: skipped and missing pixels need no writing.
     uint32_t written = 0;
     uint32_t consumed = 0;
-    uint8_t colored[kSpriteDataSize / 4 * kStoredPixelSize];
+    uint32_t at = 0;
     while (consumed < dataSize && written < uint32_t(kSpriteDataSize)) {
-        const uint32_t transparent = fin.getU16();
-        const uint32_t coloredCount = fin.getU16();
+        ensure(at, kRunHeaderSize);
+        const uint8_t* data = m_record.data();
+        const uint32_t transparent = data[at] | (data[at + 1] << 8);
+        const uint32_t coloredCount = data[at + 2] | (data[at + 3] << 8);
+        at += kRunHeaderSize;
         written = std::min<uint32_t>(written + transparent * 4, kSpriteDataSize);
 
         // Pixels past the end of the picture are not read.
         const uint32_t fitting = std::min<uint32_t>(coloredCount, (kSpriteDataSize - written) / 4);
-        if (fitting > 0 && fin.read(colored, kStoredPixelSize, fitting) != fitting)
-            fin.throwError("read failed");
+        ensure(at, fitting * kStoredPixelSize);
+        const uint8_t* in = m_record.data() + at;
         uint8_t* out = pixels + written;
-        for (uint32_t i = 0; i < fitting; ++i) {
-            out[0] = colored[i * 3];
-            out[1] = colored[i * 3 + 1];
-            out[2] = colored[i * 3 + 2];
+        for (uint32_t i = 0; i < fitting; ++i, in += kStoredPixelSize, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
             out[3] = 0xFF;
-            out += 4;
         }
+        at += fitting * kStoredPixelSize;
         written += fitting * 4;
         consumed += kRunHeaderSize + kStoredPixelSize * coloredCount;
     }

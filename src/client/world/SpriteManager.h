@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FileStream;
 class Image;
@@ -45,6 +46,8 @@ private:
     /// Where the offset table starts.
     uint32_t m_offsetTable = 0;
     std::shared_ptr<FileStream> m_spritesFile;
+    /// The bytes of the record being decoded; kept to spare an allocation per sprite.
+    std::vector<uint8_t> m_record;
 };
 
 extern SpriteManager g_sprites;
