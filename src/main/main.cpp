@@ -1,5 +1,8 @@
 #include "ProgramIdentity.h"
 
+#include "client/app/Client.h"
+#include "client/game/Game.h"
+
 #include "framework/app/BuildInfo.h"
 #include "framework/app/GraphicalApplication.h"
 #include "framework/config/BackupRestore.h"
@@ -28,9 +31,11 @@ void logBanner()
     g_logger.info("Lua: {}", ProgramIdentity::kLuaVersion);
 }
 
-/// Mounts the data pack (extracted afresh into the write directory) and the modules pack (kept in memory).
+/// Loads the game's data files and records their digests, then mounts the data pack (extracted afresh
+/// into the write directory) and the modules pack (kept in memory).
 void loadDataFiles()
 {
+    Client::loadDataFiles();
     // An older extraction goes first, so no file of an older data pack survives.
     g_resources.deleteDirectory("data");
     g_resources.loadPack(std::string(ProgramIdentity::kDataPack), "data", false, false);
@@ -63,6 +68,7 @@ int main(int argc, char** argv)
     g_app.setCompactName(std::string(ProgramIdentity::kCompactName));
     g_app.setLuaApiRegistrar(&registerFrameworkLuaApi);
     g_app.init(args);
+    Client::init(args);
 
     g_platform.computeMachineId();
     g_http.init();
@@ -74,6 +80,9 @@ int main(int argc, char** argv)
     if (!g_resources.discoverWorkDir(std::string(ProgramIdentity::kWorkDirMarker)))
         g_logger.fatal("Failed to discover the working directory.");
 
+    g_game.setVersion(ProgramIdentity::kVersionMajor, ProgramIdentity::kVersionSeason, ProgramIdentity::kVersionPatch);
+    g_game.setBuildCommit(std::string(ProgramIdentity::kBuildCommit));
+
     logBanner();
 
     const int64_t loadStart = stdext::systime_millis();
@@ -81,6 +90,7 @@ int main(int argc, char** argv)
     restoreFromBackup();
     g_configs.loadSettings(std::string(ProgramIdentity::kSettingsFile));
     loadDataFiles();
+    Client::checkDataFiles();
     // What a self-update leaves behind.
     g_resources.removeFilesByExt(g_resources.getWorkDir(), ".exe.old");
     g_resources.removeFilesByExt(g_resources.getWorkDir(), ".dll.old");
@@ -91,6 +101,7 @@ int main(int argc, char** argv)
 
     g_app.deinit();
     g_http.terminate();
+    Client::terminate();
     g_app.terminate();
 
     if (g_app.isRelaunchOnExit()) {

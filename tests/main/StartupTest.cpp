@@ -1,8 +1,10 @@
 #include "framework/crypt/CryptSettings.h"
 
 #include "support/ChildProcess.h"
+#include "support/DatWriter.h"
 #include "support/Files.h"
 #include "support/PackWriter.h"
+#include "support/SprWriter.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -40,7 +42,15 @@ protected:
     fs::path work() const { return m_temp.path() / "work"; }
     fs::path home() const { return m_temp.path() / "home"; }
 
-    void writeSprites() const { std::ofstream(work() / "Velmora.spr") << "sprites"; }
+    /// The thing-type and sprite files the client cannot start without.
+    void writeSprites() const
+    {
+        DatWriter dat;
+        dat.item().flag(5).group({});
+        dat.creature().group({.type = 0, .patternX = 4});
+        dat.save((work() / "Velmora.dat").string());
+        SprWriter().runs(SprWriter::run(0, 3, {1, 2, 3})).empty().save((work() / "Velmora.spr").string());
+    }
     void writeDataPack() const
     {
         PackWriter().folder("things").file("readme.txt", "data").save((work() / "Velmora.bin").string());
@@ -87,6 +97,31 @@ TEST_F(StartupTest, WithoutAWorkingDirectoryTheProgramEndsWithAFatalError)
     const std::string log = readFile(work() / "velmora.log");
     EXPECT_THAT(log, ContainsRegex("^" + kBannerLineOne + "\n"));
     EXPECT_THAT(log, HasSubstr("[Fatal] Failed to discover the working directory."));
+}
+
+TEST_F(StartupTest, DamagedDataFilesEndTheProgram)
+{
+    // A damaged sprite file, then a good one without any thing-type file.
+    const struct
+    {
+        std::string sprites;
+        std::string error;
+        std::string fatal;
+    } cases[] = {
+        {"sprites", "[Error] Failed to load sprites from '/Velmora.spr': in file '/Velmora.spr': read failed",
+         R"(\[Fatal\] Failed to load Velmora\.spr\.)"},
+        {SprWriter().empty().bytes(), "[Error] Failed to read dat '/Velmora.dat': unable to open file",
+         R"(\[Fatal\] Failed to load Velmora\.dat\.)"},
+    };
+    for (const auto& c : cases) {
+        writeFile(work() / "Velmora.spr", c.sprites);
+        ChildProcess velmora(VELMORA_PROGRAM, {}, work());
+        EXPECT_EQ(velmora.waitForExit(60s), 255);
+        const std::string out = velmora.output();
+        EXPECT_THAT(out, HasSubstr(c.error));
+        EXPECT_THAT(out, ContainsRegex(c.fatal + "\n$"));
+        EXPECT_THAT(out, Not(HasSubstr("Load time")));
+    }
 }
 
 TEST_F(StartupTest, WithoutThePacksStartUpGoesOnUntilTheFirstRequiredModule)

@@ -112,3 +112,15 @@ void BinaryTree::skip(uint32_t count)
 {
     take(count, "BinaryTree: seek failed");
 }
+
+uint32_t BinaryTree::tell()
+{
+    unserialize();
+    return static_cast<uint32_t>(m_pos);
+}
+
+uint32_t BinaryTree::size()
+{
+    unserialize();
+    return static_cast<uint32_t>(m_data.size());
+}

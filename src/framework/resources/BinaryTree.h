@@ -42,6 +42,10 @@ public:
     /// A text of `length` bytes; 0 means that a 16-bit length precedes it.
     std::string getString(uint16_t length = 0);
     void skip(uint32_t count);
+    /// How far the node's own data has been read, and its whole size: a reader of records stops
+    /// when the one reaches the other. Both load the data.
+    uint32_t tell();
+    uint32_t size();
 
 private:
     const uint8_t* take(uint32_t count, const char* failure);

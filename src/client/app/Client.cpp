@@ -1,0 +1,39 @@
+#include "client/app/Client.h"
+
+#include "client/game/Game.h"
+#include "client/world/SpriteManager.h"
+#include "client/world/ThingTypeManager.h"
+
+#include "framework/core/Logger.h"
+#include "framework/resources/ResourceManager.h"
+
+void Client::init(std::vector<std::string>& /*args*/)
+{
+    g_game.init();
+    g_things.init();
+}
+
+void Client::terminate()
+{
+    g_game.terminate();
+    g_things.terminate();
+    g_sprites.unload();
+}
+
+void Client::loadDataFiles()
+{
+    g_things.loadDat("/Velmora");
+    g_game.setDatHash(g_resources.getFileHash("Velmora.dat"));
+    g_sprites.loadSpr("/Velmora");
+    g_game.setSprHash(g_resources.getFileHash("Velmora.spr"));
+    g_game.setBinHash(g_resources.getFileHash("Velmora.bin"));
+    g_game.setModHash(g_resources.getFileHash("Velmora.mod"));
+}
+
+void Client::checkDataFiles()
+{
+    if (!g_sprites.isLoaded())
+        g_logger.fatal("Failed to load Velmora.spr.");
+    if (!g_things.isDatLoaded())
+        g_logger.fatal("Failed to load Velmora.dat.");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "framework/util/color.h"
+#include "framework/util/point.h"
+#include "framework/util/size.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Image;
+using ImagePtr = std::shared_ptr<Image>;
+
+/// A picture in memory: rows from top to bottom, pixels left to right, `bpp` 8-bit channels per
+/// pixel (R, G, B, A for four). The pixel operations work on four-channel images only.
+class Image
+{
+public:
+    /// Zero-filled pixels; `pixels`, when given, supplies width x height x bpp bytes to copy.
+    explicit Image(const Size& size, int bpp = 4, const uint8_t* pixels = nullptr);
+
+    /// Copies every source pixel whose alpha is not 0 to `dest` plus its position, replacing the
+    /// destination pixel; pixels that would fall outside this image are dropped.
+    void blit(const Point& dest, const ImagePtr& other);
+    /// Copies every source pixel, alpha 0 included, to the same position; pixels outside this image
+    /// are dropped.
+    void paste(const ImagePtr& other);
+    /// Pixels equal to `maskColor` become `insideColor`, every other pixel `outsideColor`.
+    void overwriteMask(const Color& maskColor, const Color& insideColor = Color::white,
+                       const Color& outsideColor = Color::alpha);
+    /// Halves the image in place (each dimension above 1); false, unchanged, at 1x1.
+    bool nextMipmap();
+
+    std::vector<uint8_t>& getPixels() { return m_pixels; }
+    const std::vector<uint8_t>& getPixels() const { return m_pixels; }
+    uint8_t* getPixelData() { return m_pixels.data(); }
+    const Size& getSize() const { return m_size; }
+    int getWidth() const { return m_size.width(); }
+    int getHeight() const { return m_size.height(); }
+    int getBpp() const { return m_bpp; }
+
+private:
+    std::vector<uint8_t> m_pixels;
+    Size m_size;
+    int m_bpp;
+};
