@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/Logger.h"
+#include "framework/window/egl/EglContext.h"
+#include "framework/window/x11/X11FatalDialog.h"
 #include "framework/window/x11/X11Window.h"
 
 #include "support/ChildProcess.h"
@@ -14,6 +16,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -441,6 +444,103 @@ TEST_F(X11WindowTest, ReadingASelectionWhoseOwnerNeverAnswersGivesUpInTime)
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 400ms);
     EXPECT_LT(waited, 2s);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EglContextTest, TheOptionsChooseTheDriversInTheirOrder)
+{
+    using Driver = EglContext::Driver;
+    const struct
+    {
+        std::vector<std::string> commandLine;
+        std::vector<Driver> drivers;
+    } cases[] = {
+        {{"velmora"}, {Driver::Hardware, Driver::Software}},
+        {{"velmora", "-warp"}, {Driver::Software}},
+        {{"velmora", "-dx9"}, {Driver::Hardware}},
+        {{"velmora", "-warp", "-dx9", "-dx11"}, {Driver::Hardware}},
+        {{"velmora", "--warp"}, {Driver::Hardware, Driver::Software}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EglContext::driversFor(c.commandLine), c.drivers) << c.commandLine.back();
+}
+
+TEST(X11WindowFailureTest, WithoutADisplayTheWindowEndsTheProgramWithAFatalMessage)
+{
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":4093", 1);
+            X11Window window;
+            window.init();
+        },
+        ::testing::ExitedWithCode(255), "FATAL ERROR: Failed to open the X display ':4093'.");
+}
+
+/// The dialog's window on the display, once it is mapped.
+Window findDialog(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::string(name) == "FATAL ERROR" && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+TEST(X11FatalDialogTest, TheDialogWaitsForTheUserUnlessDialogsAreOff)
+{
+    XvfbServer xvfb;
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+
+    // Turned off (as every test runs), the message returns at once.
+    setenv(x11::kNoDialogsVariable, "1", 1);
+    x11::showFatalDialog("never shown", 0);
+
+    unsetenv(x11::kNoDialogsVariable);
+    std::atomic<bool> closed = false;
+    std::thread dialog([&] {
+        x11::showFatalDialog("Failed to load Velmora.dat.", 0);
+        closed = true;
+    });
+    Window window = 0;
+    for (int i = 0; i < 2500 && !window; ++i) {
+        window = findDialog(display);
+        if (!window)
+            std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_NE(window, Window(0));
+    EXPECT_FALSE(closed);
+
+    // The window manager's close request is the user closing it.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    dialog.join();
+    EXPECT_TRUE(closed);
+    XCloseDisplay(display);
+    setenv(x11::kNoDialogsVariable, "1", 1);
 }
 
 } // namespace
