@@ -88,6 +88,27 @@ unsigned int findNumLockMask(Display* display)
     return mask;
 }
 
+/// Asks the window manager to add or remove up to two states of the window.
+void requestWmState(const X11Window::Native& x, bool add, Atom first, Atom second)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = x.window;
+    event.xclient.message_type = x.atoms.netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;
+    event.xclient.data.l[1] = long(first);
+    event.xclient.data.l[2] = long(second);
+    event.xclient.data.l[3] = 1; // asked by an application
+    XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+/// Where no window manager keeps states, a maximised or fullscreen window covers the display.
+void coverDisplay(const X11Window::Native& x, const Size& display)
+{
+    XMoveResizeWindow(x.display, x.window, 0, 0, unsigned(display.width()), unsigned(display.height()));
+}
+
 } // namespace
 
 X11Window::X11Window(const Clock& clock) : PlatformWindow(clock), m_x(std::make_unique<Native>())
@@ -322,19 +343,9 @@ void X11Window::applyMaximized()
 {
     Native& x = *m_x;
     if (windowManagerSupports("_NET_WM_STATE")) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = x.window;
-        event.xclient.message_type = x.atoms.netWmState;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 1; // add
-        event.xclient.data.l[1] = long(x.atoms.netWmStateMaximizedVert);
-        event.xclient.data.l[2] = long(x.atoms.netWmStateMaximizedHorz);
-        event.xclient.data.l[3] = 1; // from an application
-        XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        requestWmState(x, true, x.atoms.netWmStateMaximizedVert, x.atoms.netWmStateMaximizedHorz);
     } else {
-        const Size display = getDisplaySize();
-        XMoveResizeWindow(x.display, x.window, 0, 0, unsigned(display.width()), unsigned(display.height()));
+        coverDisplay(x, getDisplaySize());
     }
     XFlush(x.display);
 }
@@ -356,18 +367,9 @@ void X11Window::applyFullscreen()
 {
     Native& x = *m_x;
     if (windowManagerSupports("_NET_WM_STATE")) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = x.window;
-        event.xclient.message_type = x.atoms.netWmState;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = m_fullscreen ? 1 : 0; // add or remove
-        event.xclient.data.l[1] = long(x.atoms.netWmStateFullscreen);
-        event.xclient.data.l[3] = 1;
-        XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        requestWmState(x, m_fullscreen, x.atoms.netWmStateFullscreen, None);
     } else if (m_fullscreen) {
-        const Size display = getDisplaySize();
-        XMoveResizeWindow(x.display, x.window, 0, 0, unsigned(display.width()), unsigned(display.height()));
+        coverDisplay(x, getDisplaySize());
         XRaiseWindow(x.display, x.window);
     } else if (x.savedPlacement.maximized) {
         applyMaximized();

@@ -53,9 +53,10 @@ public:
     /// The X window id (0 before `init`), for tools that talk to the window from outside.
     unsigned long nativeWindow() const;
 
-private:
+    /// The Xlib state; its definition is private to the window's sources.
     struct Native;
 
+private:
     void internalCreateWindow(unsigned long visualId);
     void internalCreateGLContext();
     void handleEvent(void* event);
