@@ -119,7 +119,14 @@ void GraphicalApplication::runFrame()
 
 void GraphicalApplication::render()
 {
-    // The panes that are due are drawn here once the painter and the UI exist.
+    if (!m_backgroundFrameCounter.canRender())
+        return;
+    if (m_mustRepaint || m_foregroundFrameCounter.canRender())
+        m_mustRepaint = false;
+    // Both panes are drawn every rendered frame until the painter brings the cached foreground; the UI
+    // draws them here once it exists.
+    m_backgroundFrameCounter.frameRendered();
+    m_foregroundFrameCounter.frameRendered();
     g_window.swapBuffers();
 }
 
