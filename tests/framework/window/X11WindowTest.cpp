@@ -394,6 +394,119 @@ TEST_F(X11WindowTest, ButtonsWheelAndADragOutsideTheWindowClampTheMouse)
     XSync(m_display, False);
 }
 
+/// The test's connection plays a window manager: it announces the standard states on the root,
+/// takes the window's map requests and its state requests.
+class FakeWindowManager
+{
+public:
+    explicit FakeWindowManager(Display* display) : m_display(display), m_root(DefaultRootWindow(display))
+    {
+        XSelectInput(display, m_root, SubstructureRedirectMask | SubstructureNotifyMask);
+        m_check = XCreateSimpleWindow(display, m_root, 0, 0, 1, 1, 0, 0, 0);
+        XChangeProperty(display, m_root, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&m_check), 1);
+        const Atom supported[] = {atom("_NET_WM_STATE"), atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                  atom("_NET_WM_STATE_MAXIMIZED_HORZ"), atom("_NET_WM_STATE_FULLSCREEN")};
+        XChangeProperty(display, m_root, atom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(supported), 4);
+        XSync(display, False);
+    }
+
+    Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
+
+    /// Handles what reached the manager: maps requested windows, keeps the state requests.
+    void serve()
+    {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == MapRequest)
+                XMapWindow(m_display, event.xmaprequest.window);
+            else if (event.type == ClientMessage && event.xclient.message_type == atom("_NET_WM_STATE"))
+                requests.push_back(
+                    {event.xclient.data.l[0], Atom(event.xclient.data.l[1]), Atom(event.xclient.data.l[2])});
+        }
+        XSync(m_display, False);
+    }
+
+    std::vector<Atom> states(Window window) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::vector<Atom> result;
+        XGetWindowProperty(m_display, window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &remaining, &data);
+        if (data) {
+            for (unsigned long i = 0; i < count; ++i)
+                result.push_back(reinterpret_cast<Atom*>(data)[i]);
+            XFree(data);
+        }
+        return result;
+    }
+
+    void setStates(Window window, const std::vector<Atom>& states)
+    {
+        XChangeProperty(m_display, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
+        XSync(m_display, False);
+    }
+
+    struct Request
+    {
+        long action;
+        Atom first, second;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> requests;
+
+private:
+    Display* m_display;
+    Window m_root;
+    Window m_check;
+};
+
+TEST_F(X11WindowTest, UnderAWindowManagerTheStatesAreAskedOfIt)
+{
+    FakeWindowManager manager(m_display);
+    const Atom vert = manager.atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    const Atom horz = manager.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    const Atom fullscreen = manager.atom("_NET_WM_STATE_FULLSCREEN");
+    const Window window = m_window.nativeWindow();
+
+    // Maximised while hidden: the window asks for it as it is mapped.
+    m_window.maximize();
+    m_window.show();
+    ASSERT_TRUE(pumpUntil([&] {
+        manager.serve();
+        return m_window.isVisible();
+    }));
+    EXPECT_EQ(manager.states(window), (std::vector<Atom>{vert, horz}));
+    EXPECT_TRUE(manager.requests.empty());
+
+    m_window.setFullscreen(true);
+    m_window.setFullscreen(false);
+    ASSERT_TRUE(pumpUntil([&] {
+        manager.serve();
+        return manager.requests.size() == 2;
+    }));
+    EXPECT_EQ(manager.requests[0], (FakeWindowManager::Request{1, fullscreen, None}));
+    EXPECT_EQ(manager.requests[1], (FakeWindowManager::Request{0, fullscreen, None}));
+
+    // The manager's word on the state is what the window reports.
+    manager.setStates(window, {});
+    EXPECT_TRUE(pumpUntil([this] { return !m_window.isMaximized(); }));
+    m_window.maximize();
+    ASSERT_TRUE(pumpUntil([&] {
+        manager.serve();
+        return manager.requests.size() == 3;
+    }));
+    EXPECT_EQ(manager.requests[2], (FakeWindowManager::Request{1, vert, horz}));
+    manager.setStates(window, {vert, horz});
+    EXPECT_TRUE(pumpUntil([this] { return m_window.isMaximized(); }));
+}
+
 /// Runs a program while the window keeps polling, so that the window can serve its selections.
 std::optional<int> runWhilePolling(X11Window& window, ChildProcess& child)
 {
