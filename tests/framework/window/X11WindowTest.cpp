@@ -191,6 +191,11 @@ TEST_F(X11WindowTest, MaximiseWhileHiddenWaitsForShowAndKeepsThePlacement)
     settle();
     EXPECT_EQ(m_window.getSize(), display);
     EXPECT_TRUE(m_window.isMaximized());
+
+    // Without a window manager, sizing the window by hand restores it.
+    m_window.resize(Size(640, 480));
+    EXPECT_TRUE(pumpUntil([this] { return m_window.getUnmaximizedSize() == Size(640, 480); }));
+    EXPECT_FALSE(m_window.isMaximized());
 }
 
 TEST_F(X11WindowTest, FullscreenRoundTripsTheSavedPlacement)

@@ -275,6 +275,7 @@ void X11Window::move(const Point& pos)
     Native& x = *m_x;
     if (!x.display)
         return;
+    leaveEmulatedMaximize();
     XMoveWindow(x.display, x.window, pos.x, pos.y);
     XFlush(x.display);
 }
@@ -284,6 +285,7 @@ void X11Window::resize(const Size& size)
     Native& x = *m_x;
     if (size.width() < m_minimumSize.width() || size.height() < m_minimumSize.height() || !x.display)
         return;
+    leaveEmulatedMaximize();
     // The stored size follows when the window system confirms the change.
     XResizeWindow(x.display, x.window, unsigned(size.width()), unsigned(size.height()));
     XFlush(x.display);
@@ -337,6 +339,13 @@ void X11Window::maximize()
         return;
     if (!wasMaximized || !windowManagerSupports("_NET_WM_STATE"))
         applyMaximized();
+}
+
+void X11Window::leaveEmulatedMaximize()
+{
+    // Without a window manager, placing the window by hand is what restoring it means.
+    if (m_maximized && !m_fullscreen && !m_hidden && !windowManagerSupports("_NET_WM_STATE"))
+        m_maximized = false;
 }
 
 void X11Window::applyMaximized()
@@ -443,7 +452,7 @@ void X11Window::handleEvent(void* nativeEvent)
         // With a window manager the reported place is inside its frame; the screen position is what counts.
         XTranslateCoordinates(x.display, x.window, x.root, 0, 0, &rootX, &rootY, &child);
         m_position = Point(rootX, rootY);
-        handleConfigure(event.xconfigure.width, event.xconfigure.height);
+        takeSize(event.xconfigure.width, event.xconfigure.height, false);
         break;
     }
     case MapNotify: {
@@ -535,11 +544,6 @@ void X11Window::handleEvent(void* nativeEvent)
     default:
         break;
     }
-}
-
-void X11Window::handleConfigure(int width, int height)
-{
-    takeSize(width, height, false);
 }
 
 void X11Window::takeSize(int width, int height, bool force)

@@ -62,10 +62,10 @@ private:
     void handleEvent(void* event);
     void handleKey(void* event, bool press);
     void handleButton(void* event, bool press);
-    void handleConfigure(int width, int height);
     void takeSize(int width, int height, bool force);
     void updateMinimumSizeHints();
     void applyMaximized();
+    void leaveEmulatedMaximize();
     void applyFullscreen();
     bool windowManagerSupports(const char* atomName) const;
     void updateCursor();
