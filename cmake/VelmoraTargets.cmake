@@ -36,7 +36,7 @@ endfunction()
 # velmora_test(<name> SOURCES ... DEPS ... [PROPERTIES ...])
 # Each test case runs as its own CTest test, in its own process, so tests that touch process-wide
 # state (signal masks, singletons) cannot disturb each other. Tests never reach a sound card: the
-# audio library's null output stands in for it.
+# audio library's null output stands in for it, and a Fatal message never waits in a dialog.
 function(velmora_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   velmora_test_precompiled_headers()
@@ -46,6 +46,6 @@ function(velmora_test name)
   target_precompile_headers(${name} REUSE_FROM velmora_test_pch)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "ALSOFT_DRIVERS=null"
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "ALSOFT_DRIVERS=null" ENVIRONMENT_MODIFICATION "VELMORA_NO_DIALOGS=set:1"
     ${ARG_PROPERTIES})
 endfunction()

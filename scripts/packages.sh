@@ -7,13 +7,13 @@ VELMORA_BUILD_PACKAGES=(
     libfmt-dev nlohmann-json3-dev libboost-dev libboost-regex-dev libboost-system-dev
     libphysfs-dev libarchive-dev zlib1g-dev libssl-dev libxxhash-dev libluajit-5.1-dev
     libopenal-dev libvorbis-dev libogg-dev
-    libx11-dev
+    libx11-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 # Needed only to build and run the tests and benchmarks.
 VELMORA_TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev openssl xxhash python3
-    xvfb
+    xvfb libxtst-dev xclip
 )
 
 # Needed only to build and run the fuzz targets with libFuzzer (scripts/fuzz).

@@ -1,3 +1,4 @@
+#include "GlStrings.h"
 #include "ProgramIdentity.h"
 
 #include "client/app/Client.h"
@@ -28,6 +29,8 @@ void logBanner()
     g_logger.info("Build type: {}", BuildInfo::type());
     g_logger.info("Allocator: {}", ProgramIdentity::kAllocator);
     g_logger.info("CPU: {}", g_platform.getCPUName());
+    g_logger.info("GPU: {}", gl_strings::renderer());
+    g_logger.info("Renderer: OpenGL {}", gl_strings::version());
     g_logger.info("Lua: {}", ProgramIdentity::kLuaVersion);
 }
 

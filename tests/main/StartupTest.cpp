@@ -6,6 +6,7 @@
 #include "support/PackWriter.h"
 #include "support/SprWriter.h"
 #include "support/TempDir.h"
+#include "support/XvfbServer.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +38,8 @@ protected:
         setenv("HOME", home().c_str(), 1);
         // No chat client may answer a test run.
         setenv("XDG_RUNTIME_DIR", home().c_str(), 1);
+        // A Fatal message must not wait for a user to close its dialog.
+        setenv("VELMORA_NO_DIALOGS", "1", 1);
     }
 
     fs::path work() const { return m_temp.path() / "work"; }
@@ -77,6 +80,8 @@ protected:
     }
 
     TempDir m_temp;
+    /// The program's window opens on the test's own display.
+    XvfbServer m_xvfb;
 };
 
 TEST_F(StartupTest, WithoutAWorkingDirectoryTheProgramEndsWithAFatalError)
@@ -176,6 +181,9 @@ TEST_F(StartupTest, WithItsDataTheProgramRunsUntilAskedToStopAndSavesItsSettings
     EXPECT_THAT(out, HasSubstr("[Info] Version: 19.1.6 (dde80718 @ v19s2-prod-test)\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Build: velmora-build:19.1.6:dde80718\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Lua: LuaJIT 2.1.0-beta3\n"));
+    // The GL strings of the window's context: Mesa's software rasteriser on the test's display.
+    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] GPU: [^\n]*llvmpipe[^\n]*\n)"));
+    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Renderer: OpenGL OpenGL ES [23]\.[0-9][^\n]*Mesa[^\n]*\n)"));
     EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Load time: [0-9]+ms)"
                                    "\n"));
     EXPECT_THAT(out, Not(HasSubstr("[Error]")));

@@ -1,9 +1,11 @@
 #include "framework/app/GraphicalApplication.h"
 
 #include "framework/core/Clock.h"
+#include "framework/core/Logger.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/util/time.h"
+#include "framework/window/PlatformWindow.h"
 
 GraphicalApplication g_app;
 
@@ -14,12 +16,33 @@ constexpr uint32_t kHiddenFrameSleepMs = 11;
 
 void GraphicalApplication::init(std::vector<std::string>& args)
 {
+    // Every Fatal message from here on reaches the user, also before the window exists.
+    g_logger.setFatalDialog([](std::string_view message) { g_window.displayFatalError(std::string(message)); });
+
     Application::init(args);
+
+    g_window.setClassName(getCompactName());
+    g_window.init();
+    g_window.hide();
+    g_window.setOnResize([this](const Size& size) {
+        m_onInputEvent = true;
+        // The graphics viewport and the UI's root follow the size here once they exist.
+        m_onInputEvent = false;
+        repaint();
+    });
+    g_window.setOnInputEvent([this](const InputEvent& event) {
+        m_onInputEvent = true;
+        // The UI manager routes the event here once it exists.
+        m_onInputEvent = false;
+    });
+    g_window.setOnClose([this] { close(); });
+
     g_sounds.init();
 }
 
 void GraphicalApplication::deinit()
 {
+    g_window.hide();
     Application::deinit();
 }
 
@@ -28,11 +51,13 @@ void GraphicalApplication::terminate()
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();
+    g_window.terminate();
     m_terminated = true;
 }
 
 void GraphicalApplication::poll()
 {
+    g_window.poll();
     g_sounds.poll();
     Application::poll();
 }
@@ -50,6 +75,7 @@ void GraphicalApplication::run()
     g_clock.update();
     poll();
     g_clock.update();
+    g_window.show();
     poll();
     g_clock.update();
 
@@ -78,6 +104,8 @@ void GraphicalApplication::runFrame()
         return;
     }
 
+    render();
+
     if (m_backgroundFrameCounter.update()) {
         raiseScriptEvent("onFps", m_backgroundFrameCounter.getFps());
         setBackgroundPaneMaxFps(m_backgroundMaxFps);
@@ -89,14 +117,31 @@ void GraphicalApplication::runFrame()
         m_frameLimiter.waitUntil(m_backgroundFrameCounter.getNextDeadline());
 }
 
+void GraphicalApplication::render()
+{
+    if (!m_backgroundFrameCounter.canRender())
+        return;
+    if (m_mustRepaint || m_foregroundFrameCounter.canRender())
+        m_mustRepaint = false;
+    // Both panes are drawn every rendered frame until the painter brings the cached foreground; the UI
+    // draws them here once it exists.
+    m_backgroundFrameCounter.frameRendered();
+    m_foregroundFrameCounter.frameRendered();
+    g_window.swapBuffers();
+}
+
 bool GraphicalApplication::isWindowVisible() const
 {
-    return false;
+    return g_window.isVisible();
 }
 
 void GraphicalApplication::setBackgroundPaneMaxFps(int maxFps)
 {
     m_backgroundMaxFps = maxFps;
+    // A cap at or above the display's rate is the display's own pacing: no cap then.
+    const float refreshRate = g_window.getDisplayRefreshRate();
+    if (refreshRate > 0 && maxFps > 0 && float(maxFps) >= refreshRate - 0.5f)
+        maxFps = 0;
     if (maxFps != m_backgroundFrameCounter.getMaxFps())
         m_backgroundFrameCounter.setMaxFps(maxFps);
 }

@@ -34,7 +34,9 @@ public:
     int getBackgroundPaneFrameDelay() const { return int(float(m_backgroundFrameCounter.getAverageFrameTime())); }
 
 private:
-    /// False until a window exists and while it is minimised.
+    /// Draws the panes that are due and presents the frame.
+    void render();
+    /// False until the window is shown and while it is hidden or minimised.
     bool isWindowVisible() const;
 
     bool m_onInputEvent = false;

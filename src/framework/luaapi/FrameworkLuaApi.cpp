@@ -21,7 +21,8 @@ void registerFrameworkLuaApi()
     luaapi::registerSound(g_lua);
     // stripTextMarkup joins here with the text markup.
     luaapi::registerGraphicalApplication(g_lua);
-    // The window, mouse, graphics, textures, UI, fonts, layouts, text edit and shader segments join
+    luaapi::registerWindow(g_lua);
+    // The mouse, graphics, textures, UI, fonts, layouts, text edit and shader segments join
     // here as their subsystems arrive.
     luaapi::registerNetwork(g_lua);
     luaapi::registerHttp(g_lua);

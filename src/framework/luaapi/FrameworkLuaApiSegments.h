@@ -23,6 +23,7 @@ void registerModuleClass(LuaInterface& lua);          // Module
 void registerEventClasses(LuaInterface& lua);         // Event, ScheduledEvent
 void registerSound(LuaInterface& lua);                // g_sounds, SoundSource ... SoundChannel
 void registerGraphicalApplication(LuaInterface& lua); // g_app, second group
+void registerWindow(LuaInterface& lua);               // g_window
 void registerNetwork(LuaInterface& lua);              // Connection, Protocol, InputMessage, OutputMessage
 void registerHttp(LuaInterface& lua);                 // g_http
 

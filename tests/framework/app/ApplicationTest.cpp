@@ -3,15 +3,21 @@
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/lua/LuaValueCasts.h"
+#include "framework/window/x11/X11Window.h"
 
 #include "support/TempDir.h"
+#include "support/XvfbServer.h"
 
+// GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -20,6 +26,18 @@ using ::testing::HasSubstr;
 namespace {
 
 // Each test runs in a process of its own (one CTest test per case), so each may bring g_app up and down.
+
+/// The application opens its window on a display of the test's own.
+class XvfbEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { m_xvfb = std::make_unique<XvfbServer>(); }
+    void TearDown() override { m_xvfb.reset(); }
+
+private:
+    std::unique_ptr<XvfbServer> m_xvfb;
+};
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 /// Ends the loop if a test's expectation never comes true, so a fault fails instead of hanging.
 void exitAfterSeconds(int seconds)
@@ -134,6 +152,56 @@ TEST(ApplicationTest, EveryFrameStepsTheScriptAnimations)
     EXPECT_GT(g_lua.toNumber(), 0.0);
     g_lua.pop();
     g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, TheShownWindowReportsTheFrameRateAndItsCloseRequestClosesTheApplication)
+{
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    EXPECT_FALSE(g_window.isVisible());
+    recordApplicationEvents();
+    runLua("g_app.onFps = function(fps) table.insert(events, 'onFps ' .. tostring(fps > 0)) end");
+
+    // A second client asks the window to close, as a window manager does, once a frame rate was published.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    bool visibleInLoop = false;
+    const auto closer = g_dispatcher.cycleEvent(
+        [&] {
+            visibleInLoop = visibleInLoop || g_window.isVisible();
+            const std::vector<std::string> events = luaEvents();
+            if (std::find(events.begin(), events.end(), "onFps true") == events.end())
+                return;
+            const Window window = dynamic_cast<X11Window&>(g_window).nativeWindow();
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            XSendEvent(display, window, False, NoEventMask, &event);
+            XFlush(display);
+        },
+        10);
+    exitAfterSeconds(20);
+    g_app.run();
+    closer->cancel();
+
+    EXPECT_TRUE(visibleInLoop);
+    const std::vector<std::string> events = luaEvents();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.front(), "onRun");
+    // The first rate may be published before any frame was counted.
+    EXPECT_NE(std::find(events.begin(), events.end(), "onFps true"), events.end());
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"onClose", "onExit"}));
+    g_app.deinit();
+    // Shut-down hides the window first.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, dynamic_cast<X11Window&>(g_window).nativeWindow(), &attributes);
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+    XCloseDisplay(display);
     g_app.terminate();
 }
 

@@ -10,7 +10,7 @@ velmora_test(framework_luaapi_io_tests
     SoundBindingsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/LoopbackServers.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/TestCertificates.cpp
-  DEPS framework_luaapi sound_test_support test_support Boost::system OpenSSL::SSL OpenSSL::Crypto
+  DEPS framework_luaapi framework_window_x11egl sound_test_support test_support Boost::system OpenSSL::SSL OpenSSL::Crypto
 )
 target_compile_definitions(framework_luaapi_io_tests PRIVATE
   VELMORA_LUAAPI_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/scripts")

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// The OpenGL ES 2 context of the window, made through EGL on the window system's display. Which
+/// driver stands behind it follows the command line: "-dx11" and "-dx9" ask for the hardware driver,
+/// "-warp" for the software rasteriser, and without one the hardware driver is tried before the
+/// software one. Every failure is a Fatal message.
+class EglContext
+{
+public:
+    enum class Driver
+    {
+        Hardware,
+        Software,
+    };
+
+    EglContext();
+    ~EglContext();
+    EglContext(const EglContext&) = delete;
+    EglContext& operator=(const EglContext&) = delete;
+
+    /// The drivers to try, in order, for the options of a command line (the first matching option wins).
+    static std::vector<Driver> driversFor(const std::vector<std::string>& commandLine);
+
+    /// Opens EGL on the X display (an Xlib `Display*`) with the first driver of `drivers` that works,
+    /// falling back to the display's default driver, and chooses the RGBA8888 ES 2 configuration.
+    /// Returns the X visual id the window must have for that configuration (0: any).
+    unsigned long openDisplay(void* nativeDisplay, const std::vector<Driver>& drivers);
+    void createSurface(unsigned long nativeWindow);
+    void createContext();
+    void makeCurrent();
+    void swapBuffers();
+    /// False when EGL refused the interval.
+    bool setSwapInterval(int interval);
+    void terminate();
+
+    /// "X11-EGL", or "X11-EGL-software" on the software rasteriser.
+    std::string platformName() const;
+    bool isSoftware() const;
+
+private:
+    struct Native;
+    std::unique_ptr<Native> m_native;
+};
