@@ -35,6 +35,7 @@ protected:
         m_gl.reset();
     }
 
+public:
     OffscreenGl& gl() { return *m_gl; }
     OffscreenGl::Pixel pixel(int x, int y) { return m_gl->pixel(x, y); }
 
@@ -56,6 +57,7 @@ protected:
         return makeTexture(width, height, rgba);
     }
 
+protected:
     /// The lines logged since the test began.
     std::vector<std::string> logSince() const
     {
