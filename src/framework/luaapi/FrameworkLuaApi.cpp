@@ -21,8 +21,11 @@ void registerFrameworkLuaApi()
     luaapi::registerSound(g_lua);
     // stripTextMarkup joins here with the text markup.
     luaapi::registerGraphicalApplication(g_lua);
-    // The window, mouse, graphics, textures, UI, fonts, layouts, text edit and shader segments join
-    // here as their subsystems arrive.
+    // The window and mouse segments join here as their subsystems arrive.
+    luaapi::registerGraphics(g_lua);
+    // The batcher, textures, UI, fonts, layouts and text edit segments join here as their subsystems
+    // arrive.
+    luaapi::registerShaderClasses(g_lua);
     luaapi::registerNetwork(g_lua);
     luaapi::registerHttp(g_lua);
 }
