@@ -65,8 +65,9 @@ Size Graphics::getWindowSize() const
 
 void Graphics::screenshot(const std::string& fileName)
 {
+    // Without a device there is no frame to read.
     const Size size = getWindowSize();
-    if (size.width() <= 0 || size.height() <= 0)
+    if (!m_initialized || size.width() <= 0 || size.height() <= 0)
         return;
     const int width = size.width(), height = size.height();
     auto pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(width) * height * 4, 0);

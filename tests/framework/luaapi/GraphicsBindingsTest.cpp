@@ -1,5 +1,6 @@
 #include "IoLuaApiFixture.h"
 
+#include "framework/core/AsyncDispatcher.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/Texture.h"
@@ -56,4 +57,21 @@ TEST_F(GraphicsLuaApiTest, AScriptReadsTheDeviceAndFrameStatisticsAndAddsShaderT
 
     EXPECT_EQ(requested, (std::vector<std::string>{"/noise", "/noise", "/noise"}));
     EXPECT_EQ(shader->getMultiTextures().size(), 3u);
+}
+
+TEST_F(GraphicsLuaApiTest, DoScreenshotNamesAnUnnamedShotAndWritesOnTheWorker)
+{
+    luaapi::registerApplication(g_lua);
+    luaapi::registerGraphicalApplication(g_lua);
+    g_asyncDispatcher.init();
+    std::vector<std::pair<std::string, Size>> written;
+    g_graphics.setScreenshotWriter(
+        [&](const std::string& file, const Size& size, std::vector<uint8_t>&) { written.emplace_back(file, size); });
+    run("g_app.doScreenshot() g_app.doScreenshot('') g_app.doScreenshot('/shots/a.png')", "screenshots");
+    g_asyncDispatcher.schedule([] { return 0; }).wait();
+    g_asyncDispatcher.terminate();
+    using Shot = std::pair<std::string, Size>;
+    EXPECT_EQ(written,
+              (std::vector<Shot>{
+                  {"screenshot.png", {320, 200}}, {"screenshot.png", {320, 200}}, {"/shots/a.png", {320, 200}}}));
 }
