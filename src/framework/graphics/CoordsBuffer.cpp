@@ -54,42 +54,31 @@ void CoordsBuffer::addRect(const Rect& dest, const Rect& src, uint32_t color)
         m_colors.push_back(color);
 }
 
-void CoordsBuffer::addQuad(const Rect& dest, const Rect& src)
+void CoordsBuffer::addStripQuad(float left, float top, float right, float bottom, const Rect& src, bool upsideDown)
 {
-    const float l = float(dest.left()), t = float(dest.top()), r = float(dest.right() + 1),
-                b = float(dest.bottom() + 1);
-    const float vertices[8] = {l, t, r, t, l, b, r, b};
-    m_vertices.append(vertices, 8);
+    const float vertices[8] = {left, top, right, top, left, bottom, right, bottom};
+    const float flipped[8] = {left, bottom, right, bottom, left, top, right, top};
+    m_vertices.append(upsideDown ? flipped : vertices, 8);
     const float sl = float(src.left()), st = float(src.top()), sr = float(src.right() + 1),
                 sb = float(src.bottom() + 1);
     const float texCoords[8] = {sl, st, sr, st, sl, sb, sr, sb};
     m_textureCoords.append(texCoords, 8);
     m_hardwareCached = false;
+}
+
+void CoordsBuffer::addQuad(const Rect& dest, const Rect& src)
+{
+    addStripQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1), src, false);
 }
 
 void CoordsBuffer::addQuad(const TRect<float>& dest, const Rect& src)
 {
-    const float l = dest.left(), t = dest.top(), r = dest.right() + 1.0f, b = dest.bottom() + 1.0f;
-    const float vertices[8] = {l, t, r, t, l, b, r, b};
-    m_vertices.append(vertices, 8);
-    const float sl = float(src.left()), st = float(src.top()), sr = float(src.right() + 1),
-                sb = float(src.bottom() + 1);
-    const float texCoords[8] = {sl, st, sr, st, sl, sb, sr, sb};
-    m_textureCoords.append(texCoords, 8);
-    m_hardwareCached = false;
+    addStripQuad(dest.left(), dest.top(), dest.right() + 1.0f, dest.bottom() + 1.0f, src, false);
 }
 
 void CoordsBuffer::addUpsideDownQuad(const Rect& dest, const Rect& src)
 {
-    const float l = float(dest.left()), t = float(dest.top()), r = float(dest.right() + 1),
-                b = float(dest.bottom() + 1);
-    const float vertices[8] = {l, b, r, b, l, t, r, t};
-    m_vertices.append(vertices, 8);
-    const float sl = float(src.left()), st = float(src.top()), sr = float(src.right() + 1),
-                sb = float(src.bottom() + 1);
-    const float texCoords[8] = {sl, st, sr, st, sl, sb, sr, sb};
-    m_textureCoords.append(texCoords, 8);
-    m_hardwareCached = false;
+    addStripQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1), src, true);
 }
 
 void CoordsBuffer::addBoundingRect(const Rect& dest, int innerLineWidth)

@@ -59,6 +59,8 @@ private:
     /// Two triangles over the edges, vertices in the order (l, t), (r, t), (l, b), (l, b), (r, t), (r, b).
     void addTwoTriangles(float left, float top, float right, float bottom);
     void addTwoTexTriangles(float left, float top, float right, float bottom);
+    /// Four strip vertices over the edges (rows swapped when upside down) with the source's texels.
+    void addStripQuad(float left, float top, float right, float bottom, const Rect& src, bool upsideDown);
     void upload(std::unique_ptr<HardwareBuffer>& buffer, const void* data, size_t bytes);
 
     std::unique_ptr<HardwareBuffer> m_hardwareVertices;

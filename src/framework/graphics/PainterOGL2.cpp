@@ -207,7 +207,7 @@ void PainterOGL2::drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr
     m_coordsPosition = Point();
 }
 
-void PainterOGL2::drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src)
+template <typename R> void PainterOGL2::drawTexturedQuad(const R& dest, const TexturePtr& texture, const Rect& src)
 {
     if (dest.width() <= 0 || dest.height() <= 0 || !src.isValid() || !isReady(texture))
         return;
@@ -222,19 +222,14 @@ void PainterOGL2::drawTexturedRect(const RectF& dest, const TexturePtr& texture,
     drawCoords(m_coordsBuffer, DrawMode_TriangleStrip);
 }
 
+void PainterOGL2::drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src)
+{
+    drawTexturedQuad(dest, texture, src);
+}
+
 void PainterOGL2::drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
 {
-    if (!dest.isValid() || !src.isValid() || !isReady(texture))
-        return;
-    if (canBatch() && !texture->isUpsideDown()) {
-        s_batch->addTexturedRect(dest, src, texture, batchColor());
-        return;
-    }
-    m_drawProgram = customOr(m_drawTexturedProgram);
-    setTexture(texture.get());
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addQuad(dest, src);
-    drawCoords(m_coordsBuffer, DrawMode_TriangleStrip);
+    drawTexturedQuad(dest, texture, src);
 }
 
 void PainterOGL2::drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)

@@ -41,6 +41,8 @@ public:
     PainterShaderProgram* getDrawOffsetSolidColorProgram() const { return m_drawOffsetSolidColorProgram.get(); }
 
 private:
+    /// Both forms of `drawTexturedRect`: a width or height below one draws nothing.
+    template <typename R> void drawTexturedQuad(const R& dest, const TexturePtr& texture, const Rect& src);
     uint32_t batchColor() const;
     PainterShaderProgram* customOr(const PainterShaderProgramPtr& program) const;
 
