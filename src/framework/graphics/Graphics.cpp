@@ -45,8 +45,9 @@ void Graphics::terminate()
     // The fonts are dropped, then the batcher, atlases, frame buffers and texture manager stop, here.
     if (g_painter) {
         g_painter->unbind();
-        delete g_painter;
-        g_painter = nullptr;
+        // Cleared first: the painter's own programs and textures tell `g_painter` they die.
+        Painter* painter = std::exchange(g_painter, nullptr);
+        delete painter;
     }
     m_initialized = false;
 }

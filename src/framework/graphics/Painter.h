@@ -100,6 +100,11 @@ public:
     virtual void setProjectionMatrix(const Matrix3& projectionMatrix) = 0;
     virtual void setTextureMatrix(const Matrix3& textureMatrix) = 0;
 
+    /// The painter keeps raw pointers to its texture and custom program, also in saved states; an
+    /// object that dies drops them here first, so that no later draw or restore reaches freed memory.
+    void forgetTexture(const Texture* texture);
+    void forgetShaderProgram(const PainterShaderProgram* program);
+
     /// Where batched primitives go; null (the default) sends everything down the direct path.
     static void setBatch(PainterBatch* batch) { s_batch = batch; }
     static PainterBatch* getBatch() { return s_batch; }

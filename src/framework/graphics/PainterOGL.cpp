@@ -19,6 +19,24 @@ void Painter::flushBatch()
         s_batch->flush();
 }
 
+void Painter::forgetTexture(const Texture* texture)
+{
+    for (int i = 0; i < m_savedStateCount; ++i)
+        if (m_savedStates[i].texture == texture)
+            m_savedStates[i].texture = nullptr;
+    if (m_texture == texture)
+        setTexture(nullptr);
+}
+
+void Painter::forgetShaderProgram(const PainterShaderProgram* program)
+{
+    for (int i = 0; i < m_savedStateCount; ++i)
+        if (m_savedStates[i].shaderProgram == program)
+            m_savedStates[i].shaderProgram = nullptr;
+    if (m_shaderProgram == program)
+        setShaderProgram(nullptr);
+}
+
 void Painter::setWhiteRegion(const TexturePtr& page, const Rect& region)
 {
     m_whiteTexture = page;

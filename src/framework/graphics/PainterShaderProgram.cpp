@@ -3,6 +3,7 @@
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Painter.h"
 #include "framework/graphics/Texture.h"
 #include "framework/graphics/gl/GlFunctions.h"
 
@@ -16,6 +17,12 @@ bool sameBytes(const Color& a, const Color& b)
 } // namespace
 
 PainterShaderProgram::PainterShaderProgram() : m_startTime(g_clock.seconds()) {}
+
+PainterShaderProgram::~PainterShaderProgram()
+{
+    if (g_painter)
+        g_painter->forgetShaderProgram(this);
+}
 
 bool PainterShaderProgram::link()
 {

@@ -39,6 +39,7 @@ public:
     static void setTextureSource(TextureSource source) { s_textureSource = std::move(source); }
 
     PainterShaderProgram();
+    ~PainterShaderProgram() override;
 
     /// Binds the standard attributes, links, and uploads every cached value again.
     bool link() override;

@@ -35,6 +35,8 @@ Texture::Texture(const Size& size)
 
 Texture::~Texture()
 {
+    if (g_painter)
+        g_painter->forgetTexture(this);
     if (g_graphics.isInitialized() && m_id != 0) {
         const GLuint id = m_id;
         g_gl.glDeleteTextures(1, &id);

@@ -1,5 +1,6 @@
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/PainterOGL.h"
+#include "framework/graphics/PainterShaderProgram.h"
 #include "support/GlSpy.h"
 
 using PainterStateTest = GlFixture;
@@ -110,4 +111,23 @@ TEST_F(PainterStateTest, SettersTouchGlOnlyOnChange)
     g_painter->refreshState();
     EXPECT_EQ(blendFunc.count(), 1u);
     EXPECT_EQ(blendEquation.count(), 2u);
+}
+
+TEST_F(PainterStateTest, ADyingTextureOrProgramLeavesNoPointerBehindInTheStateOrTheSavedStates)
+{
+    auto texture = makeSolidTexture(2, 2, {255, 255, 255, 255});
+    auto program = std::make_shared<PainterShaderProgram>();
+    g_painter->setTexture(texture.get());
+    g_painter->setShaderProgram(program.get());
+    g_painter->saveState();
+    g_painter->saveAndResetState();
+    g_painter->setTexture(texture.get());
+
+    texture.reset();
+    program.reset();
+    EXPECT_EQ(g_painter->getTexture(), nullptr);
+    g_painter->restoreSavedState();
+    g_painter->restoreSavedState();
+    EXPECT_EQ(g_painter->getTexture(), nullptr);
+    EXPECT_EQ(g_painter->getShaderProgram(), nullptr);
 }
