@@ -47,6 +47,8 @@ OffscreenGl::OffscreenGl(int width, int height) : m_impl(std::make_unique<Impl>(
     // Mesa 22.3's llvmpipe draws wrong colours through its linear rasteriser when a primitive reaches
     // past the viewport and the fragment shader reads two uniforms (the painter's colour and opacity).
     setenv("LP_PERF", "no_rast_linear", 0);
+    // Tests run side by side on a shared machine; a few rasteriser threads each are plenty.
+    setenv("LP_NUM_THREADS", "2", 0);
 
     m_impl->display = openDisplay();
     if (!eglInitialize(m_impl->display, nullptr, nullptr))

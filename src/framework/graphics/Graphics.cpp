@@ -5,8 +5,10 @@
 #include "framework/graphics/PainterOGL2.h"
 #include "framework/graphics/gl/GlFunctions.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 Graphics g_graphics;
