@@ -25,6 +25,9 @@ std::string glString(GLenum name)
 
 void Graphics::init()
 {
+    // The window's context fills the entry points; without them every GL call would jump to null.
+    if (!g_gl.glGetString || !g_gl.glCreateProgram)
+        g_logger.fatal("Unable to initialize graphics: the GL entry points are not loaded.");
     g_painter = new PainterOGL2;
     g_painter->bind();
 
