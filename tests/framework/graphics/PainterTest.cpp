@@ -1,5 +1,6 @@
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/PainterOGL2.h"
+#include "framework/graphics/PainterShaderProgram.h"
 #include "support/GlSpy.h"
 
 #include <cmath>
@@ -259,4 +260,37 @@ TEST_F(PainterTest, TransformsMoveScaleAndRotateWhatIsDrawn)
             EXPECT_TRUE(near(pixel(p.x, p.y), kBlack)) << c.name << " outside " << p.x << "," << p.y;
     }
     g_painter->setTransformMatrix(Matrix3());
+}
+
+TEST_F(PainterTest, PerVertexColoursPickTheVertexColouredProgramFromClientMemoryAndGlBuffers)
+{
+    const auto texture = makeSolidTexture(2, 2, kWhite);
+    const uint32_t green = 0xff00ff00u; // bytes R, G, B, A in memory
+    CoordsBuffer small, large;
+    small.addRect(Rect(0, 0, 10, 10), Rect(0, 0, 2, 2), green);
+    large.enableHardwareCaching();
+    for (int i = 0; i < 8; ++i)
+        large.addRect(Rect(20 + i * 12, 0, 10, 10), Rect(0, 0, 2, 2), green);
+
+    GlSpy<&GlFunctions::glUseProgram> useProgram;
+    g_graphics.beginFrame();
+    g_painter->setColor(Color(255, 255, 255, 255));
+    g_painter->drawTextureCoords(small, texture);
+    g_painter->drawTextureCoords(large, texture);
+    gl().finish();
+    EXPECT_TRUE(near(pixel(5, 5), kGreen));
+    EXPECT_TRUE(near(pixel(25, 5), kGreen)) << "colours read from the GL buffer";
+    EXPECT_TRUE(near(pixel(110, 5), kGreen));
+    EXPECT_EQ(g_graphics.getVboUploads(), 3) << "vertices, texture coordinates and colours";
+    auto* painter = static_cast<PainterOGL2*>(g_painter);
+    ASSERT_FALSE(useProgram.calls.empty());
+    EXPECT_EQ(std::get<0>(useProgram.calls[0]), painter->getDrawTexturedColoredProgram()->getProgramId());
+
+    // The painter's colour still multiplies the vertex colours.
+    g_painter->setColor(Color(255, 255, 255, 255));
+    g_painter->clear(Color(0, 0, 0));
+    g_painter->setColor(Color(128, 128, 128));
+    g_painter->drawTextureCoords(small, texture);
+    gl().finish();
+    EXPECT_TRUE(near(pixel(5, 5), {0, 128, 0, 255}));
 }
