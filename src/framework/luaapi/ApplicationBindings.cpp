@@ -2,6 +2,7 @@
 
 #include "framework/app/BuildInfo.h"
 #include "framework/app/GraphicalApplication.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
 
@@ -56,9 +57,9 @@ void registerGraphicalApplication(LuaInterface& lua)
     lua.bindSingletonFunction("g_app", "getForegroundPaneMaxFps", &App::getForegroundPaneMaxFps, &g_app);
     lua.bindSingletonFunction("g_app", "getBackgroundPaneMaxFps", &App::getBackgroundPaneMaxFps, &g_app);
     lua.bindSingletonFunction("g_app", "getBackgroundPaneFrameDelay", &App::getBackgroundPaneFrameDelay, &g_app);
-    // Takes the file name ("screenshot.png" when empty) to the graphics' screenshot once the graphics
-    // are part of this build; until then there is no back buffer to read.
-    lua.bindSingletonFunction("g_app", "doScreenshot", [](const std::string&) {});
+    lua.bindSingletonFunction("g_app", "doScreenshot", [](const std::string& fileName) {
+        g_graphics.screenshot(fileName.empty() ? "screenshot.png" : fileName);
+    });
 }
 
 } // namespace luaapi

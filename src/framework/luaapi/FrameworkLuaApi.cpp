@@ -22,8 +22,11 @@ void registerFrameworkLuaApi()
     // stripTextMarkup joins here with the text markup.
     luaapi::registerGraphicalApplication(g_lua);
     luaapi::registerWindow(g_lua);
-    // The mouse, graphics, textures, UI, fonts, layouts, text edit and shader segments join
-    // here as their subsystems arrive.
+    // The mouse segment joins here with the cursors.
+    luaapi::registerGraphics(g_lua);
+    // The batcher, textures, UI, fonts, layouts and text edit segments join here as their subsystems
+    // arrive.
+    luaapi::registerShaderClasses(g_lua);
     luaapi::registerNetwork(g_lua);
     luaapi::registerHttp(g_lua);
 }

@@ -24,6 +24,8 @@ void registerEventClasses(LuaInterface& lua);         // Event, ScheduledEvent
 void registerSound(LuaInterface& lua);                // g_sounds, SoundSource ... SoundChannel
 void registerGraphicalApplication(LuaInterface& lua); // g_app, second group
 void registerWindow(LuaInterface& lua);               // g_window
+void registerGraphics(LuaInterface& lua);             // g_graphics
+void registerShaderClasses(LuaInterface& lua);        // ShaderProgram, PainterShaderProgram
 void registerNetwork(LuaInterface& lua);              // Connection, Protocol, InputMessage, OutputMessage
 void registerHttp(LuaInterface& lua);                 // g_http
 

@@ -163,8 +163,8 @@ std::vector<std::string> expectedRegistration()
         .klass(
             "SoundChannel", "LuaObject",
             {"play", "stop", "enqueue", "enable", "disable", "setGain", "getGain", "setEnabled", "isEnabled", "getId"})
-        // stripTextMarkup (row 20) and rows 23 to 38 (mouse, graphics, batcher, textures, UI, fonts, layouts,
-        // text edit, shader programs) belong to subsystems not in this build yet.
+        // stripTextMarkup (row 20) and rows 23 and 25 to 36 (mouse, batcher, textures, UI, fonts, layouts, text
+        // edit) belong to subsystems not in this build yet.
         .functions("g_app",
                    {"setForegroundPaneMaxFps", "setBackgroundPaneMaxFps", "setForegroundCachingEnabled",
                     "isOnInputEvent", "getForegroundPaneFps", "getBackgroundPaneFps", "getForegroundPaneMaxFps",
@@ -211,6 +211,10 @@ std::vector<std::string> expectedRegistration()
                             "isMaximized",
                             "hasFocus",
                             "flash"})
+        .table("g_graphics", {"getViewportSize", "getVendor", "getRenderer", "getVersion", "screenshot", "getDrawCalls",
+                              "getAverageDrawCalls", "getTextureBinds", "getVboUploads", "getBatches", "getQuads"})
+        .klass("ShaderProgram", "LuaObject", {})
+        .klass("PainterShaderProgram", "LuaObject", {"addMultiTexture"})
         .klass("Connection", "LuaObject", {"getIp"})
         .klass("Protocol", "LuaObject",
                {"connect", "disconnect", "isConnected", "isConnecting", "getConnection", "setConnection", "send",
@@ -243,12 +247,12 @@ TEST(FrameworkLuaApiTest, RegistersEveryTableClassAndFunctionInItsOrder)
 
     const std::vector<std::string> expected = expectedRegistration();
     // The binding counts of the rows built here: 15 global functions, 17 + 29 + 5 + 5 + 7 + 9 + 8 + 3 + 28
-    // singleton functions, 11 + 13 + 4 + 6 class bindings, 8 + 10 sound, 10 more of g_app, 1 + 14 + 25 + 14
-    // network, 9 http and 42 of g_window.
+    // singleton functions, 11 + 13 + 4 + 6 class bindings, 8 + 10 sound, 10 more of g_app, 42 of g_window,
+    // 11 graphics, 1 shader program, 1 + 14 + 25 + 14 network and 9 http.
     const auto bindings = std::count_if(expected.begin(), expected.end(), [](const std::string& line) {
         return !line.starts_with("table ") && !line.starts_with("class ");
     });
-    ASSERT_EQ(bindings, 293);
+    ASSERT_EQ(bindings, 305);
     // Line by line first, so that a failure names the first call out of place.
     for (size_t i = 0; i < std::min(expected.size(), recorded.size()); ++i)
         ASSERT_EQ(recorded[i], expected[i]) << "registration call " << i;

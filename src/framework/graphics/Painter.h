@@ -1,0 +1,159 @@
+#pragma once
+
+#include "framework/graphics/CoordsBuffer.h"
+#include "framework/graphics/Matrix3.h"
+#include "framework/graphics/RectF.h"
+#include "framework/graphics/declarations.h"
+#include "framework/util/color.h"
+#include "framework/util/rect.h"
+
+#include <array>
+#include <vector>
+
+/// The single drawing front end (`g_painter`): it owns the render state and draws every 2-D primitive,
+/// either by handing quads to the batch or directly through its own shader programs. State setters
+/// touch GL only when a value really changes.
+class Painter
+{
+public:
+    enum CompositionMode
+    {
+        CompositionMode_Normal = 0,
+        CompositionMode_Multiply = 1,
+        CompositionMode_Add = 2,
+        CompositionMode_Replace = 3,
+        CompositionMode_DestBlending = 4,
+        CompositionMode_Light = 5,
+    };
+    enum BlendEquation
+    {
+        BlendEquation_Add = 0,
+        BlendEquation_Max = 1
+    };
+    /// The GL primitive values, passed to GL unchanged.
+    enum DrawMode
+    {
+        DrawMode_Triangles = 4,
+        DrawMode_TriangleStrip = 5
+    };
+
+    /// Nested saves deeper than this are refused (logged).
+    static constexpr int kMaxSavedStates = 10;
+
+    struct PainterState
+    {
+        Size resolution;
+        Matrix3 transformMatrix;
+        Matrix3 projectionMatrix;
+        Matrix3 textureMatrix;
+        Color color;
+        float opacity = 1.0f;
+        CompositionMode compositionMode = CompositionMode_Normal;
+        BlendEquation blendEquation = BlendEquation_Add;
+        Rect clipRect;
+        Texture* texture = nullptr;
+        PainterShaderProgram* shaderProgram = nullptr;
+        bool alphaWriting = false;
+    };
+
+    Painter();
+    virtual ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    virtual void bind() {}
+    virtual void unbind() {}
+    virtual void saveState() = 0;
+    virtual void saveAndResetState() = 0;
+    virtual void restoreSavedState() = 0;
+    virtual void clear(const Color& color) = 0;
+    virtual void drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode = DrawMode_Triangles) = 0;
+    virtual void drawFillCoords(CoordsBuffer& coordsBuffer) = 0;
+    virtual void drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture,
+                                   DrawMode drawMode = DrawMode_Triangles) = 0;
+    virtual void drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src) = 0;
+    virtual void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
+    virtual void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
+    virtual void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
+    virtual void drawFilledRect(const Rect& dest) = 0;
+    virtual void drawFilledTriangle(const Point& a, const Point& b, const Point& c) = 0;
+    virtual void drawBoundingRect(const Rect& dest, int innerLineWidth = 1) = 0;
+    virtual void drawFillCoords(CoordsBuffer& coordsBuffer, const Point& offset) = 0;
+    virtual void drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture, const Point& offset) = 0;
+    virtual void setTexture(Texture* texture) = 0;
+    virtual void setClipRect(const Rect& clipRect) = 0;
+    virtual void setColor(const Color& color) { m_color = color; }
+    virtual void setAlphaWriting(bool enable) = 0;
+    virtual void setBlendEquation(BlendEquation blendEquation) = 0;
+    virtual void setShaderProgram(PainterShaderProgram* shaderProgram) { m_shaderProgram = shaderProgram; }
+    virtual void scale(float x, float y) = 0;
+    virtual void translate(float x, float y) = 0;
+    virtual void rotate(float x, float y, float angle) = 0;
+    virtual void rotate(float angle) = 0;
+    virtual void setOpacity(float opacity) { m_opacity = opacity; }
+    virtual void setResolution(const Size& resolution) { m_resolution = resolution; }
+    virtual void setCompositionMode(CompositionMode compositionMode) = 0;
+    virtual void pushTransformMatrix() = 0;
+    virtual void popTransformMatrix() = 0;
+    virtual void refreshState() = 0;
+    virtual void setTransformMatrix(const Matrix3& transformMatrix) = 0;
+    virtual void setProjectionMatrix(const Matrix3& projectionMatrix) = 0;
+    virtual void setTextureMatrix(const Matrix3& textureMatrix) = 0;
+
+    /// The painter keeps raw pointers to its texture and custom program, also in saved states; an
+    /// object that dies drops them here first, so that no later draw or restore reaches freed memory.
+    void forgetTexture(const Texture* texture);
+    void forgetShaderProgram(const PainterShaderProgram* program);
+
+    /// Where batched primitives go; null (the default) sends everything down the direct path.
+    static void setBatch(PainterBatch* batch) { s_batch = batch; }
+    static PainterBatch* getBatch() { return s_batch; }
+    /// Draws what the batch holds, when batching is in effect.
+    static void flushBatch();
+    /// The atlas's 1x1 white texel: its page texture and rectangle. Solid colours are drawn from it.
+    void setWhiteRegion(const TexturePtr& page, const Rect& region);
+    void clearWhiteRegion();
+    bool hasWhiteRegion() const { return m_whiteTexture != nullptr; }
+
+    const Size& getResolution() const { return m_resolution; }
+    const Color& getColor() const { return m_color; }
+    float getOpacity() const { return m_opacity; }
+    const Rect& getClipRect() const { return m_clipRect; }
+    CompositionMode getCompositionMode() const { return m_compositionMode; }
+    BlendEquation getBlendEquation() const { return m_blendEquation; }
+    PainterShaderProgram* getShaderProgram() const { return m_shaderProgram; }
+    Texture* getTexture() const { return m_texture; }
+    bool getAlphaWriting() const { return m_alphaWriting; }
+    const Matrix3& getTransformMatrix() const { return m_transformMatrix; }
+    const Matrix3& getProjectionMatrix() const { return m_projectionMatrix; }
+    const Matrix3& getTextureMatrix() const { return m_textureMatrix; }
+    int getSavedStateCount() const { return m_savedStateCount; }
+    size_t getTransformStackSize() const { return m_transformMatrixStack.size(); }
+
+protected:
+    PainterShaderProgram* m_shaderProgram = nullptr; ///< not owned; null = the painter's own programs
+    CompositionMode m_compositionMode = CompositionMode_Normal;
+    Color m_color = Color::white;
+    Size m_resolution;
+    float m_opacity = 1.0f;
+    Rect m_clipRect;             ///< invalid (the default) = no clipping
+    CoordsBuffer m_coordsBuffer; ///< scratch space of the direct path
+    std::vector<Matrix3> m_transformMatrixStack;
+    Matrix3 m_transformMatrix;
+    Matrix3 m_projectionMatrix;
+    Matrix3 m_textureMatrix;
+    BlendEquation m_blendEquation = BlendEquation_Add;
+    Texture* m_texture = nullptr; ///< not owned
+    bool m_alphaWriting = false;
+    std::array<PainterState, kMaxSavedStates> m_savedStates;
+    int m_savedStateCount = 0;
+    int m_refusedSaves = 0;     ///< saves beyond the array, each undone by its paired restore
+    uint32_t m_glTextureId = 0; ///< the GL name the painter bound last
+    TexturePtr m_whiteTexture;
+    Rect m_whiteRegion;
+
+    inline static PainterBatch* s_batch = nullptr;
+};
+
+/// The one painter, made by `Graphics::init` and deleted by `Graphics::terminate`.
+extern Painter* g_painter;
