@@ -21,8 +21,12 @@ void registerFrameworkLuaApi()
     luaapi::registerSound(g_lua);
     // stripTextMarkup joins here with the text markup.
     luaapi::registerGraphicalApplication(g_lua);
-    // The window, mouse, graphics, textures, UI, fonts, layouts, text edit and shader segments join
-    // here as their subsystems arrive.
+    // The window, mouse, graphics and textures segments join here as their subsystems arrive.
+    luaapi::registerUIManager(g_lua);
+    // g_fonts joins here.
+    luaapi::registerWidgetClass(g_lua);
+    luaapi::registerLayoutClasses(g_lua);
+    // The text edit and shader program segments join here.
     luaapi::registerNetwork(g_lua);
     luaapi::registerHttp(g_lua);
 }

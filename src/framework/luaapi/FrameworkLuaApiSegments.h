@@ -23,6 +23,9 @@ void registerModuleClass(LuaInterface& lua);          // Module
 void registerEventClasses(LuaInterface& lua);         // Event, ScheduledEvent
 void registerSound(LuaInterface& lua);                // g_sounds, SoundSource ... SoundChannel
 void registerGraphicalApplication(LuaInterface& lua); // g_app, second group
+void registerUIManager(LuaInterface& lua);            // g_ui
+void registerWidgetClass(LuaInterface& lua);          // UIWidget
+void registerLayoutClasses(LuaInterface& lua);        // UILayout, UIAnchorLayout
 void registerNetwork(LuaInterface& lua);              // Connection, Protocol, InputMessage, OutputMessage
 void registerHttp(LuaInterface& lua);                 // g_http
 
