@@ -3,6 +3,7 @@
 #include "framework/core/Clock.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/ui/UIManager.h"
 #include "framework/util/time.h"
 
 GraphicalApplication g_app;
@@ -15,6 +16,10 @@ constexpr uint32_t kHiddenFrameSleepMs = 11;
 void GraphicalApplication::init(std::vector<std::string>& args)
 {
     Application::init(args);
+    // The window opens before the UI once it exists; it then hands its input and size to g_ui.
+    g_ui.init();
+    g_ui.setMobile(isMobile());
+    g_ui.setUiChangedCallback([this] { repaint(); });
     g_sounds.init();
 }
 
@@ -25,6 +30,9 @@ void GraphicalApplication::deinit()
 
 void GraphicalApplication::terminate()
 {
+    // The widget tree goes while the Lua state can still hear its "onDestroy" events.
+    g_ui.terminate();
+    g_ui.setUiChangedCallback(nullptr);
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();

@@ -244,6 +244,9 @@ private:
     bool storeState(Fw::WidgetState state, bool on);
     /// Makes the child explicitly enabled or not, outside setEnabled, for locks.
     void setChildLockEnabled(const UIWidgetPtr& child, bool enabled);
+    void moveChildToEdge(const UIWidgetPtr& child, bool front);
+    /// Focuses the first candidate of a walk over the children, from the focused child on.
+    void focusAlong(UIWidgetList walk, Fw::FocusReason reason, bool rotate);
     /// The first focus candidate of a walk over `children`, skipping `skip`.
     static UIWidgetPtr firstFocusCandidate(const UIWidgetList& children, const UIWidgetPtr& skip);
     template <typename Contains>

@@ -218,34 +218,21 @@ UIWidgetPtr UIWidget::firstFocusCandidate(const UIWidgetList& children, const UI
 
 void UIWidget::focusNextChild(Fw::FocusReason reason, bool rotate)
 {
-    if (m_destroyed)
-        return;
-
-    UIWidgetList walk = m_children;
-    auto focused = std::find(walk.begin(), walk.end(), m_focusedChild);
-    if (rotate) {
-        // Starts after the focused child and wraps around to the beginning.
-        if (m_focusedChild && focused != walk.end()) {
-            std::rotate(walk.begin(), focused, walk.end());
-            walk.pop_front();
-        }
-    } else if (focused != walk.end()) {
-        walk.erase(walk.begin(), focused);
-    }
-
-    const UIWidgetPtr candidate = firstFocusCandidate(walk, m_focusedChild);
-    if (candidate && candidate != m_focusedChild)
-        focusChild(candidate, reason);
+    if (!m_destroyed)
+        focusAlong(m_children, reason, rotate);
 }
 
 void UIWidget::focusPreviousChild(Fw::FocusReason reason, bool rotate)
 {
-    if (m_destroyed)
-        return;
+    if (!m_destroyed)
+        focusAlong(UIWidgetList(m_children.rbegin(), m_children.rend()), reason, rotate);
+}
 
-    UIWidgetList walk(m_children.rbegin(), m_children.rend());
-    auto focused = std::find(walk.begin(), walk.end(), m_focusedChild);
+void UIWidget::focusAlong(UIWidgetList walk, Fw::FocusReason reason, bool rotate)
+{
+    const auto focused = std::find(walk.begin(), walk.end(), m_focusedChild);
     if (rotate) {
+        // Starts after the focused child and wraps around, never choosing the focused child itself.
         if (m_focusedChild && focused != walk.end()) {
             std::rotate(walk.begin(), focused, walk.end());
             walk.pop_front();

@@ -156,19 +156,15 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int index)
 
 void UIWidget::raiseChild(const UIWidgetPtr& child)
 {
-    if (m_destroyed || !child)
-        return;
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) {
-        g_logger.logTraceback(Fw::LogError, "cannot find child");
-        return;
-    }
-    m_children.erase(it);
-    m_children.push_back(child);
-    updateChildrenIndexStates();
+    moveChildToEdge(child, false);
 }
 
 void UIWidget::lowerChild(const UIWidgetPtr& child)
+{
+    moveChildToEdge(child, true);
+}
+
+void UIWidget::moveChildToEdge(const UIWidgetPtr& child, bool front)
 {
     if (m_destroyed || !child)
         return;
@@ -178,7 +174,10 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
         return;
     }
     m_children.erase(it);
-    m_children.push_front(child);
+    if (front)
+        m_children.push_front(child);
+    else
+        m_children.push_back(child);
     updateChildrenIndexStates();
 }
 
