@@ -36,6 +36,8 @@ void UIManager::terminate()
     m_draggingWidget = nullptr;
     m_hoveredWidget = nullptr;
     m_pressedWidget = nullptr;
+    // A hover update still queued finds no root and must not block the next one.
+    m_hoverUpdatePending = false;
     m_destroyedWidgets.clear();
     if (m_checkEvent)
         m_checkEvent->cancel();

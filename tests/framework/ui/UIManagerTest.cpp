@@ -145,4 +145,36 @@ TEST_F(UIManagerTest, ScaleDividesTheWindowForTheRoot)
     EXPECT_EQ(g_ui.getMousePosition(), Point(511, 383));
 }
 
+TEST_F(UIManagerTest, AGrabTakesPressesButNotTheWheelOrTheHover)
+{
+    const auto popup = child(g_ui.getRootWidget(), "popup", Rect(100, 100, 50, 50));
+    popup->grabMouse();
+    EXPECT_TRUE(g_ui.isMouseGrabbed());
+    press({20, 20});
+    EXPECT_FALSE(g_ui.getPressedWidget()); // outside the receiver's subtree
+    moveTo({20, 20});
+    EXPECT_EQ(g_ui.getHoveredWidget(), button);
+    popup->ungrabMouse();
+    EXPECT_FALSE(g_ui.isMouseGrabbed());
+    button->ungrabMouse(); // not the receiver: nothing changes
+    EXPECT_EQ(g_ui.getMouseReceiver(), g_ui.getRootWidget());
+}
+
+TEST_F(UIManagerTest, DestroyedWidgetsStillReferencedAreReportedOnceASecondLater)
+{
+    g_ui.setDebugWidgetReferences(true);
+    const auto kept = child(g_ui.getRootWidget(), "kept");
+    child(g_ui.getRootWidget(), "dropped")->destroy();
+    kept->destroy();
+    advance(999);
+    settle();
+    EXPECT_EQ(countLogged("destroyed but still have"), 0u);
+    advance(1);
+    settle();
+    advance(1);
+    settle();
+    EXPECT_EQ(countLogged("Widget ::kept destroyed but still have 1 reference(s) left"), 1u);
+    EXPECT_EQ(countLogged("destroyed but still have"), 1u);
+}
+
 } // namespace
