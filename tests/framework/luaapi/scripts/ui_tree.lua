@@ -136,3 +136,22 @@ list:moveChildToIndex(list:getChildById('x'), 3)
 assert(ids(list:getChildren()) == 'y z x')
 assert(root:recursiveGetChildById('z'):getParent() == list)
 assert(ids(list:recursiveGetChildren()) == 'y z x')
+
+-- Layouts: made with or without a parent widget, set on widgets, and anchors through them.
+local layout = UIAnchorLayout.create(nil)
+assert(layout:getParentWidget() == nil and layout:isUIAnchorLayout() and not layout:isUIBoxLayout())
+assert(UIAnchorLayout.create(layout):getParentWidget() == nil) -- not a widget: no parent
+assert(list:getLayout():isUIAnchorLayout() and list:getLayout():getParentWidget() == list)
+local ok, err = pcall(function() list:setLayout(nil) end)
+assert(not ok and err:find('attempt to set a nil layout to a widget', 1, true), err)
+
+list:setRect({x = 0, y = 0, width = 100, height = 50})
+local filler = list:getChildById('y')
+filler:setMargin(5)
+filler:fill('parent')
+local rect = filler:getRect()
+assert(rect.x == 5 and rect.y == 5 and rect.width == 90 and rect.height == 40)
+list:setLayout(layout)
+assert(layout:getParentWidget() == list and filler:getAnchoredLayout() == layout)
+filler:centerIn('parent')
+assert(filler:getRect().x == 5)
