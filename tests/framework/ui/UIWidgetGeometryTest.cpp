@@ -110,4 +110,21 @@ TEST_F(UIWidgetGeometryTest, SetLayoutMovesEveryChildToTheNewLayout)
     EXPECT_EQ(countLogged("cannot add anchors"), 1u);
 }
 
+TEST_F(UIWidgetGeometryTest, ContainmentIsInclusiveAndTakesInvertedBoundsInTheOtherOrder)
+{
+    const struct
+    {
+        Rect rect;
+        Point point;
+        bool inside;
+    } cases[] = {
+        {Rect(Point(0, 0), Point(9, 9)), Point(9, 9), true},     {Rect(Point(0, 0), Point(9, 9)), Point(10, 9), false},
+        {Rect(Point(5, 5), Point(4, 4)), Point(5, 5), false},  // width and height 0
+        {Rect(Point(10, 10), Point(2, 2)), Point(5, 5), true}, // inside out
+        {Rect(Point(10, 10), Point(2, 2)), Point(11, 5), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.rect.contains(c.point), c.inside) << RecordingWidget::describe(c.rect);
+}
+
 } // namespace
