@@ -4,6 +4,7 @@
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/ui/UIManager.h"
 #include "framework/util/time.h"
 #include "framework/window/PlatformWindow.h"
 
@@ -26,17 +27,21 @@ void GraphicalApplication::init(std::vector<std::string>& args)
     g_window.hide();
     g_window.setOnResize([this](const Size& size) {
         m_onInputEvent = true;
-        // The graphics viewport and the UI's root follow the size here once they exist.
+        // The graphics viewport follows the size here once it exists.
+        g_ui.resize(size);
         m_onInputEvent = false;
         repaint();
     });
     g_window.setOnInputEvent([this](const InputEvent& event) {
         m_onInputEvent = true;
-        // The UI manager routes the event here once it exists.
+        g_ui.inputEvent(event);
         m_onInputEvent = false;
     });
     g_window.setOnClose([this] { close(); });
 
+    g_ui.init();
+    g_ui.setMobile(isMobile());
+    g_ui.setUiChangedCallback([this] { repaint(); });
     g_sounds.init();
 }
 
@@ -48,6 +53,9 @@ void GraphicalApplication::deinit()
 
 void GraphicalApplication::terminate()
 {
+    // The widget tree goes while the Lua state can still hear its "onDestroy" events.
+    g_ui.terminate();
+    g_ui.setUiChangedCallback(nullptr);
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();

@@ -174,4 +174,54 @@ enum InputEventType : int32_t
     MouseWheelInputEvent = 8,
 };
 
+/// The state bits of a widget; style conditions name them by word.
+enum WidgetState : int32_t
+{
+    InvalidState = -1,
+    DefaultState = 0,
+    ActiveState = 1,
+    FocusState = 2,
+    HoverState = 4,
+    PressedState = 8,
+    DisabledState = 16,
+    CheckedState = 32,
+    OnState = 64,
+    FirstState = 128,
+    MiddleState = 256,
+    LastState = 512,
+    AlternateState = 1024,
+    DraggingState = 2048,
+    HiddenState = 4096,
+    MobileState = 8192,
+    LastWidgetState = 16384,
+};
+
+/// How a widget picks its focused child as children come.
+enum AutoFocusPolicy : int32_t
+{
+    AutoFocusNone = 0,
+    AutoFocusFirst = 1,
+    AutoFocusLast = 2,
+};
+
+/// Why the focus moved; scripts may pass values of their own, which travel unchanged.
+enum FocusReason : int32_t
+{
+    MouseFocusReason = 0,
+    KeyboardFocusReason = 1,
+    ActiveFocusReason = 2,
+    OtherFocusReason = 3,
+};
+
+enum AnchorEdge : int32_t
+{
+    AnchorNone = 0,
+    AnchorTop = 1,
+    AnchorBottom = 2,
+    AnchorLeft = 3,
+    AnchorRight = 4,
+    AnchorVerticalCenter = 5,
+    AnchorHorizontalCenter = 6,
+};
+
 } // namespace Fw

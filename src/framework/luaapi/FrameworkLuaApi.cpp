@@ -24,8 +24,12 @@ void registerFrameworkLuaApi()
     luaapi::registerWindow(g_lua);
     // The mouse segment joins here with the cursors.
     luaapi::registerGraphics(g_lua);
-    // The batcher, textures, UI, fonts, layouts and text edit segments join here as their subsystems
-    // arrive.
+    // The batcher and textures segments join here as their subsystems arrive.
+    luaapi::registerUIManager(g_lua);
+    // g_fonts joins here.
+    luaapi::registerWidgetClass(g_lua);
+    luaapi::registerLayoutClasses(g_lua);
+    // The text edit segment joins here.
     luaapi::registerShaderClasses(g_lua);
     luaapi::registerNetwork(g_lua);
     luaapi::registerHttp(g_lua);

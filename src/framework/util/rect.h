@@ -62,14 +62,23 @@ public:
         m_y2 += offset.y;
     }
 
+    /// Inclusive on all four edges. A rectangle turned inside out by more than one pixel (x2 < x1 - 1)
+    /// still contains the points between its edges; one of width or height 0 contains none.
     constexpr bool contains(const TPoint<T>& point) const
     {
-        return point.x >= m_x1 && point.x <= m_x2 && point.y >= m_y1 && point.y <= m_y2;
+        return inRange(point.x, m_x1, m_x2) && inRange(point.y, m_y1, m_y2);
     }
 
     constexpr bool operator==(const TRect& other) const = default;
 
 private:
+    static constexpr bool inRange(T value, T first, T last)
+    {
+        if (last < first - 1)
+            return value >= last && value <= first;
+        return value >= first && value <= last;
+    }
+
     T m_x1 = 0;
     T m_y1 = 0;
     T m_x2 = -1;

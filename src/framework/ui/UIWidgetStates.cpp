@@ -1,0 +1,358 @@
+#include "framework/ui/UIWidget.h"
+
+#include "framework/core/Logger.h"
+#include "framework/lua/LuaObjectEvents.h"
+#include "framework/ui/UIManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr Fw::WidgetState kAllStates[] = {
+    Fw::ActiveState,    Fw::FocusState,    Fw::HoverState,  Fw::PressedState, Fw::DisabledState,
+    Fw::CheckedState,   Fw::OnState,       Fw::FirstState,  Fw::MiddleState,  Fw::LastState,
+    Fw::AlternateState, Fw::DraggingState, Fw::HiddenState, Fw::MobileState,
+};
+
+bool isFocusCandidate(const UIWidgetPtr& child)
+{
+    return child->isFocusable() && child->isExplicitlyEnabled() && !child->hasState(Fw::HiddenState);
+}
+
+} // namespace
+
+bool UIWidget::computeState(Fw::WidgetState state) const
+{
+    const UIWidgetPtr parent = getParent();
+    switch (state) {
+    case Fw::ActiveState: {
+        // Enabled all the way up, and each link but the topmost its parent's focused child.
+        const UIWidget* widget = this;
+        while (true) {
+            if (!widget->isExplicitlyEnabled())
+                return false;
+            const UIWidgetPtr up = widget->getParent();
+            if (!up)
+                return true;
+            if (up->getFocusedChild().get() != widget)
+                return false;
+            widget = up.get();
+        }
+    }
+    case Fw::FocusState:
+        return parent && parent->getFocusedChild().get() == this;
+    case Fw::HoverState:
+        return g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
+    case Fw::PressedState:
+        return g_ui.getPressedWidget().get() == this;
+    case Fw::DisabledState:
+    case Fw::HiddenState: {
+        for (const UIWidget* widget = this; widget;) {
+            if (state == Fw::DisabledState ? !widget->isExplicitlyEnabled() : !widget->isExplicitlyVisible())
+                return true;
+            const UIWidgetPtr up = widget->getParent();
+            widget = up.get();
+        }
+        return false;
+    }
+    case Fw::FirstState:
+        return parent && parent->getFirstChild().get() == this;
+    case Fw::MiddleState:
+        return parent && parent->getFirstChild().get() != this && parent->getLastChild().get() != this;
+    case Fw::LastState:
+        return parent && parent->getLastChild().get() == this;
+    case Fw::AlternateState: {
+        if (!parent)
+            return false;
+        const UIWidgetList& siblings = parent->getChildren();
+        for (size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i].get() == this)
+                return i % 2 == 0; // the 1st, 3rd, 5th ... child
+        return false;
+    }
+    case Fw::DraggingState:
+        return g_ui.getDraggingWidget().get() == this;
+    case Fw::MobileState:
+        return g_ui.isMobile();
+    default:
+        return hasState(state);
+    }
+}
+
+bool UIWidget::storeState(Fw::WidgetState state, bool on)
+{
+    const uint32_t old = m_states;
+    if (on)
+        m_states |= uint32_t(state);
+    else
+        m_states &= ~uint32_t(state);
+    // A state that the style's conditions test rebuilds the style, once styles are applied.
+    return m_states != old;
+}
+
+void UIWidget::updateState(Fw::WidgetState state)
+{
+    if (m_destroyed || state == Fw::InvalidState || state == Fw::CheckedState || state == Fw::OnState)
+        return;
+    if (std::find(std::begin(kAllStates), std::end(kAllStates), state) == std::end(kAllStates))
+        return;
+
+    const bool oldValue = hasState(state);
+    const bool newValue = computeState(state);
+    if (newValue != oldValue && (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
+        const UIWidgetList children = m_children;
+        for (const UIWidgetPtr& child : children)
+            child->updateState(state);
+    }
+    if (!storeState(state, newValue))
+        return;
+
+    if (state == Fw::DisabledState && !newValue && hasState(Fw::HoverState))
+        g_ui.updateHoveredWidget(false);
+    else if (state == Fw::HiddenState)
+        onVisibilityChange(!newValue);
+}
+
+void UIWidget::updateStates()
+{
+    if (m_destroyed)
+        return;
+    for (const Fw::WidgetState state : kAllStates)
+        updateState(state);
+}
+
+void UIWidget::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    updateState(Fw::DisabledState);
+    updateState(Fw::ActiveState);
+}
+
+void UIWidget::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (!visible && hasState(Fw::FocusState))
+        if (const UIWidgetPtr parent = getParent())
+            parent->focusPreviousChild(Fw::ActiveFocusReason, true);
+    updateParentLayout();
+    updateState(Fw::ActiveState);
+    updateState(Fw::HiddenState);
+    g_ui.onWidgetPlacementChange(selfAs<UIWidget>());
+}
+
+void UIWidget::setChecked(bool checked)
+{
+    if (!storeState(Fw::CheckedState, checked))
+        return;
+    callLuaField<void>("onCheckChange", checked);
+}
+
+void UIWidget::setOn(bool on)
+{
+    storeState(Fw::OnState, on);
+}
+
+void UIWidget::setFocusable(bool focusable)
+{
+    if (focusable == m_focusable)
+        return;
+    m_focusable = focusable;
+    const UIWidgetPtr parent = getParent();
+    if (!parent)
+        return;
+    if (focusable && !parent->getFocusedChild() && parent->getAutoFocusPolicy() != Fw::AutoFocusNone)
+        focus();
+    else if (!focusable && hasState(Fw::FocusState))
+        parent->focusPreviousChild(Fw::ActiveFocusReason, true);
+}
+
+// Focus
+
+void UIWidget::focus()
+{
+    if (m_destroyed || !m_focusable)
+        return;
+    if (const UIWidgetPtr parent = getParent())
+        parent->focusChild(selfAs<UIWidget>(), Fw::ActiveFocusReason);
+}
+
+void UIWidget::focusChild(const UIWidgetPtr& child, Fw::FocusReason reason)
+{
+    if (m_destroyed || child == m_focusedChild)
+        return;
+    if (child && !hasChild(child)) {
+        g_logger.logTraceback(Fw::LogError, "attempt to focus an unknown child in a UIWidget");
+        return;
+    }
+
+    const UIWidgetPtr oldFocused = m_focusedChild;
+    m_focusedChild = child;
+
+    // The newly focused child hears it before the old one.
+    if (child) {
+        child->setLastFocusReason(reason);
+        child->updateState(Fw::FocusState);
+        child->updateState(Fw::ActiveState);
+        child->onFocusChange(true, reason);
+    }
+    if (oldFocused) {
+        oldFocused->setLastFocusReason(reason);
+        oldFocused->updateState(Fw::FocusState);
+        oldFocused->updateState(Fw::ActiveState);
+        oldFocused->onFocusChange(false, reason);
+    }
+    onChildFocusChange(child, oldFocused, reason);
+}
+
+UIWidgetPtr UIWidget::firstFocusCandidate(const UIWidgetList& children, const UIWidgetPtr& skip)
+{
+    for (const UIWidgetPtr& child : children)
+        if (child != skip && isFocusCandidate(child))
+            return child;
+    return nullptr;
+}
+
+void UIWidget::focusNextChild(Fw::FocusReason reason, bool rotate)
+{
+    if (!m_destroyed)
+        focusAlong(m_children, reason, rotate);
+}
+
+void UIWidget::focusPreviousChild(Fw::FocusReason reason, bool rotate)
+{
+    if (!m_destroyed)
+        focusAlong(UIWidgetList(m_children.rbegin(), m_children.rend()), reason, rotate);
+}
+
+void UIWidget::focusAlong(UIWidgetList walk, Fw::FocusReason reason, bool rotate)
+{
+    const auto focused = std::find(walk.begin(), walk.end(), m_focusedChild);
+    if (rotate) {
+        // Starts after the focused child and wraps around, never choosing the focused child itself.
+        if (m_focusedChild && focused != walk.end()) {
+            std::rotate(walk.begin(), focused, walk.end());
+            walk.pop_front();
+        }
+    } else if (focused != walk.end()) {
+        walk.erase(walk.begin(), focused);
+    }
+
+    const UIWidgetPtr candidate = firstFocusCandidate(walk, m_focusedChild);
+    if (candidate && candidate != m_focusedChild)
+        focusChild(candidate, reason);
+}
+
+void UIWidget::recursiveFocus(Fw::FocusReason reason)
+{
+    if (m_destroyed)
+        return;
+    if (const UIWidgetPtr parent = getParent()) {
+        if (m_focusable)
+            parent->focusChild(selfAs<UIWidget>(), reason);
+        parent->recursiveFocus(reason);
+    }
+}
+
+// Locks: the most recent lock leaves only its child enabled.
+
+void UIWidget::setChildLockEnabled(const UIWidgetPtr& child, bool enabled)
+{
+    if (child->m_enabled == enabled)
+        return;
+    child->m_enabled = enabled;
+    child->updateState(Fw::DisabledState);
+    child->updateState(Fw::ActiveState);
+}
+
+void UIWidget::lockChild(const UIWidgetPtr& child)
+{
+    if (m_destroyed || !child)
+        return;
+    if (!hasChild(child)) {
+        g_logger.logTraceback(Fw::LogError, "cannot find child");
+        return;
+    }
+    if (isChildLocked(child))
+        unlockChild(child);
+
+    const UIWidgetList children = m_children;
+    for (const UIWidgetPtr& other : children)
+        setChildLockEnabled(other, other == child);
+
+    m_lockedChildren.push_front(child);
+    if (child->isFocusable())
+        focusChild(child, Fw::ActiveFocusReason);
+}
+
+void UIWidget::unlockChild(const UIWidgetPtr& child)
+{
+    if (m_destroyed || !child)
+        return;
+    if (!hasChild(child)) {
+        g_logger.logTraceback(Fw::LogError, "cannot find child");
+        return;
+    }
+    const auto it = std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child);
+    if (it == m_lockedChildren.end())
+        return;
+    m_lockedChildren.erase(it);
+
+    const UIWidgetPtr next = m_lockedChildren.empty() ? nullptr : m_lockedChildren.front();
+    const UIWidgetList children = m_children;
+    for (const UIWidgetPtr& other : children)
+        setChildLockEnabled(other, !next || other == next);
+
+    if (next && next->isFocusable())
+        focusChild(next, Fw::ActiveFocusReason);
+}
+
+void UIWidget::lock()
+{
+    const UIWidgetPtr parent = getParent();
+    if (m_destroyed || !parent || parent->isDestroyed())
+        return;
+    parent->lockChild(selfAs<UIWidget>());
+}
+
+void UIWidget::unlock()
+{
+    const UIWidgetPtr parent = getParent();
+    if (m_destroyed || !parent || parent->isDestroyed())
+        return;
+    parent->unlockChild(selfAs<UIWidget>());
+}
+
+bool UIWidget::isChildLocked(const UIWidgetPtr& child) const
+{
+    return std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child) != m_lockedChildren.end();
+}
+
+// Grabs
+
+void UIWidget::grabMouse()
+{
+    if (!m_destroyed)
+        g_ui.setMouseReceiver(selfAs<UIWidget>());
+}
+
+void UIWidget::ungrabMouse()
+{
+    if (g_ui.getMouseReceiver().get() == this)
+        g_ui.setMouseReceiver(g_ui.getRootWidget());
+}
+
+void UIWidget::grabKeyboard()
+{
+    if (!m_destroyed)
+        g_ui.setKeyboardReceiver(selfAs<UIWidget>());
+}
+
+void UIWidget::ungrabKeyboard()
+{
+    if (g_ui.getKeyboardReceiver().get() == this)
+        g_ui.setKeyboardReceiver(g_ui.getRootWidget());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+
+class UIWidget;
+class UILayout;
+class UIAnchor;
+class UIAnchorGroup;
+class UIAnchorLayout;
+class UIManager;
+
+using UIWidgetPtr = std::shared_ptr<UIWidget>;
+using UIWidgetWeakPtr = std::weak_ptr<UIWidget>;
+using UIWidgetList = std::deque<UIWidgetPtr>;
+using UILayoutPtr = std::shared_ptr<UILayout>;
+using UIAnchorPtr = std::shared_ptr<UIAnchor>;
+using UIAnchorGroupPtr = std::shared_ptr<UIAnchorGroup>;
+using UIAnchorLayoutPtr = std::shared_ptr<UIAnchorLayout>;
