@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     for (int category = 0; category < ThingLastCategory; ++category) {
         for (const ThingTypePtr& type : g_things.getThingTypes(ThingCategory(category))) {
+            if (type->isNull())
+                continue;
             for (int group = 0; group < FrameGroupCount; ++group) {
                 const auto groupType = FrameGroupType(group);
                 const SpriteIds& sprites = type->getSprites(groupType);

@@ -245,12 +245,16 @@ int ThingType::getSpriteIndex(int w, int h, int layer, int xPattern, int yPatter
         return 0;
     // A group without phases has no sprites; its phase term counts as 0.
     const int phaseTerm = g->phases > 0 ? phase % g->phases : 0;
-    return ((((((phaseTerm * g->patternZ + zPattern) * g->patternY + yPattern) * g->patternX + xPattern) * g->layers +
-              layer) *
-                 g->size.height() +
-             h) *
-                g->size.width() +
-            w);
+    // Unsigned on purpose: a group of no sprites may still carry numbers whose product overflows;
+    // for a group that has its sprites the index is exact.
+    uint64_t index = uint64_t(phaseTerm);
+    index = index * uint64_t(g->patternZ) + uint64_t(zPattern);
+    index = index * uint64_t(g->patternY) + uint64_t(yPattern);
+    index = index * uint64_t(g->patternX) + uint64_t(xPattern);
+    index = index * uint64_t(g->layers) + uint64_t(layer);
+    index = index * uint64_t(g->size.height()) + uint64_t(h);
+    index = index * uint64_t(g->size.width()) + uint64_t(w);
+    return static_cast<int>(index);
 }
 
 int ThingType::getTextureIndex(int layer, int xPattern, int yPattern, int zPattern, FrameGroupType group) const
@@ -258,7 +262,11 @@ int ThingType::getTextureIndex(int layer, int xPattern, int yPattern, int zPatte
     const FrameGroup* g = groupOrFallback(group);
     if (!g)
         return 0;
-    return ((layer * g->patternZ + zPattern) * g->patternY + yPattern) * g->patternX + xPattern;
+    uint64_t index = uint64_t(layer);
+    index = index * uint64_t(g->patternZ) + uint64_t(zPattern);
+    index = index * uint64_t(g->patternY) + uint64_t(yPattern);
+    index = index * uint64_t(g->patternX) + uint64_t(xPattern);
+    return static_cast<int>(index);
 }
 
 const Point& ThingType::getBones(int direction) const

@@ -255,6 +255,15 @@ TEST(ThingTypeTest, SpriteAndTextureIndexes)
     DatThing still;
     still.group({.phases = 0});
     EXPECT_EQ(readWhole(still)->getSpriteIndex(0, 0, 0, 0, 0, 0, 5), 0);
+
+    // No layers, so no sprites, but numbers whose product leaves 32 bits: asking is still safe.
+    DatThing hollow;
+    hollow.group({.width = 255, .height = 255, .layers = 0, .patternX = 255, .patternY = 255, .patternZ = 255,
+                  .phases = 255});
+    const ThingTypePtr wide = readWhole(hollow);
+    EXPECT_TRUE(wide->getSprites().empty());
+    wide->getSpriteIndex(254, 254, 0, 254, 254, 254, 254);
+    wide->getTextureIndex(254, 254, 254, 254);
 }
 
 TEST(ThingTypeTest, PathableAndBones)
