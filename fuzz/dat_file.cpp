@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -33,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                     type->getNumPatternZ(groupType) - 1, phases - 1, groupType);
                 // Every frame a group describes has its sprite id.
                 if (!sprites.empty() && (last < 0 || std::size_t(last) >= sprites.size()))
-                    __builtin_trap();
+                    std::abort();
                 if (const AnimatorPtr animator = type->getAnimator(groupType)) {
                     const int phase = animator->getPhase();
                     if (phase < 0 || phase >= phases)
-                        __builtin_trap();
+                        std::abort();
                     animator->getPhaseAt(animator->getTotalDuration() / 2);
                     animator->getPhaseAtClock(animator->getTotalDuration());
                 }

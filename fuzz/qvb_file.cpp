@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -16,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     // Out-of-order ids must never fill the whole id range.
     if (g_things.getServerItemTypes().size() > 65536 || g_things.getClientItemTypes().size() > 65536)
-        __builtin_trap();
+        std::abort();
     for (const ItemTypePtr& itemType : g_things.getServerItemTypes()) {
         if (!itemType)
-            __builtin_trap();
+            std::abort();
         g_things.findItemTypeByClientId(itemType->getClientId());
     }
     g_things.findItemTypesByString("a");

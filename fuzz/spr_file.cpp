@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (uint32_t id = 0; id <= std::min<uint32_t>(count, 256) + 2; ++id) {
         if (const ImagePtr image = g_sprites.getSpriteImage(id)) {
             if (image->getWidth() != 32 || image->getHeight() != 32 || image->getPixels().size() != 4096)
-                __builtin_trap();
+                std::abort();
         }
     }
     g_sprites.getSpriteImage(0xFFFFFFFF);

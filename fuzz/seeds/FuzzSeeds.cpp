@@ -4,8 +4,11 @@
 #include "framework/crypt/CryptSettings.h"
 #include "framework/util/checksum.h"
 
+#include "support/DatWriter.h"
 #include "support/NodeTreeWriter.h"
 #include "support/PackWriter.h"
+#include "support/QvbWriter.h"
+#include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
 #include "support/TempDir.h"
 
@@ -219,6 +222,43 @@ void addResources(Seeds& seeds, const fs::path& scratch)
     seeds["archive"].push_back(gunzip(readWhole(archive)));
 }
 
+/// The game's data files: the thing-type file as the reader sees it once descrambled, the item file
+/// and the sprite file.
+void addWorld(Seeds& seeds)
+{
+    DatWriter items(0x11);
+    items.item().value(0, 150).flag(5).light(3, 215).market(1, 2, 3, "sword", 0, 8).group({});
+    items.item().displacement(8, 8).value(26, 16).group(
+        {.width = 2, .height = 2, .patternX = 2, .phases = 3, .loopCount = 2, .startPhase = -1});
+    items.effect().group({.phases = 4, .animationMode = 1, .loopCount = -1});
+    items.missile().group({.patternX = 3, .patternY = 3});
+    DatWriter creatures(0x22);
+    DatThing& creature = creatures.creature();
+    creature.group({.type = 0, .layers = 2, .patternX = 4});
+    creature.group({.type = 1, .layers = 2, .patternX = 4, .phases = 2, .durations = {{100, 200}, {0, 0}}});
+    creatures.creature().groupCount(0);
+    seeds["dat_file"] = {items.plain(), creatures.plain()};
+
+    QvbWriter qvb;
+    qvb.item(QvbItem(1).serverId(100).clientId(2000).name("gold coin"));
+    qvb.item(QvbItem(2).serverId(105).clientId(0xFDFE).name("\xFF\xFE").writable());
+    qvb.item(QvbItem().attribute(16, "abcd").attribute(40, "xyz").end(0, "rest"));
+    seeds["qvb_file"] = {
+        qvb.bytes(),
+        QvbWriter().version(1, 2, 2).item(QvbItem().serverId(300)).item(QvbItem().serverId(200)).bytes(),
+    };
+
+    std::vector<uint8_t> picture(32 * 32 * 4, 0);
+    for (int i = 0; i < 1024; i += 3) {
+        picture[i * 4] = 200;
+        picture[i * 4 + 3] = 255;
+    }
+    SprWriter spr;
+    spr.picture(picture).empty().runs("").runs(SprWriter::run(0, 1100, {1, 2, 3}));
+    spr.runs(SprWriter::run(5, 2, {9, 9, 9}), uint16_t(3)).offset(0x7FFF0000);
+    seeds["spr_file"] = {spr.bytes()};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -232,6 +272,7 @@ int main(int argc, char** argv)
     addQvml(seeds);
     addNetwork(seeds);
     addResources(seeds, scratch.path());
+    addWorld(seeds);
 
     for (const auto& [target, inputs] : seeds) {
         const fs::path folder = fs::path(argv[1]) / target;
