@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <ctime>
 #include <lua.hpp>
 #include <new>
 #include <string>
@@ -297,6 +298,99 @@ void BM_UnorderedSetLookup(benchmark::State& state)
         benchmark::DoNotOptimize(names.count(name));
 }
 BENCHMARK(BM_UnorderedSetLookup);
+
+// Paired runs: on a shared machine the load changes between benchmarks, so these run project and
+// floors in turn within each iteration, timed by the thread's CPU clock, and report per-item times
+// and their ratios for every repetition.
+
+double threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+template <typename Work> double timed(Work&& work)
+{
+    const double start = threadCpuNanoseconds();
+    work();
+    return threadCpuNanoseconds() - start;
+}
+
+void runChunk(lua_State* L, const std::string& chunk)
+{
+    luaL_loadbuffer(L, chunk.data(), chunk.size(), "@bench");
+    lua_call(L, 0, 0);
+}
+
+void BM_PairedCalls(benchmark::State& state)
+{
+    BenchState lua;
+    lua_State* hand = handWrittenState(false);
+    lua_State* flat = handWrittenState(true);
+    const std::string loop = callLoop();
+    const std::string baseLoop = callLoop("derived");
+    double bound = 0, base = 0, handWritten = 0, flatCalls = 0;
+    for (auto _ : state) {
+        bound += timed([&] { lua.runLoop(loop); });
+        base += timed([&] { lua.runLoop(baseLoop); });
+        handWritten += timed([&] { runChunk(hand, loop); });
+        flatCalls += timed([&] { runChunk(flat, loop); });
+    }
+    lua_close(hand);
+    lua_close(flat);
+    const double calls = static_cast<double>(state.iterations()) * kCalls;
+    state.counters["bound_ns"] = bound / calls;
+    state.counters["base_ns"] = base / calls;
+    state.counters["hand_ns"] = handWritten / calls;
+    state.counters["flat_ns"] = flatCalls / calls;
+    state.counters["bound_to_hand"] = bound / handWritten;
+    state.counters["base_to_hand"] = base / handWritten;
+    state.counters["bound_to_flat"] = bound / flatCalls;
+}
+BENCHMARK(BM_PairedCalls)->Unit(benchmark::kMillisecond);
+
+void BM_PairedEvents(benchmark::State& state)
+{
+    constexpr int kEvents = 10000;
+    BenchState lua;
+    const auto withFields = std::make_shared<BenchObject>();
+    g_lua.pushNumber(1);
+    withFields->setLuaField("label");
+    const auto other = std::make_shared<OtherBenchObject>();
+    const std::unordered_set<std::string> names{"onClick", "onHover", "onFocusChange", "onTextChange"};
+    const std::string name = "onNothingHere";
+    double plain = 0, fields = 0, twoClasses = 0, lookup = 0;
+    for (auto _ : state) {
+        plain += timed([&] {
+            for (int i = 0; i < kEvents; ++i)
+                benchmark::DoNotOptimize(lua.object->callLuaField<bool>("onNothingHere"));
+        });
+        fields += timed([&] {
+            for (int i = 0; i < kEvents; ++i)
+                benchmark::DoNotOptimize(withFields->callLuaField<bool>("onNothingHere"));
+        });
+        twoClasses += timed([&] {
+            for (int i = 0; i < kEvents / 2; ++i) {
+                benchmark::DoNotOptimize(lua.object->callLuaField<bool>("onNothingHere"));
+                benchmark::DoNotOptimize(other->callLuaField<bool>("onNothingHere"));
+            }
+        });
+        lookup += timed([&] {
+            for (int i = 0; i < kEvents; ++i)
+                benchmark::DoNotOptimize(names.count(name));
+        });
+    }
+    const double events = static_cast<double>(state.iterations()) * kEvents;
+    state.counters["event_ns"] = plain / events;
+    state.counters["fields_ns"] = fields / events;
+    state.counters["two_classes_ns"] = twoClasses / events;
+    state.counters["set_ns"] = lookup / events;
+    state.counters["event_to_set"] = plain / lookup;
+    state.counters["fields_to_set"] = fields / lookup;
+    state.counters["two_classes_to_set"] = twoClasses / lookup;
+}
+BENCHMARK(BM_PairedEvents);
 
 } // namespace
 
