@@ -50,7 +50,7 @@ struct X11Window::Native
     {
         Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, netWmIcon, netWmPid, netWmState,
             netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateFullscreen, netWmStateHidden,
-            netWmStateDemandsAttention, netSupported, netSupportingWmCheck, utf8String, clipboard, targets, text, incr,
+            netSupported, netSupportingWmCheck, utf8String, clipboard, targets, text, incr,
             selectionProperty;
     } atoms{};
 

@@ -145,7 +145,6 @@ void X11Window::init()
         {&x.atoms.netWmStateMaximizedHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
         {&x.atoms.netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
         {&x.atoms.netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
-        {&x.atoms.netWmStateDemandsAttention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
         {&x.atoms.netSupported, "_NET_SUPPORTED"},
         {&x.atoms.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
         {&x.atoms.utf8String, "UTF8_STRING"},
