@@ -1,4 +1,3 @@
-#include "GlStrings.h"
 #include "ProgramIdentity.h"
 
 #include "client/app/Client.h"
@@ -9,6 +8,7 @@
 #include "framework/config/BackupRestore.h"
 #include "framework/config/ConfigManager.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/http/Http.h"
 #include "framework/luaapi/FrameworkLuaApi.h"
 #include "framework/modules/ModuleManager.h"
@@ -29,8 +29,8 @@ void logBanner()
     g_logger.info("Build type: {}", BuildInfo::type());
     g_logger.info("Allocator: {}", ProgramIdentity::kAllocator);
     g_logger.info("CPU: {}", g_platform.getCPUName());
-    g_logger.info("GPU: {}", gl_strings::renderer());
-    g_logger.info("Renderer: OpenGL {}", gl_strings::version());
+    g_logger.info("GPU: {}", g_graphics.getRenderer());
+    g_logger.info("Renderer: OpenGL {}", g_graphics.getVersion());
     g_logger.info("Lua: {}", ProgramIdentity::kLuaVersion);
 }
 

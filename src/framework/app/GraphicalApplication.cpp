@@ -2,6 +2,7 @@
 
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/ui/UIManager.h"
@@ -27,7 +28,7 @@ void GraphicalApplication::init(std::vector<std::string>& args)
     g_window.hide();
     g_window.setOnResize([this](const Size& size) {
         m_onInputEvent = true;
-        // The graphics viewport follows the size here once it exists.
+        g_graphics.resize(size);
         g_ui.resize(size);
         m_onInputEvent = false;
         repaint();
@@ -42,6 +43,10 @@ void GraphicalApplication::init(std::vector<std::string>& args)
     g_ui.init();
     g_ui.setMobile(isMobile());
     g_ui.setUiChangedCallback([this] { repaint(); });
+    g_graphics.setWindowSizeSource([] { return g_window.getSize(); });
+    g_graphics.init();
+    g_graphics.resize(g_window.getSize());
+    g_ui.resize(g_window.getSize());
     g_sounds.init();
 }
 
@@ -59,6 +64,7 @@ void GraphicalApplication::terminate()
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();
+    g_graphics.terminate();
     g_window.terminate();
     m_terminated = true;
 }

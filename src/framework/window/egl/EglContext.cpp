@@ -1,6 +1,7 @@
 #include "framework/window/egl/EglContext.h"
 
 #include "framework/core/Logger.h"
+#include "framework/graphics/gl/GlLoader.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -179,6 +180,13 @@ void EglContext::makeCurrent()
     Native& egl = *m_native;
     if (!eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context))
         g_logger.fatal("Unable to make current EGL context (error: {}, report it)", eglGetError());
+}
+
+void EglContext::loadGlFunctions()
+{
+    const std::vector<std::string> missing = ::loadGlFunctions(eglGetProcAddress);
+    if (!missing.empty())
+        g_logger.error("The GL driver lacks {} entry points, the first is {}", missing.size(), missing.front());
 }
 
 void EglContext::swapBuffers()

@@ -32,6 +32,8 @@ public:
     void createSurface(unsigned long nativeWindow);
     void createContext();
     void makeCurrent();
+    /// Fills the client's GL entry-point table from the current context; logs the names it lacks.
+    void loadGlFunctions();
     void swapBuffers();
     /// False when EGL refused the interval.
     bool setSwapInterval(int interval);

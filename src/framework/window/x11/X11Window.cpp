@@ -240,6 +240,7 @@ void X11Window::internalCreateGLContext()
     x.egl.createSurface(x.window);
     x.egl.createContext();
     x.egl.makeCurrent();
+    x.egl.loadGlFunctions();
 }
 
 void X11Window::terminate()
