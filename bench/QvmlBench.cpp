@@ -1,10 +1,13 @@
-// QvML reading speed: a 1 MB generated style file against splitting the same text into lines, and
-// configurations of 1,000 and 10,000 unique keys (the time must grow linearly with the keys).
+// QvML reading speed: a 1 MB generated style file against splitting the same text into line views,
+// and configurations of 1,000 and 10,000 keys parsed, cloned, emitted and set and read through
+// Config (each time must grow linearly with the keys).
+#include "framework/config/Config.h"
 #include "framework/markup/QvMLDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -51,17 +54,20 @@ const std::string& styleText()
     return text;
 }
 
+/// The floor of parsing: finding the lines, each a view of the text. The list keeps its capacity
+/// between runs, so the floor measures the split and not the page faults of a growing vector.
 void BM_SplitStyleLines(benchmark::State& state)
 {
     const std::string& text = styleText();
+    std::vector<std::string_view> lines;
     for (auto _ : state) {
-        std::vector<std::string> lines;
+        lines.clear();
         const char* position = text.data();
         const char* end = text.data() + text.size();
         while (position < end) {
             const auto* newline = static_cast<const char*>(std::memchr(position, '\n', size_t(end - position)));
             const char* lineEnd = newline ? newline : end;
-            lines.emplace_back(position, lineEnd);
+            lines.emplace_back(position, size_t(lineEnd - position));
             position = lineEnd + 1;
         }
         benchmark::DoNotOptimize(lines.data());
@@ -91,6 +97,57 @@ void BM_ParseConfig(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_ParseConfig)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+/// Distinct keys, then as many lines that set one key again and again.
+void BM_ParseConfigRepeatedKey(benchmark::State& state)
+{
+    std::string text = makeConfigText(int(state.range(0)));
+    for (int i = 0; i < state.range(0); ++i)
+        text += "setting0: again " + std::to_string(i) + "\n";
+    for (auto _ : state) {
+        auto document = QvMLDocument::parseText(text, "/config.qvml");
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0) * 2);
+}
+BENCHMARK(BM_ParseConfigRepeatedKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_CloneConfig(benchmark::State& state)
+{
+    const auto document = QvMLDocument::parseText(makeConfigText(int(state.range(0))), "/config.qvml");
+    for (auto _ : state) {
+        auto clone = document->clone();
+        benchmark::DoNotOptimize(clone.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CloneConfig)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+/// Settings as the client uses them: every key set, set again, read, and a tenth removed.
+void BM_ConfigSetRead(benchmark::State& state)
+{
+    const int keys = int(state.range(0));
+    std::vector<std::string> names;
+    for (int i = 0; i < keys; ++i)
+        names.push_back("setting" + std::to_string(i));
+    for (auto _ : state) {
+        Config config;
+        for (const std::string& name : names)
+            config.setValue(name, "1");
+        for (const std::string& name : names)
+            config.setValue(name, "2");
+        size_t total = 0;
+        for (const std::string& name : names)
+            total += config.getValue(name).size();
+        for (int i = 0; i < keys; i += 10)
+            config.remove(names[size_t(i)]);
+        if (total != size_t(keys) || config.exists(names[0]) || !config.exists(names[1]))
+            state.SkipWithError("wrong settings");
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * keys);
+}
+BENCHMARK(BM_ConfigSetRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_EmitConfig(benchmark::State& state)
 {

@@ -57,3 +57,29 @@ TEST(XteaTest, BlocksAreIndependentAndAPartialTailIsUntouched)
     EXPECT_TRUE(std::equal(cipher.begin(), cipher.end(), bytes.begin() + 8)); // no chaining
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 3, bytes.end()), (std::vector<uint8_t>{1, 2, 3}));
 }
+
+TEST(XteaTest, LongBuffersMatchTheKnownAnswersBlockByBlock)
+{
+    // Two answers under one key, alternating, so that a block mixed up with its neighbour shows.
+    const KnownAnswer& a = kVectors[1];
+    const KnownAnswer& b = kVectors[2];
+    for (const size_t blocks : {1u, 7u, 8u, 9u, 16u, 17u, 41u}) {
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> expected;
+        for (size_t i = 0; i < blocks; ++i) {
+            const KnownAnswer& v = i % 2 ? b : a;
+            const std::vector<uint8_t> plain = wordsToBytes(v.plain[0], v.plain[1]);
+            const std::vector<uint8_t> cipher = wordsToBytes(v.cipher[0], v.cipher[1]);
+            bytes.insert(bytes.end(), plain.begin(), plain.end());
+            expected.insert(expected.end(), cipher.begin(), cipher.end());
+        }
+        bytes.insert(bytes.end(), {7, 8, 9});
+        expected.insert(expected.end(), {7, 8, 9});
+        const std::vector<uint8_t> plain = bytes;
+
+        xtea::encrypt(bytes.data(), bytes.size(), a.key);
+        EXPECT_EQ(bytes, expected) << blocks << " blocks";
+        xtea::decrypt(bytes.data(), bytes.size(), a.key);
+        EXPECT_EQ(bytes, plain) << blocks << " blocks";
+    }
+}
