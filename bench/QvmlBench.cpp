@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -110,7 +111,7 @@ void BM_ParseConfigRepeatedKey(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0) * 2);
 }
-BENCHMARK(BM_ParseConfigRepeatedKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseConfigRepeatedKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_CloneConfig(benchmark::State& state)
 {
@@ -147,7 +148,34 @@ void BM_ConfigSetRead(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * keys);
 }
-BENCHMARK(BM_ConfigSetRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConfigSetRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+/// The floor of the settings pattern: the same operations on a hash map of strings, to tell the
+/// growth that the memory hierarchy causes from the growth of the algorithm.
+void BM_MapSetRead(benchmark::State& state)
+{
+    const int keys = int(state.range(0));
+    std::vector<std::string> names;
+    for (int i = 0; i < keys; ++i)
+        names.push_back("setting" + std::to_string(i));
+    for (auto _ : state) {
+        std::unordered_map<std::string, std::string> config;
+        for (const std::string& name : names)
+            config[name] = "1";
+        for (const std::string& name : names)
+            config[name] = "2";
+        size_t total = 0;
+        for (const std::string& name : names) {
+            const auto it = config.find(name);
+            total += it == config.end() ? 0 : std::string(it->second).size();
+        }
+        for (int i = 0; i < keys; i += 10)
+            config.erase(names[size_t(i)]);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * keys);
+}
+BENCHMARK(BM_MapSetRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_EmitConfig(benchmark::State& state)
 {

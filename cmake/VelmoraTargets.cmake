@@ -18,7 +18,8 @@ endfunction()
 # halves the code generation of the assertion macros.
 set(VELMORA_TEST_OPTIONS ${VELMORA_WARNINGS})
 if(VELMORA_SANITIZE)
-  list(APPEND VELMORA_TEST_OPTIONS -O1)
+  # At -O1 GCC 12 reports false maybe-uninitialized warnings inside libstdc++'s <regex>.
+  list(APPEND VELMORA_TEST_OPTIONS -O1 -Wno-maybe-uninitialized)
 endif()
 
 function(velmora_test_precompiled_headers)

@@ -152,9 +152,9 @@ void QvMLNode::addChild(QvMLNodePtr node)
     if (!m_index && m_children.size() + 1 >= kIndexFrom)
         buildIndex();
     if (m_index)
-        addIndexed(node);
+        addIndexed(std::move(node));
     else
-        addScanned(node);
+        addScanned(std::move(node));
 }
 
 void QvMLNode::takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node)
@@ -168,7 +168,7 @@ void QvMLNode::takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node)
     }
 }
 
-void QvMLNode::addScanned(const QvMLNodePtr& node)
+void QvMLNode::addScanned(QvMLNodePtr&& node)
 {
     if (node->hasTag()) {
         const auto old = std::find_if(m_children.begin(), m_children.end(), [&](const QvMLNodePtr& child) {
@@ -182,10 +182,10 @@ void QvMLNode::addScanned(const QvMLNodePtr& node)
             return;
         }
     }
-    m_children.push_back(node);
+    m_children.push_back(std::move(node));
 }
 
-void QvMLNode::addIndexed(const QvMLNodePtr& node)
+void QvMLNode::addIndexed(QvMLNodePtr&& node)
 {
     if (node->hasTag()) {
         const auto it = m_index->byTag.find(node->m_tag);
@@ -214,7 +214,7 @@ void QvMLNode::addIndexed(const QvMLNodePtr& node)
         }
         m_index->add(node->m_tag, m_children.size());
     }
-    m_children.push_back(node);
+    m_children.push_back(std::move(node));
 }
 
 bool QvMLNode::removeChild(const QvMLNodePtr& node)

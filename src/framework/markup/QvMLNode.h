@@ -95,8 +95,8 @@ private:
     /// From this many children on, a node keeps its ChildIndex.
     static constexpr size_t kIndexFrom = 16;
 
-    void addScanned(const QvMLNodePtr& node);
-    void addIndexed(const QvMLNodePtr& node);
+    void addScanned(QvMLNodePtr&& node);
+    void addIndexed(QvMLNodePtr&& node);
     /// Puts `node` in place of `previous`, merging their children when both have some.
     static void takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node);
     /// Appends clones of the children of `source` as they stand: their order already obeys addChild.

@@ -88,7 +88,7 @@ void QvMLParser::parseLine(std::string_view line)
         // An indented line needs a node above it to belong to.
         if (!m_previousNode)
             fail("invalid indentation depth, are you indenting correctly?");
-        m_levels.push_back(m_previousNode.get());
+        m_levels.push_back(m_previousNode);
     } else if (depth < m_currentDepth) {
         m_levels.resize(static_cast<size_t>(depth) + 1);
     } else if (depth > m_currentDepth + 1) {
@@ -138,8 +138,8 @@ void QvMLParser::parseNode(std::string_view line)
         node->setValue(std::string(value));
     }
 
-    m_levels.back()->addChild(node);
-    m_previousNode = std::move(node);
+    m_previousNode = node.get();
+    m_levels.back()->addChild(std::move(node));
 }
 
 std::string QvMLParser::readBlock(std::string_view marker)

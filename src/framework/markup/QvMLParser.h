@@ -35,7 +35,8 @@ private:
     int m_currentDepth = 0;
     /// The chain of parents from the document down to the current parent; its size is depth + 1.
     std::vector<QvMLNode*> m_levels;
-    std::shared_ptr<QvMLNode> m_previousNode;
+    /// The node of the last line; the tree owns it, and only a later sibling can replace it.
+    QvMLNode* m_previousNode = nullptr;
     /// The document's name, shared by the sources of all its nodes.
     std::shared_ptr<const std::string> m_sourceName;
 };
