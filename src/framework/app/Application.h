@@ -2,6 +2,7 @@
 
 #include "framework/app/RichPresence.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,8 +76,9 @@ protected:
     std::vector<std::string> m_startupArgs;
     std::vector<std::string> m_relaunchArgs;
     bool m_running = false;
-    bool m_stopping = false;
-    bool m_terminated = false;
+    // Read by the exit-signal relay on the worker thread as well.
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_terminated{false};
     bool m_mobile = false;
     bool m_relaunchOnExit = false;
     int64_t m_startTime = 0;

@@ -34,6 +34,7 @@ void onExitSignal(int signal)
     if (g_signalled.exchange(true))
         return;
     g_asyncDispatcher.dispatch([] {
+        // Both flags are atomic: the main thread writes them while this runs on the worker.
         if (g_app.isStopping() || g_app.isTerminated())
             return;
         g_dispatcher.addEvent([] { g_app.close(); });

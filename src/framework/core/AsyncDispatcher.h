@@ -38,6 +38,12 @@ public:
     }
 
     bool isWorkerThread() const { return std::this_thread::get_id() == m_workerId.load(); }
+    /// False from the moment `terminate` is asked for, while the task then running may still finish.
+    bool isRunning() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_running;
+    }
 
 private:
     void stop();
@@ -47,7 +53,7 @@ private:
     std::thread m_worker; ///< guarded by m_threadMutex: the owner may join while the worker stops itself
     std::atomic<std::thread::id> m_workerId;
     std::mutex m_threadMutex;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_running = false;
 };

@@ -1,4 +1,5 @@
 #include "framework/app/GraphicalApplication.h"
+#include "framework/core/AsyncDispatcher.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaInterface.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -202,6 +204,27 @@ TEST(ApplicationTest, TheShownWindowReportsTheFrameRateAndItsCloseRequestClosesT
     XGetWindowAttributes(display, dynamic_cast<X11Window&>(g_window).nativeWindow(), &attributes);
     EXPECT_EQ(attributes.map_state, IsUnmapped);
     XCloseDisplay(display);
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, ASignalAfterExitDoesNotCloseAgain)
+{
+    // The relay's worker reads the run state that the main thread writes, with no lock between them.
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    recordApplicationEvents();
+    g_app.exit();
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    // Taken by the relay once it is no longer pending; the worker then runs the check in order.
+    sigset_t pending;
+    do {
+        sigpending(&pending);
+        std::this_thread::yield();
+    } while (sigismember(&pending, SIGTERM));
+    g_asyncDispatcher.schedule([] {}).wait();
+    g_dispatcher.poll();
+    EXPECT_EQ(luaEvents(), (std::vector<std::string>{"onExit"}));
+    g_app.deinit();
     g_app.terminate();
 }
 

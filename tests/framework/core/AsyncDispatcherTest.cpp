@@ -60,7 +60,9 @@ TEST(AsyncDispatcherTest, TasksQueuedBehindTerminateNeverRun)
     worker.dispatch([&] { laterRan = true; });
     started.get_future().wait();
     std::thread stopper([&] { worker.terminate(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The running task ends only once the stop has been asked for, so the one behind it cannot start.
+    while (worker.isRunning())
+        std::this_thread::yield();
     release.set_value();
     stopper.join();
     EXPECT_FALSE(laterRan);

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 using ::testing::HasSubstr;
 
@@ -42,9 +44,11 @@ TEST(RegexMatchTest, EmptyMatchesStopAtTheLimit)
 TEST(RegexMatchTest, CatastrophicPatternOnLongTextIsAnErrorNotACrash)
 {
     const std::string text(100000, 'a');
-    regexMatch(text + "b", "(a|aa)*c");
-    regexMatch(text, "(a*)*b");
-    SUCCEED();
+    for (const auto& [subject, pattern] : {std::pair{text + "b", "(a|aa)*c"}, std::pair{text, "(a*)*b"}}) {
+        EXPECT_TRUE(regexMatch(subject, pattern).empty()) << pattern;
+        EXPECT_THAT(g_logger.history().back().line,
+                    HasSubstr(std::string("[Warn] regexMatch: failed to match expression '") + pattern + "': "));
+    }
 }
 
 } // namespace
