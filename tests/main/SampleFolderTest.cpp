@@ -1,9 +1,9 @@
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
+#include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -61,18 +61,6 @@ std::optional<Window> waitForShownWindow(Display* display, const std::string& ti
     return std::nullopt;
 }
 
-void askToClose(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 } // namespace
 
 // The generated sample folder starts the client: its modules name and show the window, and the
@@ -99,7 +87,7 @@ TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowClose
     ASSERT_NE(display, nullptr);
     const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
     ASSERT_TRUE(window) << velmora.output();
-    askToClose(display, *window);
+    sendCloseRequest(display, *window);
     XCloseDisplay(display);
 
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
