@@ -94,7 +94,7 @@ TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowClose
     const std::string out = velmora.output();
     // The engine's facts, as the sample modules log them.
     EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: Velmora \(OpenGL ES\), [A-Za-z]+ build for x64 on linux)"));
-    EXPECT_THAT(out, HasSubstr("[Info] Sample: drawing with "));
+    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*OpenGL ES [23]\.)"));
     EXPECT_THAT(out, HasSubstr("[Info] Sample: the window was closed, goodbye\n"));
     EXPECT_THAT(out, Not(HasSubstr("[Error]")));
     EXPECT_THAT(out, Not(HasSubstr("[Warning]")));

@@ -6,17 +6,9 @@ function Client.init()
   g_window.setTitle(Client.title)
   g_logger.info(string.format('Sample: %s, %s build for %s on %s', g_app.getName(), g_app.getBuildType(),
                               g_app.getBuildArch(), g_app.getOs()))
-  g_logger.info(string.format('Sample: drawing with %s (%s, OpenGL %s)', Client.orUnknown(g_graphics.getRenderer()),
-                              Client.orUnknown(g_graphics.getVendor()), Client.orUnknown(g_graphics.getVersion())))
+  g_logger.info(string.format('Sample: drawing with %s (%s, %s)', g_graphics.getRenderer(), g_graphics.getVendor(),
+                              g_graphics.getVersion()))
   connect(g_app, 'onClose', Client.onClose)
-end
-
--- The graphics report nothing until the window's GL context reaches them.
-function Client.orUnknown(text)
-  if text == nil or text == '' then
-    return 'unknown'
-  end
-  return text
 end
 
 function Client.terminate()
