@@ -7,6 +7,7 @@
 #include "framework/window/x11/X11Window.h"
 
 #include "support/TempDir.h"
+#include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
@@ -176,14 +177,7 @@ TEST(ApplicationTest, TheShownWindowReportsTheFrameRateAndItsCloseRequestClosesT
             if (std::find(events.begin(), events.end(), "onFps true") == events.end())
                 return;
             const Window window = dynamic_cast<X11Window&>(g_window).nativeWindow();
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-            XSendEvent(display, window, False, NoEventMask, &event);
-            XFlush(display);
+            sendCloseRequest(display, window);
         },
         10);
     exitAfterSeconds(20);

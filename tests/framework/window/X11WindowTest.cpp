@@ -8,6 +8,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
 
 #include <GLES2/gl2.h>
@@ -341,13 +342,7 @@ TEST_F(X11WindowTest, AltF4AndTheWindowManagersDeleteRequestAskToClose)
     ASSERT_TRUE(pumpUntil([&] { return closes == 1; }));
     EXPECT_FALSE(hasEvent(Fw::KeyDownInputEvent, Fw::KeyF4));
 
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = m_window.nativeWindow();
-    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-    XSendEvent(m_display, m_window.nativeWindow(), False, NoEventMask, &event);
+    sendCloseRequest(m_display, m_window.nativeWindow());
     EXPECT_TRUE(pumpUntil([&] { return closes == 2; }));
 
     // F4 without Alt is an ordinary key.
@@ -647,14 +642,7 @@ TEST(X11FatalDialogTest, TheDialogWaitsForTheUserUnlessDialogsAreOff)
     EXPECT_FALSE(closed);
 
     // The window manager's close request is the user closing it.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    sendCloseRequest(display, window);
     dialog.join();
     EXPECT_TRUE(closed);
     XCloseDisplay(display);

@@ -1,0 +1,24 @@
+Client = {}
+
+Client.title = 'Velmora sample'
+
+function Client.init()
+  g_window.setTitle(Client.title)
+  g_logger.info(string.format('Sample: %s, %s build for %s on %s', g_app.getName(), g_app.getBuildType(),
+                              g_app.getBuildArch(), g_app.getOs()))
+  g_logger.info(string.format('Sample: drawing with %s (%s, %s)', g_graphics.getRenderer(), g_graphics.getVendor(),
+                              g_graphics.getVersion()))
+  connect(g_app, 'onClose', Client.onClose)
+end
+
+function Client.terminate()
+  disconnect(g_app, 'onClose', Client.onClose)
+end
+
+-- The window's close button (and SIGINT or SIGTERM) ends the program. A real client would ask first
+-- while a game is running; returning true tells the engine that the close was handled.
+function Client.onClose()
+  g_logger.info('Sample: the window was closed, goodbye')
+  g_app.exit()
+  return true
+end

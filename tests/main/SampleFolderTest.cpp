@@ -1,0 +1,101 @@
+#include "support/ChildProcess.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+#include "support/X11CloseRequest.h"
+#include "support/XvfbServer.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+using namespace std::chrono_literals;
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The top-level window whose WM_NAME is `title`, if one exists.
+std::optional<Window> findWindow(Display* display, const std::string& title)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (title == name)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+/// Waits until the window named `title` is mapped; the client maps it on its own connection, so the
+/// server may see our query first.
+std::optional<Window> waitForShownWindow(Display* display, const std::string& title)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const std::optional<Window> window = findWindow(display, title)) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, *window, &attributes) && attributes.map_state == IsViewable)
+                return window;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The generated sample folder starts the client: its modules name and show the window, and the
+// window's close button ends the program cleanly.
+TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowCloses)
+{
+    TempDir temp;
+    const fs::path work = temp.path() / "sample";
+    const fs::path home = temp.path() / "home";
+    // A copy, so that the client's log and anything it writes stay out of the build tree.
+    fs::copy(VELMORA_SAMPLE_DIR, work, fs::copy_options::recursive);
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    setenv("VELMORA_NO_DIALOGS", "1", 1);
+    XvfbServer xvfb;
+
+    ChildProcess velmora(VELMORA_PROGRAM, {}, work);
+    ASSERT_TRUE(velmora.waitForOutput("Load time: ", 60s)) << velmora.output() << velmora.errors();
+    ASSERT_TRUE(velmora.waitForOutput("Sample: the window \"Velmora sample\" is shown", 60s))
+        << velmora.output() << velmora.errors();
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+    ASSERT_TRUE(window) << velmora.output();
+    sendCloseRequest(display, *window);
+    XCloseDisplay(display);
+
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+    const std::string out = velmora.output();
+    // The engine's facts, as the sample modules log them.
+    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: Velmora \(OpenGL ES\), [A-Za-z]+ build for x64 on linux)"));
+    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*OpenGL ES [23]\.)"));
+    EXPECT_THAT(out, HasSubstr("[Info] Sample: the window was closed, goodbye\n"));
+    EXPECT_THAT(out, Not(HasSubstr("[Error]")));
+    EXPECT_THAT(out, Not(HasSubstr("[Warning]")));
+}
