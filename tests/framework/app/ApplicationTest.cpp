@@ -16,6 +16,7 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -193,9 +194,16 @@ TEST(ApplicationTest, TheShownWindowReportsTheFrameRateAndItsCloseRequestClosesT
     EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
               (std::vector<std::string>{"onClose", "onExit"}));
     g_app.deinit();
-    // Shut-down hides the window first.
+    // Shut-down hides the window first. The request travels on the application's own connection, so
+    // this second client may be served before the server has taken it: wait, bounded.
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, dynamic_cast<X11Window&>(g_window).nativeWindow(), &attributes);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        XGetWindowAttributes(display, dynamic_cast<X11Window&>(g_window).nativeWindow(), &attributes);
+        if (attributes.map_state == IsUnmapped)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(attributes.map_state, IsUnmapped);
     XCloseDisplay(display);
     g_app.terminate();
