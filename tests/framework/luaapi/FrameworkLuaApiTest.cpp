@@ -163,7 +163,7 @@ std::vector<std::string> expectedRegistration()
         .klass(
             "SoundChannel", "LuaObject",
             {"play", "stop", "enqueue", "enable", "disable", "setGain", "getGain", "setEnabled", "isEnabled", "getId"})
-        // stripTextMarkup (row 20), the mouse (23), batcher and textures (25, 26), the fonts (28), the box and
+        // stripTextMarkup (row 20), the mouse (23), the batcher (25), the fonts (28), the box and
         // grid layouts (31 to 34) and the text edit (36) belong to subsystems not in this build yet; g_ui,
         // UIWidget and the layouts bind what exists.
         .functions("g_app",
@@ -214,6 +214,7 @@ std::vector<std::string> expectedRegistration()
                             "flash"})
         .table("g_graphics", {"getViewportSize", "getVendor", "getRenderer", "getVersion", "screenshot", "getDrawCalls",
                               "getAverageDrawCalls", "getTextureBinds", "getVboUploads", "getBatches", "getQuads"})
+        .table("g_textures", {"preload", "clearCache", "liveReload"})
         .table("g_ui", {"getRootWidget", "getDraggingWidget", "getPressedWidget", "isMouseGrabbed", "isKeyboardGrabbed",
                         "setDebugWidgetReferences", "scale", "getScale", "getMousePosition", "getSize"})
         .klass("UIWidget", "LuaObject",
