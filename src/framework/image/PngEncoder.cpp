@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <ostream>
 
@@ -58,11 +59,12 @@ uint8_t paeth(int a, int b, int c)
 class DeflateStream
 {
 public:
-    DeflateStream(int level, int strategy, size_t capacity) : m_buffer(capacity)
+    // The buffer is left uninitialised: only what deflate writes is ever touched or read.
+    DeflateStream(int level, int strategy, size_t capacity) : m_buffer(new uint8_t[capacity]), m_capacity(capacity)
     {
         m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, 15, 8, strategy) == Z_OK;
-        m_stream.next_out = m_buffer.data();
-        m_stream.avail_out = uInt(m_buffer.size());
+        m_stream.next_out = m_buffer.get();
+        m_stream.avail_out = uInt(m_capacity);
     }
     ~DeflateStream()
     {
@@ -81,12 +83,13 @@ public:
         m_stream.avail_in = uInt(length);
         deflate(&m_stream, flush);
     }
-    uint8_t* data() { return m_buffer.data(); }
-    size_t size() const { return m_buffer.size() - m_stream.avail_out; }
+    uint8_t* data() { return m_buffer.get(); }
+    size_t size() const { return m_capacity - m_stream.avail_out; }
 
 private:
     z_stream m_stream{};
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_capacity;
     bool m_ready = false;
 };
 
