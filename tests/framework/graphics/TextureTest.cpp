@@ -168,4 +168,19 @@ TEST_F(TextureTest, AnAnimationStepsAtMostOneFramePerPollAfterItsDelay)
     EXPECT_TRUE(animated.getFrames()[1]->hasMipmaps());
 }
 
+TEST_F(TextureTest, ThePainterDrawsAnAnimationsCurrentFrame)
+{
+    ManualClock clock;
+    auto animated = std::make_shared<AnimatedTexture>(
+        Size(1, 1), std::vector{solidImage(1, 1, {255, 0, 0, 255}), solidImage(1, 1, {0, 0, 255, 255})},
+        std::vector{10, 10}, false, clock.clock());
+    g_painter->setColor(Color::white);
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), animated, Rect(0, 0, 1, 1));
+    EXPECT_TRUE(near(pixel(5, 5), {255, 0, 0, 255}));
+    clock.advanceMillis(10);
+    animated->updateAnimation();
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), animated, Rect(0, 0, 1, 1));
+    EXPECT_TRUE(near(pixel(5, 5), {0, 0, 255, 255}));
+}
+
 } // namespace
