@@ -1,4 +1,5 @@
 #include "framework/image/Apng.h"
+#include "framework/image/PngPredictor.h"
 
 #include <zlib.h>
 
@@ -73,15 +74,6 @@ int channelsOf(uint8_t colourType)
     }
 }
 
-uint8_t paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return uint8_t(a);
-    return uint8_t(pb <= pc ? b : c);
-}
-
 /// Reverses a row's filter in place; `prev` is the unfiltered row above, null for the first row.
 void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t length, size_t distance)
 {
@@ -107,7 +99,7 @@ void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t lengt
             const int left = i >= distance ? row[i - distance] : 0;
             const int up = prev ? prev[i] : 0;
             const int upLeft = prev && i >= distance ? prev[i - distance] : 0;
-            row[i] = uint8_t(row[i] + paeth(left, up, upLeft));
+            row[i] = uint8_t(row[i] + paethPredictor(left, up, upLeft));
         }
         break;
     default:

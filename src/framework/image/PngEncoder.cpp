@@ -1,4 +1,5 @@
 #include "framework/image/Apng.h"
+#include "framework/image/PngPredictor.h"
 
 #include <zlib.h>
 
@@ -45,15 +46,6 @@ uint64_t rowCost(const uint8_t* row, size_t length, uint64_t limit)
             return cost;
     }
     return cost;
-}
-
-uint8_t paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return uint8_t(a);
-    return uint8_t(pb <= pc ? b : c);
 }
 
 class DeflateStream
@@ -158,7 +150,7 @@ void encodePng(std::vector<uint8_t>& out, uint32_t width, uint32_t height, int c
                     const int upLeft = i >= kFilterDistance ? prev[i - kFilterDistance] : 0;
                     up[i] = uint8_t(row[i] - prev[i]);
                     average[i] = uint8_t(row[i] - ((left + prev[i]) >> 1));
-                    paethRow[i] = uint8_t(row[i] - paeth(left, prev[i], upLeft));
+                    paethRow[i] = uint8_t(row[i] - paethPredictor(left, prev[i], upLeft));
                 }
                 filterCount = 5;
             }
