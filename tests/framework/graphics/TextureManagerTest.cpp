@@ -126,6 +126,10 @@ TEST_F(TextureManagerTest, UiPicturesLiveInTheUiAtlasAndLoadTheirOwnTextureOnlyW
 
     EXPECT_NE(button->getId(), 0u);
     EXPECT_EQ(texel(*button, 2, 1), (Texel{1, 2, 3, 255}));
+
+    // Once the atlas drops its regions the texture no longer points into it and draws on its own.
+    g_atlases.getUiAtlas()->clear();
+    EXPECT_FALSE(button->getAtlasRegion());
 }
 
 TEST_F(TextureManagerTest, AnimatedFilesStepOnThePollEveryFrameDelay)
@@ -196,6 +200,20 @@ TEST_F(TextureManagerTest, LiveReloadUploadsChangedFilesIntoTheSameTexture)
     m_dispatcher.poll();
     EXPECT_EQ(dot->getTime(), stamp - 5) << "an unreadable file is tried again at the next pass";
     EXPECT_EQ(texel(*dot, 0, 0), (Texel{20, 30, 40, 255}));
+}
+
+TEST_F(TextureManagerTest, ADefaultImageStaysOutOfTheAnimation)
+{
+    PngWriter png;
+    png.ihdr(1, 1, 8, 6).actl(2, 0).idat({{9, 9, 9, 255}});
+    png.fctl(1, 1, 0, 0, 1, 10, 0, 0).fdat({{255, 0, 0, 255}});
+    png.fctl(1, 1, 0, 0, 1, 10, 0, 0).fdat({{0, 255, 0, 255}}).iend();
+    write("pictures/default.png", std::string(png.bytes().begin(), png.bytes().end()));
+    const auto texture = std::dynamic_pointer_cast<AnimatedTexture>(m_textures.getTexture("/pictures/default"));
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(texture->getFrames().size(), 2u);
+    EXPECT_EQ(texel(*texture->getFrames()[0], 0, 0), (Texel{255, 0, 0, 255}));
+    EXPECT_EQ(texel(*texture->getFrames()[1], 0, 0), (Texel{0, 255, 0, 255}));
 }
 
 } // namespace
