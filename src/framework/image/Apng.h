@@ -37,7 +37,8 @@ constexpr uint32_t kApngMaxDimension = 32768;
 
 /// Decodes a PNG or APNG file. 0 on success, -1 when the file is not a PNG or asks for more than
 /// the decoder accepts (sizes, regions outside the canvas, more frames than announced, truncated chunks,
-/// colour type and depth pairs the format does not know, interlacing); `frames` is then left empty.
+/// colour type and depth pairs the format does not know); `frames` is then left empty. Interlaced files
+/// decode like the others.
 int decodeApng(const uint8_t* data, std::size_t size, ApngFrames& frames, std::size_t maxBytes = kApngDefaultMaxBytes);
 /// Reads the rest of the stream and decodes it.
 int decodeApng(std::istream& in, ApngFrames& frames);

@@ -116,6 +116,20 @@ std::vector<uint8_t>& scratchBuffer()
 /// Larger scratch buffers are given back after the decode.
 constexpr size_t kKeptScratchBytes = size_t(64) << 20;
 
+/// The seven passes of Adam7 interlacing: first column and row, column and row steps.
+struct InterlacePass
+{
+    uint32_t x, y, dx, dy;
+};
+constexpr std::array<InterlacePass, 7> kAdam7 = {
+    {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+
+/// How many of `size` pixels a pass takes along one side.
+uint32_t passSize(uint32_t size, uint32_t start, uint32_t step)
+{
+    return size > start ? (size - start + step - 1) / step : 0;
+}
+
 class Decoder
 {
 public:
@@ -147,12 +161,26 @@ private:
     bool animationControl(const uint8_t* data, uint32_t length);
     void transparency(const uint8_t* data, uint32_t length);
     void composeFrame();
+    void composeInterlacedFrame();
     void convertRow(const uint8_t* in, uint8_t* out, uint32_t width) const;
     void blendRow(const uint8_t* source, uint8_t* target, uint32_t width) const;
 
     size_t rowBytes(uint32_t width) const
     {
         return m_bits < 8 ? (size_t(width) * m_bits + 7) / 8 : size_t(m_bits / 8) * width;
+    }
+    /// The inflated size of a region's rows with their filter bytes, pass by pass when interlaced.
+    size_t frameBytes(uint32_t width, uint32_t height) const
+    {
+        if (!m_interlaced)
+            return size_t(height) * (rowBytes(width) + 1);
+        size_t total = 0;
+        for (const InterlacePass& pass : kAdam7) {
+            const uint32_t passWidth = passSize(width, pass.x, pass.dx), passHeight = passSize(height, pass.y, pass.dy);
+            if (passWidth && passHeight)
+                total += size_t(passHeight) * (rowBytes(passWidth) + 1);
+        }
+        return total;
     }
 
     const uint8_t* m_data;
@@ -163,6 +191,7 @@ private:
 
     uint8_t m_depth = 0;
     uint8_t m_colourType = 0;
+    bool m_interlaced = false;
     int m_bits = 0;
     size_t m_distance = 1;
 
@@ -206,8 +235,9 @@ bool Decoder::readHeader()
 
     if (width == 0 || height == 0 || width > kApngMaxDimension || height > kApngMaxDimension)
         return false;
-    if (!validDepth(m_colourType, m_depth) || interlace != 0)
+    if (!validDepth(m_colourType, m_depth) || interlace > 1)
         return false;
+    m_interlaced = interlace == 1;
     const size_t slotBytes = size_t(width) * height * 4;
     if (slotBytes > m_maxBytes)
         return false;
@@ -217,7 +247,7 @@ bool Decoder::readHeader()
     m_out.width = width;
     m_out.height = height;
 
-    const size_t inflatedSize = size_t(height) * (rowBytes(width) + 1);
+    const size_t inflatedSize = frameBytes(width, height);
     // zlib counts in 32 bits.
     if (inflatedSize > 0x7fffffff)
         return false;
@@ -303,7 +333,7 @@ bool Decoder::appendData(const uint8_t* data, size_t length)
         // The frame's region is fixed by now: its rows fill the start of the buffer.
         inflateReset(&m_zstream);
         m_zstream.next_out = m_inflated.data();
-        m_zstream.avail_out = uInt(size_t(m_regionHeight) * (rowBytes(m_regionWidth) + 1));
+        m_zstream.avail_out = uInt(frameBytes(m_regionWidth, m_regionHeight));
     }
     m_pendingBytes += length;
     m_zstream.next_in = const_cast<uint8_t*>(data);
@@ -407,6 +437,10 @@ void Decoder::composeFrame()
     inflate(&m_zstream, Z_FINISH);
     // Rows that short or damaged data left out read as zeros, never as another picture's bytes.
     std::memset(m_zstream.next_out, 0, m_zstream.avail_out);
+    if (m_interlaced) {
+        composeInterlacedFrame();
+        return;
+    }
 
     uint8_t* slot = m_out.pixels.data() + m_out.slotBytes() * m_slot;
     const uint8_t* prev = nullptr;
@@ -429,6 +463,35 @@ void Decoder::composeFrame()
             std::memcpy(target, source, size_t(m_regionWidth) * 4);
         else
             blendRow(source, target, m_regionWidth);
+    }
+}
+
+void Decoder::composeInterlacedFrame()
+{
+    uint8_t* slot = m_out.pixels.data() + m_out.slotBytes() * m_slot;
+    uint8_t* line = m_inflated.data();
+    for (const InterlacePass& pass : kAdam7) {
+        const uint32_t passWidth = passSize(m_regionWidth, pass.x, pass.dx);
+        const uint32_t passHeight = passSize(m_regionHeight, pass.y, pass.dy);
+        if (!passWidth || !passHeight)
+            continue;
+        const size_t length = rowBytes(passWidth);
+        const uint8_t* prev = nullptr;
+        for (uint32_t row = 0; row < passHeight; ++row, line += length + 1) {
+            unfilterRow(line[0], line + 1, prev, length, m_distance);
+            prev = line + 1;
+            convertRow(line + 1, m_rowBuffer.data(), passWidth);
+            const size_t y = m_regionY + pass.y + size_t(row) * pass.dy;
+            for (uint32_t i = 0; i < passWidth; ++i) {
+                const size_t x = m_regionX + pass.x + size_t(i) * pass.dx;
+                uint8_t* target = slot + (y * m_out.width + x) * 4;
+                const uint8_t* source = m_rowBuffer.data() + size_t(i) * 4;
+                if (m_blendOp == 0)
+                    std::memcpy(target, source, 4);
+                else
+                    blendRow(source, target, 1);
+            }
+        }
     }
 }
 

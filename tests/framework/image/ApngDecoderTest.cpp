@@ -2,6 +2,8 @@
 
 #include "support/PngWriter.h"
 
+#include <png.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -379,7 +381,7 @@ TEST(ApngDecoderTest, HostileFilesAreRefusedWithNothingFilled)
         {"RGB of depth 4", withHeader(1, 1, 4, 2).iend().bytes()},
         {"palette of depth 16", withHeader(1, 1, 16, 3).iend().bytes()},
         {"colour type 5", withHeader(1, 1, 8, 5).iend().bytes()},
-        {"interlaced", withHeader(1, 1, 8, 6, 1).iend().bytes()},
+        {"interlace method 2", withHeader(1, 1, 8, 6, 2).iend().bytes()},
         {"chunk cut short", truncated},
         {"compressed data past the frame's bound", overflowing.iend().bytes()},
         {"region past the right edge", animated(1, 3, 4, 2, 0, 1)},
@@ -402,6 +404,58 @@ TEST(ApngDecoderTest, HostileFilesAreRefusedWithNothingFilled)
     }
     // The same frame layout within the limits decodes.
     EXPECT_EQ(decode(animated(2, 4, 4, 0, 0, 2)).frameControls, 2u);
+}
+
+void appendToBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+/// The reference library's Adam7-interlaced file of 8-bit rows of the given colour type.
+Bytes interlacedByLibpng(const Bytes& pixels, uint32_t width, uint32_t height, int colourType, int channels)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, appendToBytes, nullptr);
+    png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y)
+        rows[y] = const_cast<png_bytep>(pixels.data() + size_t(y) * width * size_t(channels));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(ApngDecoderTest, InterlacedFilesDecodeToTheSamePixels)
+{
+    // Sizes where some passes are empty (1x1, 3x2) and where every pass has several rows.
+    for (const auto [width, height] : {std::pair{1u, 1u}, {3u, 2u}, {13u, 11u}, {40u, 33u}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Bytes rgba(size_t(width) * height * 4), rgb;
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = uint8_t(i * 37 + i / 7);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i + 3] = rgba[i + 3] | 1; // never fully transparent, so the RGB check below holds too
+            rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        }
+        const Bytes rgbaFile = interlacedByLibpng(rgba, width, height, PNG_COLOR_TYPE_RGBA, 4);
+        ASSERT_FALSE(rgbaFile.empty());
+        EXPECT_EQ(decode(rgbaFile).pixels, rgba);
+
+        Bytes opaque = rgba;
+        for (size_t i = 3; i < opaque.size(); i += 4)
+            opaque[i] = 255;
+        EXPECT_EQ(decode(interlacedByLibpng(rgb, width, height, PNG_COLOR_TYPE_RGB, 3)).pixels, opaque);
+    }
 }
 
 TEST(ApngDecoderTest, TheByteLimitBoundsAllSlotsTogether)
