@@ -142,7 +142,7 @@ void BM_EncodeScreenshotLibpngFloor(benchmark::State& state)
 
 BENCHMARK(BM_DecodeProject)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeLibpngFloor)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EncodeScreenshotProject)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeScreenshotLibpngFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeScreenshotProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeScreenshotLibpngFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -9,12 +9,16 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr std::array<uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr size_t kMaxIdatBytes = 32768;
 constexpr size_t kFilterDistance = 4;
+/// Below this much row data a second thread costs more than it saves.
+constexpr size_t kThreadedBytes = size_t(256) << 10;
 
 void putBe32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -129,12 +133,38 @@ void encodePng(std::vector<uint8_t>& out, uint32_t width, uint32_t height, int c
         if (!plain.ready() || !filtered.ready())
             return;
 
+        // The unfiltered stream needs nothing from the filtered one: large pictures deflate it on a thread
+        // of its own, which halves the wait for a screenshot.
+        const auto deflatePlain = [&] {
+            const uint8_t zero = 0;
+            for (uint32_t y = 0; y < height; ++y) {
+                plain.add(&zero, 1, Z_NO_FLUSH);
+                plain.add(pixels + size_t(y) * rowLength, rowLength, Z_NO_FLUSH);
+            }
+            plain.add(nullptr, 0, Z_FINISH);
+        };
+        std::thread plainWorker;
+        if (total >= kThreadedBytes) {
+            try {
+                plainWorker = std::thread(deflatePlain);
+            } catch (const std::system_error&) {
+            }
+        }
+        const bool threaded = plainWorker.joinable();
+        // Joined on every way out, so that the thread never outlives the stream it writes.
+        const struct Joiner
+        {
+            std::thread& thread;
+            ~Joiner()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } joiner{plainWorker};
+
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* row = pixels + size_t(y) * rowLength;
             const uint8_t* prev = y > 0 ? row - rowLength : nullptr;
-            const uint8_t zero = 0;
-            plain.add(&zero, 1, Z_NO_FLUSH);
-            plain.add(row, rowLength, Z_NO_FLUSH);
 
             std::copy(row, row + rowLength, candidates[0].begin() + 1);
             uint8_t* sub = candidates[1].data() + 1;
@@ -166,8 +196,11 @@ void encodePng(std::vector<uint8_t>& out, uint32_t width, uint32_t height, int c
             candidates[size_t(best)][0] = uint8_t(best);
             filtered.add(candidates[size_t(best)].data(), rowLength + 1, Z_NO_FLUSH);
         }
-        plain.add(nullptr, 0, Z_FINISH);
         filtered.add(nullptr, 0, Z_FINISH);
+        if (threaded)
+            plainWorker.join();
+        else
+            deflatePlain();
 
         DeflateStream& chosen = filtered.size() < plain.size() ? filtered : plain;
         uint8_t* data = chosen.data();
