@@ -104,7 +104,7 @@ TEST(PngEncoderTest, TheReferenceLibraryAndOurDecoderReadBackTheSamePixels)
 {
     for (const bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "level 1" : "level 9");
-        const uint32_t w = 301, h = 207;
+        const uint32_t w = 301, h = 257; // large enough for the second thread
         const Bytes pixels = testPicture(w, h);
         std::ostringstream stream;
         encodePng(stream, w, h, 4, pixels.data(), fast);
