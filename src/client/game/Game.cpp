@@ -40,12 +40,15 @@ Game::~Game() = default;
 
 void Game::init()
 {
+    setWorldHooks(&m_worldHooks);
     resetGameStates();
 }
 
 void Game::terminate()
 {
     resetGameStates();
+    if (worldHooks() == &m_worldHooks)
+        setWorldHooks(nullptr);
     // The connection is left to its own end: at shut-down the network is stopped after the game.
     m_protocolGame = nullptr;
     m_footprintTextures.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/game/GameWorldHooks.h"
+
 #include "framework/graphics/declarations.h"
 
 #include <cstdint>
@@ -196,6 +198,7 @@ private:
     std::unordered_map<int32_t, TexturePtr> m_footprintTextures;
     bool m_tileThingLuaCallback = false;
 
+    GameWorldHooks m_worldHooks{*this};
     TextureLoader m_textureLoader;
     int m_connectionCheckInterval = 1000; ///< ms
     int m_connectionFailAfter = 5000;     ///< ms of silence
