@@ -1,0 +1,451 @@
+#include "support/GameTestServer.h"
+
+#include "support/GameFrameCodec.h"
+#include "support/LittleEndian.h"
+#include "support/TestRsaKey.h"
+#include "support/TestWorld.h"
+
+#include "framework/crypt/Crypt.h"
+#include "framework/net/Xtea.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <set>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const xtea::Key kKey{0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};
+
+uint32_t zlibAdler(const std::string& bytes)
+{
+    return uint32_t(adler32(adler32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+}
+
+uint16_t u16At(const std::string& bytes, std::size_t at)
+{
+    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+uint32_t u32At(const std::string& bytes, std::size_t at)
+{
+    return u16At(bytes, at) | uint32_t(u16At(bytes, at + 2)) << 16;
+}
+
+/// The client side of the test, written with blocking sockets, zlib and the framework's XTEA, apart
+/// from the server's codec.
+class TinyClient
+{
+public:
+    explicit TinyClient(uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~TinyClient() { ::close(m_fd); }
+
+    void write(const std::string& bytes)
+    {
+        ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+
+    /// The bytes of the next frame after its u16 length; empty at the end of the stream or after 5 s.
+    std::string readFrame()
+    {
+        if (!fill(2))
+            return {};
+        const std::size_t length = u16At(m_buffer, 0);
+        if (!fill(2 + length))
+            return {};
+        std::string body = m_buffer.substr(2, length);
+        m_buffer.erase(0, 2 + length);
+        return body;
+    }
+
+    /// The payload of a checksummed, encrypted frame from the server.
+    std::string readSealed(const xtea::Key& key)
+    {
+        std::string body = readFrame();
+        if (body.size() < 12)
+            return "<short frame>";
+        if (u32At(body, 0) != zlibAdler(body.substr(4)))
+            return "<bad checksum>";
+        std::string inner = body.substr(4);
+        xtea::decrypt(reinterpret_cast<uint8_t*>(inner.data()), inner.size(), key);
+        return inner.substr(2, u16At(inner, 0));
+    }
+
+    void writeSealed(const std::string& payload, const xtea::Key& key)
+    {
+        std::string inner;
+        le::u16(inner, uint16_t(payload.size()));
+        inner += payload;
+        inner.resize((inner.size() + 7) / 8 * 8, '\0');
+        xtea::encrypt(reinterpret_cast<uint8_t*>(inner.data()), inner.size(), key);
+        std::string frame;
+        le::u16(frame, uint16_t(inner.size() + 4));
+        le::u32(frame, zlibAdler(inner));
+        write(frame + inner);
+    }
+
+    bool endOfStream() { return !fill(m_buffer.size() + 1); }
+
+private:
+    bool fill(std::size_t size)
+    {
+        while (m_buffer.size() < size) {
+            pollfd readable{m_fd, POLLIN, 0};
+            if (::poll(&readable, 1, 5000) <= 0)
+                return false;
+            char chunk[4096];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            m_buffer.append(chunk, std::size_t(n));
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+struct LoginFields
+{
+    std::string account = "acc01";
+    std::string password = "secret";
+    std::string token;
+    uint32_t timestamp = 0;
+    uint8_t random = 0;
+    bool corruptChecksum = false;
+    bool corruptBlock = false;
+    int blockSize = 128;
+};
+
+LoginFields answering(const GameTestServer& server)
+{
+    LoginFields fields;
+    fields.timestamp = server.options().challengeTimestamp;
+    fields.random = server.options().challengeRandom;
+    return fields;
+}
+
+/// A password or token login packet in its checksummed frame, built field by field.
+std::string loginFrame(const LoginFields& in)
+{
+    std::string packet;
+    le::u8(packet, in.token.empty() ? 10 : 11);
+    le::u16(packet, 4);
+    le::u32(packet, 1910);
+    le::u32(packet, 3);
+    le::u32(packet, 27);
+    le::u16(packet, 0);
+    le::text(packet, "Knight Velm");
+    le::text(packet, std::string(64, 'a'));
+    for (const char* hash : {"dat-hash", "spr-hash", "bin-hash", "mod-hash"})
+        le::text(packet, hash);
+
+    std::string block;
+    le::u8(block, 0);
+    for (uint32_t word : kKey)
+        le::u32(block, word);
+    if (in.token.empty()) {
+        le::text(block, in.account);
+        le::text(block, in.password);
+    } else {
+        le::text(block, in.token);
+        le::u8(block, 1);
+    }
+    le::u32(block, in.timestamp);
+    le::u8(block, in.random);
+    le::u8(block, 1);
+    block.resize(std::size_t(g_crypt.rsaGetSize()), '\0');
+    EXPECT_TRUE(g_crypt.rsaEncrypt(reinterpret_cast<uint8_t*>(block.data()), block.size()));
+    if (in.corruptBlock)
+        block[5] = char(block[5] ^ 0x40);
+    packet += block.substr(0, std::size_t(in.blockSize));
+
+    std::string frame;
+    le::u16(frame, uint16_t(packet.size() + 4));
+    le::u32(frame, zlibAdler(packet) ^ (in.corruptChecksum ? 1 : 0));
+    return frame + packet;
+}
+
+/// Reads the challenge and checks its frame: checksum on, encryption off, inner length.
+void readChallenge(TinyClient& client, const GameTestServer& server)
+{
+    const std::string body = client.readFrame();
+    ASSERT_EQ(body.size(), 4u + 2 + 7);
+    EXPECT_EQ(u32At(body, 0), zlibAdler(body.substr(4)));
+    EXPECT_EQ(u16At(body, 4), 7);
+    EXPECT_EQ(u16At(body, 6), 0x1F);
+    EXPECT_EQ(u32At(body, 8), server.options().challengeTimestamp);
+    EXPECT_EQ(uint8_t(body[12]), server.options().challengeRandom);
+}
+
+TEST(GameTestServerTest, LoginIsOpenedFieldByFieldThenBothDirectionsAreEncrypted)
+{
+    GameTestServer::Options options;
+    options.answerPings = true;
+    options.onLogin = [](GameTestServer& server, const LoginPacket& login) {
+        server.send(TestWorld().loginSequence(login.characterName));
+    };
+    GameTestServer server(options);
+    server.send(ServerMessage().textMessage(21, "queued before the login"));
+    TinyClient client(server.port());
+    readChallenge(client, server);
+
+    client.write(loginFrame(answering(server)));
+    const std::optional<LoginPacket> login = server.waitForLogin(5s);
+    ASSERT_TRUE(login) << server.lastError();
+    EXPECT_EQ(login->kind, 10);
+    EXPECT_EQ(login->osType, 4);
+    EXPECT_EQ(login->clientVersion, 1910u);
+    EXPECT_EQ(login->season, 3u);
+    EXPECT_EQ(login->patch, 27u);
+    EXPECT_EQ(login->characterName, "Knight Velm");
+    EXPECT_EQ(login->machineId, std::string(64, 'a'));
+    EXPECT_EQ(login->datHash, "dat-hash");
+    EXPECT_EQ(login->sprHash, "spr-hash");
+    EXPECT_EQ(login->binHash, "bin-hash");
+    EXPECT_EQ(login->modHash, "mod-hash");
+    EXPECT_EQ(login->xteaKey, kKey);
+    EXPECT_EQ(login->accountName, "acc01");
+    EXPECT_EQ(login->password, "secret");
+    EXPECT_EQ(login->token, "");
+    EXPECT_EQ(login->challengeTimestamp, options.challengeTimestamp);
+    EXPECT_EQ(login->challengeRandom, options.challengeRandom);
+    EXPECT_EQ(login->recording, 1);
+
+    // The login hook's world goes out first, then what the test queued before the login.
+    EXPECT_TRUE(client.readSealed(kKey) == TestWorld().loginSequence("Knight Velm").bytes());
+    EXPECT_EQ(client.readSealed(kKey), ServerMessage().textMessage(21, "queued before the login").bytes());
+
+    // A ping is answered on its own; each request arrives decoded, in order.
+    client.writeSealed(std::string("\x1D\x00", 2), kKey);
+    EXPECT_EQ(client.readSealed(kKey), ServerMessage().pingBack().bytes());
+    client.writeSealed(std::string("\x6A\x00", 2), kKey);
+    const auto ping = server.nextRequest(5s);
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(describeRequest(*ping), "sendPing()");
+    const auto walk = server.nextRequest(5s);
+    ASSERT_TRUE(walk);
+    EXPECT_EQ(describeRequest(*walk), "sendWalkDir4()");
+
+    server.send(ServerMessage().death(1, 2));
+    server.closeConnection();
+    EXPECT_EQ(client.readSealed(kKey), ServerMessage().death(1, 2).bytes());
+    EXPECT_TRUE(client.endOfStream());
+    EXPECT_TRUE(server.waitForDisconnect(5s));
+}
+
+TEST(GameTestServerTest, TokenLoginCarriesTheTokenInPlaceOfTheAccount)
+{
+    GameTestServer server;
+    TinyClient client(server.port());
+    readChallenge(client, server);
+    LoginFields fields = answering(server);
+    fields.token = "a-token";
+    client.write(loginFrame(fields));
+    const std::optional<LoginPacket> login = server.waitForLogin(5s);
+    ASSERT_TRUE(login) << server.lastError();
+    EXPECT_EQ(login->kind, 11);
+    EXPECT_EQ(login->token, "a-token");
+    EXPECT_EQ(login->spectate, 1);
+    EXPECT_EQ(login->accountName, "");
+    EXPECT_EQ(login->password, "");
+}
+
+TEST(GameTestServerTest, AFaultyLoginIsRefusedAndTheConnectionEnds)
+{
+    GameTestServer server;
+    const struct
+    {
+        std::function<void(LoginFields&)> change;
+        std::string error;
+    } cases[] = {
+        {[](LoginFields& f) { f.corruptChecksum = true; }, "login frame refused: checksum mismatch"},
+        {[](LoginFields& f) { f.corruptBlock = true; }, "RSA block does not open with the server's key"},
+        {[](LoginFields& f) { f.blockSize = 127; }, "RSA block of 127 bytes, the key has 128"},
+        {[](LoginFields& f) { ++f.timestamp; }, "the login answers another challenge"},
+        {[](LoginFields& f) { ++f.random; }, "the login answers another challenge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        {
+            TinyClient client(server.port());
+            readChallenge(client, server);
+            LoginFields fields = answering(server);
+            c.change(fields);
+            client.write(loginFrame(fields));
+            EXPECT_FALSE(server.waitForLogin(5s));
+            EXPECT_EQ(server.lastError(), c.error);
+            EXPECT_TRUE(client.endOfStream());
+        }
+        EXPECT_TRUE(server.waitForDisconnect(5s));
+    }
+}
+
+TEST(GameTestServerTest, FramesRoundTripAndBadOnesAreRefused)
+{
+    GameFrameCodec codec;
+    codec.enableChecksum();
+    codec.enableXtea(kKey);
+    // 2 + 6 bytes fill one block; 2 + 7 need 7 zero bytes of padding; the length counts the checksum.
+    for (const auto& [payload, frameLength] : {std::pair{std::string(6, 'x'), 12}, {std::string(7, 'y'), 20}}) {
+        const std::string frame = codec.seal(payload);
+        ASSERT_EQ(u16At(frame, 0), frameLength);
+        std::string inner = frame.substr(6);
+        EXPECT_EQ(u32At(frame, 2), zlibAdler(inner));
+        xtea::decrypt(reinterpret_cast<uint8_t*>(inner.data()), inner.size(), kKey);
+        EXPECT_EQ(inner.substr(2, u16At(inner, 0)), payload);
+        EXPECT_EQ(inner.find_first_not_of('\0', 2 + payload.size()), std::string::npos);
+        EXPECT_EQ(codec.open(frame.substr(2)), payload);
+    }
+
+    auto sealedBody = [](std::string inner) {
+        xtea::encrypt(reinterpret_cast<uint8_t*>(inner.data()), inner.size(), kKey);
+        std::string body;
+        le::u32(body, zlibAdler(inner));
+        return body + inner;
+    };
+    const struct
+    {
+        std::string body;
+        std::string error;
+    } bad[] = {
+        {sealedBody(std::string("\x03\x00"
+                                "abc\0\0\0"
+                                "1234",
+                                12)),
+         "encrypted body is not a whole number of blocks"},
+        {sealedBody(std::string("\x07\x00"
+                                "abcdef",
+                                8)),
+         "inner length exceeds the decrypted body"},
+        {sealedBody(std::string("\x02\x00"
+                                "ab\0\0\x01\0",
+                                8)),
+         "padding is not zero"},
+        {sealedBody(std::string("\x02\x00"
+                                "ab\0\0\0\0"
+                                "\0\0\0\0\0\0\0\0",
+                                16)),
+         "padding beyond the last block"},
+        {std::string("\x01\x02\x03", 3), "frame too short for its checksum"},
+    };
+    for (const auto& c : bad) {
+        std::string error;
+        EXPECT_FALSE(codec.open(c.body, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    std::string flipped = sealedBody(std::string("\x02\x00"
+                                                 "ab\0\0\0\0",
+                                                 8));
+    flipped[6] = char(flipped[6] ^ 1);
+    std::string error;
+    EXPECT_FALSE(codec.open(flipped, &error));
+    EXPECT_EQ(error, "checksum mismatch");
+}
+
+/// Reads a full map description the way the client does, recording which things each square got.
+std::map<WirePosition, int> readDescription(const std::string& bytes, const WirePosition& centre, int& tilesRead)
+{
+    RequestReader reader(bytes);
+    std::map<WirePosition, int> things;
+    std::vector<int> floors;
+    for (int nz = 7; nz >= 0; --nz)
+        floors.push_back(nz);
+    int skip = 0;
+    tilesRead = 0;
+    for (int nz : floors) {
+        const int offset = centre.z - nz;
+        for (int nx = 0; nx < 22; ++nx) {
+            for (int ny = 0; ny < 18; ++ny) {
+                ++tilesRead;
+                if (skip > 0) {
+                    --skip;
+                    continue;
+                }
+                const WirePosition p{uint16_t(centre.x - 10 + nx + offset), uint16_t(centre.y - 8 + ny + offset),
+                                     uint8_t(nz)};
+                for (;;) {
+                    const uint16_t id = reader.u16();
+                    if (id >= 0xFF00) {
+                        skip = id & 0xFF;
+                        break;
+                    }
+                    reader.u32(); // count
+                    reader.u8();  // no tooltip
+                    things[p] += id;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(reader.atEnd());
+    return things;
+}
+
+TEST(GameTestServerTest, MapDescriptionFoldsEmptySquaresIntoSkipCounts)
+{
+    const WirePosition centre{100, 100, 7};
+    const WirePosition corner{90, 92, 7};
+    const WirePosition above{101, 101, 6}; // the centre's square seen one floor up
+    const WirePosition last{118, 116, 0};  // the last square read, on floor 0
+    TestMap map;
+    map.addItem(centre, 300).addItem(centre, 2).addItem(corner, 7).addItem(above, 11).addItem(last, 5);
+    int tiles = 0;
+    const auto things = readDescription(map.describe(centre), centre, tiles);
+    EXPECT_EQ(tiles, 8 * 22 * 18);
+    EXPECT_EQ(things, (std::map<WirePosition, int>{{centre, 302}, {corner, 7}, {above, 11}, {last, 5}}));
+
+    TestMap empty;
+    EXPECT_EQ(empty.describe(centre).size(), 2u * 13); // 3,168 empty squares: 12 runs of 256, one of 96
+    readDescription(empty.describe(centre), centre, tiles);
+}
+
+TEST(GameTestServerTest, RequestsDecodeByTheirLayouts)
+{
+    auto request = [](uint16_t opcode, std::initializer_list<int> bytes) {
+        std::string payload;
+        for (int byte : bytes)
+            payload.push_back(char(byte));
+        return ClientRequest{opcode, payload};
+    };
+    const struct
+    {
+        ClientRequest request;
+        std::string text;
+    } cases[] = {
+        {request(0x78, {100, 0, 200, 0, 7, 0xD7, 0x0B, 1, 101, 0, 200, 0, 7, 5, 0, 0, 0}),
+         "sendMove((100,200,7), 3031, 1, (101,200,7), 5)"},
+        {request(0x64, {1, 0, 2, 0, 7, 1, 2, 3, 1}), "sendAutoWalk((1,2,7), 1, 2, 3, 1)"},
+        {request(0x96, {5, 1, 0, 'B', 2, 0, 'h', 'i'}), "sendTalk(5, \"B\", \"hi\")"},
+        {request(0x96, {7, 9, 0, 1, 0, 'x'}), "sendTalk(7, 9, \"x\")"},
+        {request(0x96, {1, 1, 0, 'x'}), "sendTalk(1, \"x\")"},
+        {request(0xA9, {1}), "sendSpectate(1)"},
+        {request(0xE6, {1, 1, 0, 'c'}), "sendReportBug(1, \"c\")"},
+        {request(0xE6, {0, 1, 0, 'c', 1, 0, 2, 0, 3}), "sendReportBug(0, \"c\", (1,2,3))"},
+        {request(0x6A, {}), "sendWalkDir4()"},
+        {request(0x6A, {0}), "<request 0x6A has 1 bytes too many>"},
+        {request(0x87, {}), "<request 0x87 cut short: 1 bytes wanted, 0 left>"},
+        {request(0x0B, {}), "<unknown request opcode 0x0B>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describeRequest(c.request), c.text);
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "support/ServerMessage.h"
+
+#include "support/LittleEndian.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+/// The floors a full description reads around a centre floor, in order.
+std::vector<int> describedFloors(int z)
+{
+    std::vector<int> floors;
+    if (z <= 7) {
+        for (int nz = 7; nz >= 0; --nz)
+            floors.push_back(nz);
+    } else {
+        for (int nz = z - 2; nz <= std::min(z + 2, 15); ++nz)
+            floors.push_back(nz);
+    }
+    return floors;
+}
+
+} // namespace
+
+TestMap& TestMap::fillFloor(const WirePosition& centre, uint16_t groundId, Range range)
+{
+    for (int dx = -range.left; dx <= range.right; ++dx)
+        for (int dy = -range.top; dy <= range.bottom; ++dy)
+            addItem({uint16_t(centre.x + dx), uint16_t(centre.y + dy), centre.z}, groundId);
+    return *this;
+}
+
+TestMap& TestMap::addItem(const WirePosition& position, uint16_t id, uint32_t count)
+{
+    return addThing(position, ServerMessage().mapItem(id, count).bytes());
+}
+
+TestMap& TestMap::addCreature(const WirePosition& position, const CreatureRecord& creature)
+{
+    return addThing(position, ServerMessage().creature(creature).bytes());
+}
+
+TestMap& TestMap::addThing(const WirePosition& position, const std::string& encoded)
+{
+    m_tiles[position].push_back(encoded);
+    return *this;
+}
+
+std::string TestMap::describe(const WirePosition& centre, Range range) const
+{
+    const int x = centre.x - range.left;
+    const int y = centre.y - range.top;
+    const int width = range.left + range.right + 1;
+    const int height = range.top + range.bottom + 1;
+
+    std::string out;
+    // The square whose stack is still open, waiting for its terminator: -1 when none is. Empty
+    // squares after it count into its terminator's skip byte, at most 255 of them.
+    int skip = -1;
+    for (int nz : describedFloors(centre.z)) {
+        const int offset = centre.z - nz;
+        for (int nx = 0; nx < width; ++nx) {
+            for (int ny = 0; ny < height; ++ny) {
+                const WirePosition position{uint16_t(x + nx + offset), uint16_t(y + ny + offset), uint8_t(nz)};
+                const auto tile = m_tiles.find(position);
+                if (tile != m_tiles.end() && !tile->second.empty()) {
+                    if (skip >= 0)
+                        le::u16(out, uint16_t(0xFF00 | skip));
+                    for (const std::string& thing : tile->second)
+                        out += thing;
+                    skip = 0;
+                } else if (++skip == 0xFF) {
+                    le::u16(out, 0xFFFF);
+                    skip = -1;
+                }
+            }
+        }
+    }
+    if (skip >= 0)
+        le::u16(out, uint16_t(0xFF00 | skip));
+    return out;
+}
+
+ServerMessage& ServerMessage::u8(uint8_t value)
+{
+    le::u8(m_bytes, value);
+    return *this;
+}
+
+ServerMessage& ServerMessage::u16(uint16_t value)
+{
+    le::u16(m_bytes, value);
+    return *this;
+}
+
+ServerMessage& ServerMessage::u32(uint32_t value)
+{
+    le::u32(m_bytes, value);
+    return *this;
+}
+
+ServerMessage& ServerMessage::u64(uint64_t value)
+{
+    le::u32(m_bytes, uint32_t(value));
+    le::u32(m_bytes, uint32_t(value >> 32));
+    return *this;
+}
+
+ServerMessage& ServerMessage::string(const std::string& value)
+{
+    if (value.size() > 0xFFFF)
+        throw std::length_error("a string holds at most 65,535 bytes");
+    le::text(m_bytes, value);
+    return *this;
+}
+
+ServerMessage& ServerMessage::position(const WirePosition& value)
+{
+    return u16(value.x).u16(value.y).u8(value.z);
+}
+
+ServerMessage& ServerMessage::raw(const std::string& bytes)
+{
+    m_bytes += bytes;
+    return *this;
+}
+
+ServerMessage& ServerMessage::outfit(const OutfitRecord& o)
+{
+    u16(o.lookType);
+    if (o.lookType != 0) {
+        u8(o.head).u8(o.body).u8(o.legs).u8(o.feet).u8(o.addons);
+        u8(o.headEffect).u8(o.bodyEffect).u8(o.legsEffect).u8(o.feetEffect);
+    } else {
+        u16(o.itemLookType);
+        if (o.itemLookType == 0)
+            u8(o.effectKind);
+    }
+    u16(o.mount).u8(o.mountHead).u8(o.mountBody).u8(o.mountLegs).u8(o.mountFeet);
+    u8(o.mountHeadEffect).u8(o.mountBodyEffect).u8(o.mountLegsEffect).u8(o.mountFeetEffect);
+    return u16(o.companion).u8(o.companionFlying).u8(o.footprint).u16(o.wings);
+}
+
+ServerMessage& ServerMessage::creature(const CreatureRecord& c)
+{
+    if (c.known)
+        u16(0x62).u32(c.id);
+    else
+        u16(0x61).u32(c.removeId).u32(c.id).u8(c.type).u8(c.nameHidden).string(c.name);
+    u8(c.healthBarHidden).u8(c.healthPercent).u8(c.hasMana).u8(c.manaPercent).u8(c.dummy).u8(c.direction);
+    outfit(c.outfit);
+    u8(c.lightIntensity).u8(c.lightColor).u16(c.speed).u8(c.skull).u8(c.shield);
+    u8(c.titleColor).string(c.title).string(c.titleStyling).string(c.titleShader);
+    u8(c.textColor).string(c.text);
+    if (!c.known)
+        u8(c.specialSquareColor).u8(c.emblem);
+    return u8(c.creatureType).u8(c.icon).u8(c.race).u8(c.blocking).u8(c.spectatable);
+}
+
+ServerMessage& ServerMessage::mapItem(uint16_t id, uint32_t count)
+{
+    return u16(id).u32(count).u8(0);
+}
+
+ServerMessage& ServerMessage::pendingGame()
+{
+    return opcode(0x0A);
+}
+
+ServerMessage& ServerMessage::enterGame()
+{
+    return opcode(0x0F);
+}
+
+ServerMessage& ServerMessage::loginMessage(const std::string& text)
+{
+    return opcode(0x13).string(text);
+}
+
+ServerMessage& ServerMessage::loginError(const std::string& text)
+{
+    return opcode(0x14).string(text);
+}
+
+ServerMessage& ServerMessage::loginAdvice(const std::string& text)
+{
+    return opcode(0x15).string(text);
+}
+
+ServerMessage& ServerMessage::login(uint32_t playerId, uint16_t serverBeat, bool canReportBugs)
+{
+    return opcode(0x17).u32(playerId).u16(serverBeat).u8(canReportBugs ? 1 : 0).u8(0).u8(0).string({});
+}
+
+ServerMessage& ServerMessage::ping()
+{
+    return opcode(0x1D);
+}
+
+ServerMessage& ServerMessage::pingBack()
+{
+    return opcode(0x1E);
+}
+
+ServerMessage& ServerMessage::challenge(uint32_t timestamp, uint8_t random)
+{
+    return opcode(0x1F).u32(timestamp).u8(random);
+}
+
+ServerMessage& ServerMessage::death(uint8_t first, uint8_t second)
+{
+    return opcode(0x28).u8(first).u8(second);
+}
+
+ServerMessage& ServerMessage::mapDescription(const WirePosition& centre, const TestMap& map, TestMap::Range range)
+{
+    return opcode(0x64).position(centre).raw(map.describe(centre, range));
+}
+
+ServerMessage& ServerMessage::textMessage(uint8_t mode, const std::string& text)
+{
+    return opcode(0xB4).u8(mode).string(text);
+}
+
+ServerMessage& ServerMessage::textMessage(uint8_t mode, const WirePosition& position, uint32_t value1, uint8_t colour1,
+                                          uint32_t value2, uint8_t colour2, const std::string& text)
+{
+    return opcode(0xB4).u8(mode).position(position).u32(value1).u8(colour1).u32(value2).u8(colour2).string(text);
+}
+
+ServerMessage& ServerMessage::textMessage(uint8_t mode, const WirePosition& position, uint32_t value, uint8_t colour,
+                                          const std::string& text)
+{
+    return opcode(0xB4).u8(mode).position(position).u32(value).u8(colour).string(text);
+}
