@@ -1,7 +1,8 @@
 #include "client/game/Game.h"
 
-#include "client/game/GameWorldLinks.h"
 #include "client/game/ProtocolGame.h"
+#include "client/world/LocalPlayer.h"
+#include "client/world/Map.h"
 
 #include "framework/core/Clock.h"
 #include "framework/core/EventDispatcher.h"
@@ -29,6 +30,13 @@ constexpr std::array<const char*, 4> kFootprintImages = {
     "/images/game/footprints/base_south.png",
     "/images/game/footprints/base_west.png",
 };
+
+std::shared_ptr<LocalPlayer> makeLocalPlayer(const std::string& name)
+{
+    auto player = std::make_shared<LocalPlayer>();
+    player->setName(name);
+    return player;
+}
 
 } // namespace
 
@@ -87,7 +95,8 @@ void Game::resetGameStates()
     }
 
     m_vips.clear();
-    gameworld::resetAwareRange();
+    // The map's start-up state is its default awareness area.
+    g_map.init();
     m_footprintTextures.clear();
 }
 
@@ -106,7 +115,7 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
     protocol->checkCredentials(account, password, {}, characterName);
 
     resetGameStates();
-    m_localPlayer = gameworld::createLocalPlayer(characterName);
+    m_localPlayer = makeLocalPlayer(characterName);
     m_protocolGame = protocol;
     protocol->login(account, password, worldHost, uint16_t(worldPort), characterName);
     m_characterName = characterName;
@@ -123,7 +132,7 @@ void Game::loginWorldWithToken(const std::string& token, const std::string& worl
     resetGameStates();
     m_spectating = spectate;
     m_spectatorOnly = spectate;
-    m_localPlayer = gameworld::createLocalPlayer(characterName);
+    m_localPlayer = makeLocalPlayer(characterName);
     m_protocolGame = protocol;
     protocol->loginWithToken(token, spectate, worldHost, uint16_t(worldPort), characterName);
     m_characterName = spectate ? std::string() : characterName;
@@ -172,7 +181,7 @@ int64_t Game::getPing() const
 
 bool Game::canPerformGameAction() const
 {
-    return m_online && m_localPlayer && gameworld::healthPercent(*m_localPlayer) > 0 && !m_dead && m_protocolGame &&
+    return m_online && m_localPlayer && m_localPlayer->getHealthPercent() > 0 && !m_dead && m_protocolGame &&
            m_protocolGame->isConnected() && !isPlayingBack() && !m_spectating;
 }
 
@@ -199,14 +208,14 @@ void Game::processLogin()
 void Game::processPendingGame()
 {
     if (m_localPlayer)
-        gameworld::setPendingGame(*m_localPlayer, true);
+        m_localPlayer->setPending(true);
     raise("onPendingGame");
 }
 
 void Game::processEnterGame()
 {
     if (m_localPlayer)
-        gameworld::setPendingGame(*m_localPlayer, false);
+        m_localPlayer->setPending(false);
     raise("onEnterGame");
 }
 
@@ -235,7 +244,7 @@ void Game::processGameEnd()
     resetGameStates();
     m_worldName.clear();
     m_characterName.clear();
-    gameworld::cleanDynamicThings();
+    g_map.cleanDynamicThings();
 }
 
 void Game::processDisconnect()
@@ -262,7 +271,7 @@ void Game::processDeath(int first, int second)
 {
     m_dead = true;
     if (m_localPlayer)
-        gameworld::stopWalk(*m_localPlayer);
+        m_localPlayer->stopWalk();
     raise("onDeath", first, second);
 }
 
@@ -338,16 +347,12 @@ TexturePtr Game::getFootprintTexture(int direction) const
 
 void Game::clearWorldState()
 {
-    if (m_attackingCreature) {
-        gameworld::hideStaticSquare(*m_attackingCreature);
-        m_attackingCreature = nullptr;
-    }
+    // The attack square and the auto-walk arrive with the creature attachments and path finding.
+    m_attackingCreature = nullptr;
     m_followingCreature = nullptr;
-    if (m_localPlayer)
-        gameworld::stopAutoWalk(*m_localPlayer);
     m_itemCounts.clear();
     m_creatureAppearanceTimes.clear();
-    gameworld::cleanDynamicThings();
+    g_map.cleanDynamicThings();
 }
 
 void Game::dropProtocolGame(bool disconnect)

@@ -1,18 +1,17 @@
 #include "client/game/GameWorldHooks.h"
 
 #include "client/game/Game.h"
-#include "client/game/GameWorldLinks.h"
+#include "client/world/LocalPlayer.h"
 
 CreaturePtr GameWorldHooks::getLocalPlayer() const
 {
-    const auto& player = m_game.getLocalPlayer();
-    return player ? gameworld::asCreature(player) : nullptr;
+    return m_game.getLocalPlayer();
 }
 
 Position GameWorldHooks::getLocalPlayerReferencePosition() const
 {
     const auto& player = m_game.getLocalPlayer();
-    return player ? gameworld::referencePosition(*player) : Position();
+    return player ? player->getReferencePosition() : Position();
 }
 
 ContainerPtr GameWorldHooks::getContainer(int /*id*/) const

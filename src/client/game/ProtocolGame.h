@@ -10,6 +10,7 @@
 
 class Game;
 class LocalPlayer;
+class Outfit;
 class Position;
 
 /// The protocol of one connection to the game server: the challenge and the login packet, the entry
@@ -127,6 +128,7 @@ public:
     void sendBrowseField(const Position& position);
     void sendSeekInContainer(uint8_t containerId, uint16_t index);
     void sendRequestOutfit();
+    void sendChangeOutfit(const Outfit& outfit);
     void sendAddVip(const std::string& name);
     void sendRemoveVip(uint32_t playerId);
     void sendEditVip(uint32_t playerId, const std::string& description, uint32_t icon, bool first, bool second);

@@ -1,6 +1,6 @@
 #include "client/game/Game.h"
-#include "client/game/GameWorldLinks.h"
 #include "client/game/ProtocolGame.h"
+#include "client/world/LocalPlayer.h"
 
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaObjectEvents.h"
@@ -131,7 +131,7 @@ void ProtocolGame::parseLogin(const InputMessagePtr& msg)
     msg->getString();
 
     if (m_localPlayer)
-        gameworld::setLocalPlayerId(*m_localPlayer, playerId);
+        m_localPlayer->setId(playerId);
     m_game.setServerBeat(serverBeat);
     m_game.setCanReportBugs(canReportBugs);
     m_game.processLogin();

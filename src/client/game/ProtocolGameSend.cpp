@@ -1,6 +1,7 @@
 #include "client/game/ProtocolGame.h"
 
 #include "client/common/Position.h"
+#include "client/world/Outfit.h"
 
 #include "framework/core/Logger.h"
 #include "framework/net/OutputMessage.h"
@@ -62,6 +63,7 @@ enum ClientOpcode : uint8_t
     BrowseField = 0xCB,
     SeekInContainer = 0xCC,
     RequestOutfit = 0xD2,
+    ChangeOutfit = 0xD3,
     AddVip = 0xDC,
     RemoveVip = 0xDD,
     EditVip = 0xDE,
@@ -550,6 +552,35 @@ void ProtocolGame::sendSeekInContainer(uint8_t containerId, uint16_t index)
 void ProtocolGame::sendRequestOutfit()
 {
     sendOpcode(RequestOutfit);
+}
+
+void ProtocolGame::sendChangeOutfit(const Outfit& outfit)
+{
+    auto msg = createMessage();
+    msg->addU16(ChangeOutfit);
+    msg->addU16(uint16_t(outfit.getId()));
+    msg->addU8(uint8_t(outfit.getHead()));
+    msg->addU8(uint8_t(outfit.getBody()));
+    msg->addU8(uint8_t(outfit.getLegs()));
+    msg->addU8(uint8_t(outfit.getFeet()));
+    msg->addU8(uint8_t(outfit.getAddons()));
+    msg->addU8(uint8_t(outfit.getHeadEffect()));
+    msg->addU8(uint8_t(outfit.getBodyEffect()));
+    msg->addU8(uint8_t(outfit.getLegsEffect()));
+    msg->addU8(uint8_t(outfit.getFeetEffect()));
+    msg->addU16(uint16_t(outfit.getMount()));
+    msg->addU8(uint8_t(outfit.getMountHead()));
+    msg->addU8(uint8_t(outfit.getMountBody()));
+    msg->addU8(uint8_t(outfit.getMountLegs()));
+    msg->addU8(uint8_t(outfit.getMountFeet()));
+    msg->addU8(uint8_t(outfit.getMountHeadEffect()));
+    msg->addU8(uint8_t(outfit.getMountBodyEffect()));
+    msg->addU8(uint8_t(outfit.getMountLegsEffect()));
+    msg->addU8(uint8_t(outfit.getMountFeetEffect()));
+    msg->addU16(uint16_t(outfit.getCompanion()));
+    msg->addU8(uint8_t(outfit.getFootprint()));
+    msg->addU16(uint16_t(outfit.getWings()));
+    send(msg);
 }
 
 void ProtocolGame::sendAddVip(const std::string& name)

@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include "client/common/Position.h"
+#include "client/world/Outfit.h"
 
 #include "framework/core/Logger.h"
 
@@ -17,6 +18,35 @@ const Position kTo(0x0102, 0x0304, 5);
 // kFrom and kTo as the wire has them: u16 x, u16 y, u8 z.
 const std::string kFromBytes = "34 12 78 56 07";
 const std::string kToBytes = "02 01 04 03 05";
+
+/// Every field of the outfit request set to a value of its own.
+Outfit distinctOutfit()
+{
+    Outfit outfit;
+    outfit.setId(0x0102);
+    outfit.setHead(3);
+    outfit.setBody(4);
+    outfit.setLegs(5);
+    outfit.setFeet(6);
+    outfit.setAddons(7);
+    outfit.setHeadEffect(8);
+    outfit.setBodyEffect(9);
+    outfit.setLegsEffect(10);
+    outfit.setFeetEffect(11);
+    outfit.setMount(0x0C0D);
+    outfit.setMountHead(14);
+    outfit.setMountBody(15);
+    outfit.setMountLegs(16);
+    outfit.setMountFeet(17);
+    outfit.setMountHeadEffect(18);
+    outfit.setMountBodyEffect(19);
+    outfit.setMountLegsEffect(20);
+    outfit.setMountFeetEffect(21);
+    outfit.setCompanion(0x1617);
+    outfit.setFootprint(24);
+    outfit.setWings(0x191A);
+    return outfit;
+}
 
 struct RequestCase
 {
@@ -130,6 +160,8 @@ TEST_F(ProtocolGameSendTest, EveryRequestWritesItsOpcodeAndFieldsInOrder)
         {"browse field", [](ProtocolGame& p) { p.sendBrowseField(kTo); }, "CB 00 " + kToBytes},
         {"seek in container", [](ProtocolGame& p) { p.sendSeekInContainer(6, 0x0102); }, "CC 00 06 02 01"},
         {"request outfit", [](ProtocolGame& p) { p.sendRequestOutfit(); }, "D2 00"},
+        {"change outfit", [](ProtocolGame& p) { p.sendChangeOutfit(distinctOutfit()); },
+         "D3 00 02 01 03 04 05 06 07 08 09 0A 0B 0D 0C 0E 0F 10 11 12 13 14 15 17 16 18 1A 19"},
         {"add VIP", [](ProtocolGame& p) { p.sendAddVip("Bo"); }, "DC 00 02 00 42 6F"},
         {"remove VIP", [](ProtocolGame& p) { p.sendRemoveVip(0x10000001); }, "DD 00 01 00 00 10"},
         {"edit VIP", [](ProtocolGame& p) { p.sendEditVip(0x10000001, "x", 3, true, false); },
