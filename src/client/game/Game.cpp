@@ -359,6 +359,11 @@ void Game::dropProtocolGame(bool disconnect)
 {
     ProtocolGamePtr protocol = std::move(m_protocolGame);
     m_protocolGame = nullptr;
-    if (disconnect)
+    if (!disconnect)
+        return;
+    try {
         protocol->disconnect();
+    } catch (const std::exception& e) {
+        g_logger.error("failed to close the game connection: {}", e.what());
+    }
 }

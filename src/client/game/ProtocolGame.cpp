@@ -179,7 +179,15 @@ void ProtocolGame::sendLoginPacket(uint32_t challengeTimestamp, uint8_t challeng
     msg->addU8(challengeRandom);
     msg->addU8(m_game.isRecording() && !m_game.isSpectating() ? 1 : 0);
     msg->addPaddingBytes(keySize - (msg->getMessageSize() - blockStart));
-    msg->encryptRsa();
+    try {
+        msg->encryptRsa();
+    } catch (...) {
+        // The block is still plain text: nothing of it may outlive the failure.
+        msg->reset();
+        msg->addPaddingBytes(OutputMessage::BUFFER_MAXSIZE - OutputMessage::MAX_HEADER_SIZE);
+        wipeCredentials();
+        throw;
+    }
     wipeCredentials();
 
     enableChecksum();

@@ -147,7 +147,6 @@ protected:
     void onError(const std::error_code& error) override;
 
 private:
-    void sendOpcode(uint8_t opcode);
     void storeLogin(const std::string& accountName, const std::string& accountPassword, const std::string& token,
                     bool spectate, const std::string& characterName);
     void wipeCredentials();

@@ -94,11 +94,54 @@ bool isMessageModeWithChannel(uint8_t mode)
 }
 
 /// A position followed by the thing's id and stack position: how a request names a thing.
-void addThingReference(const OutputMessagePtr& msg, const Position& position, uint16_t thingId, uint8_t stackPos)
+struct ThingReference
 {
-    ProtocolGame::addPosition(msg, position);
-    msg->addU16(thingId);
-    msg->addU8(stackPos);
+    const Position& position;
+    uint16_t thingId;
+    uint8_t stackPos;
+};
+
+// The wire width of a field is the width of its type; callers pass the types of the table.
+void addField(OutputMessage& msg, uint8_t value)
+{
+    msg.addU8(value);
+}
+void addField(OutputMessage& msg, uint16_t value)
+{
+    msg.addU16(value);
+}
+void addField(OutputMessage& msg, uint32_t value)
+{
+    msg.addU32(value);
+}
+void addField(OutputMessage& msg, bool value)
+{
+    msg.addU8(value ? 1 : 0);
+}
+void addField(OutputMessage& msg, const std::string& value)
+{
+    msg.addString(value);
+}
+void addField(OutputMessage& msg, const Position& position)
+{
+    msg.addU16(uint16_t(position.x));
+    msg.addU16(uint16_t(position.y));
+    msg.addU8(uint8_t(position.z));
+}
+void addField(OutputMessage& msg, const ThingReference& thing)
+{
+    addField(msg, thing.position);
+    addField(msg, thing.thingId);
+    addField(msg, thing.stackPos);
+}
+
+/// One request: the opcode, then the fields in order.
+template <typename... Fields> void request(ProtocolGame& protocol, uint8_t opcode, const Fields&... fields)
+{
+    const OutputMessagePtr msg = ProtocolGame::createMessage();
+    msg->addU16(opcode);
+    (addField(*msg, fields), ...);
+    protocol.send(msg);
 }
 
 } // namespace
@@ -110,68 +153,47 @@ OutputMessagePtr ProtocolGame::createMessage()
 
 void ProtocolGame::addPosition(const OutputMessagePtr& msg, const Position& position)
 {
-    msg->addU16(uint16_t(position.x));
-    msg->addU16(uint16_t(position.y));
-    msg->addU8(uint8_t(position.z));
-}
-
-void ProtocolGame::sendOpcode(uint8_t opcode)
-{
-    auto msg = createMessage();
-    msg->addU16(opcode);
-    send(msg);
+    addField(*msg, position);
 }
 
 void ProtocolGame::sendLogout()
 {
-    sendOpcode(Logout);
+    request(*this, Logout);
 }
 
 void ProtocolGame::sendPing()
 {
-    sendOpcode(Ping);
+    request(*this, Ping);
 }
 
 void ProtocolGame::sendPingBack()
 {
-    sendOpcode(PingBack);
+    request(*this, PingBack);
 }
 
 void ProtocolGame::sendRequestInfo(uint32_t first, uint8_t second)
 {
-    auto msg = createMessage();
-    msg->addU16(RequestInfo);
-    msg->addU32(first);
-    msg->addU8(second);
-    send(msg);
+    request(*this, RequestInfo, first, second);
 }
 
 void ProtocolGame::sendHardwareInformation(const std::string& first, const std::string& second,
                                            const std::string& third, const std::string& fourth, uint8_t fifth,
                                            uint8_t sixth)
 {
-    auto msg = createMessage();
-    msg->addU16(HardwareInformation);
-    msg->addString(first);
-    msg->addString(second);
-    msg->addString(third);
-    msg->addString(fourth);
-    msg->addU8(fifth);
-    msg->addU8(sixth);
-    send(msg);
+    request(*this, HardwareInformation, first, second, third, fourth, fifth, sixth);
 }
 
 void ProtocolGame::sendMapRefreshRequest()
 {
-    sendOpcode(MapRefresh);
+    request(*this, MapRefresh);
 }
 
 void ProtocolGame::sendAutoWalk(const Position& destination, bool flag, const std::vector<int>& steps)
 {
-    auto msg = createMessage();
+    const OutputMessagePtr msg = createMessage();
     msg->addU16(AutoWalk);
-    addPosition(msg, destination);
-    msg->addU8(flag ? 1 : 0);
+    addField(*msg, destination);
+    addField(*msg, flag);
     msg->addU8(uint8_t(steps.size()));
     for (const int direction : steps)
         msg->addU8(direction >= 0 && direction < int(kStepCodes.size()) ? kStepCodes[size_t(direction)] : 0);
@@ -181,183 +203,117 @@ void ProtocolGame::sendAutoWalk(const Position& destination, bool flag, const st
 void ProtocolGame::sendWalk(int direction)
 {
     if (direction >= 0 && direction < int(kWalkOpcodes.size()))
-        sendOpcode(kWalkOpcodes[size_t(direction)]);
+        request(*this, kWalkOpcodes[size_t(direction)]);
 }
 
 void ProtocolGame::sendStop()
 {
-    sendOpcode(Stop);
+    request(*this, Stop);
 }
 
 void ProtocolGame::sendTurn(int direction)
 {
     if (direction >= 0 && direction < int(kTurnOpcodes.size()))
-        sendOpcode(kTurnOpcodes[size_t(direction)]);
+        request(*this, kTurnOpcodes[size_t(direction)]);
 }
 
 void ProtocolGame::sendEquipItem(uint16_t itemId, uint8_t countOrSubType)
 {
-    auto msg = createMessage();
-    msg->addU16(EquipItem);
-    msg->addU16(itemId);
-    msg->addU8(countOrSubType);
-    send(msg);
+    request(*this, EquipItem, itemId, countOrSubType);
 }
 
 void ProtocolGame::sendMove(const Position& from, uint16_t thingId, uint8_t stackPos, const Position& to,
                             uint32_t count)
 {
-    auto msg = createMessage();
-    msg->addU16(Move);
-    addThingReference(msg, from, thingId, stackPos);
-    addPosition(msg, to);
-    msg->addU32(count);
-    send(msg);
+    request(*this, Move, ThingReference{from, thingId, stackPos}, to, count);
 }
 
 void ProtocolGame::sendBuyItem(uint16_t itemId, uint32_t countOrSubType, uint32_t amount, bool first, bool second)
 {
-    auto msg = createMessage();
-    msg->addU16(BuyItem);
-    msg->addU16(itemId);
-    msg->addU32(countOrSubType);
-    msg->addU32(amount);
-    msg->addU8(first ? 1 : 0);
-    msg->addU8(second ? 1 : 0);
-    send(msg);
+    request(*this, BuyItem, itemId, countOrSubType, amount, first, second);
 }
 
 void ProtocolGame::sendSellItem(uint16_t itemId, uint32_t subType, uint16_t amount, bool flag)
 {
-    auto msg = createMessage();
-    msg->addU16(SellItem);
-    msg->addU16(itemId);
-    msg->addU32(subType);
-    msg->addU16(amount);
-    msg->addU8(flag ? 1 : 0);
-    send(msg);
+    request(*this, SellItem, itemId, subType, amount, flag);
 }
 
 void ProtocolGame::sendCloseNpcTrade()
 {
-    sendOpcode(CloseNpcTrade);
+    request(*this, CloseNpcTrade);
 }
 
 void ProtocolGame::sendRequestTrade(const Position& position, uint16_t thingId, uint8_t stackPos, uint32_t creatureId)
 {
-    auto msg = createMessage();
-    msg->addU16(RequestTrade);
-    addThingReference(msg, position, thingId, stackPos);
-    msg->addU32(creatureId);
-    send(msg);
+    request(*this, RequestTrade, ThingReference{position, thingId, stackPos}, creatureId);
 }
 
 void ProtocolGame::sendInspectTrade(uint8_t first, uint8_t second)
 {
-    auto msg = createMessage();
-    msg->addU16(InspectTrade);
-    msg->addU8(first);
-    msg->addU8(second);
-    send(msg);
+    request(*this, InspectTrade, first, second);
 }
 
 void ProtocolGame::sendAcceptTrade()
 {
-    sendOpcode(AcceptTrade);
+    request(*this, AcceptTrade);
 }
 
 void ProtocolGame::sendRejectTrade()
 {
-    sendOpcode(RejectTrade);
+    request(*this, RejectTrade);
 }
 
 void ProtocolGame::sendUseItem(const Position& position, uint16_t thingId, uint8_t stackPos, uint8_t containerId,
                                uint8_t extra)
 {
-    auto msg = createMessage();
-    msg->addU16(UseItem);
-    addThingReference(msg, position, thingId, stackPos);
-    msg->addU8(containerId);
-    msg->addU8(extra);
-    send(msg);
+    request(*this, UseItem, ThingReference{position, thingId, stackPos}, containerId, extra);
 }
 
 void ProtocolGame::sendUseItemWith(const Position& position, uint16_t thingId, uint8_t stackPos,
                                    const Position& toPosition, uint16_t toThingId, uint8_t toStackPos)
 {
-    auto msg = createMessage();
-    msg->addU16(UseItemWith);
-    addThingReference(msg, position, thingId, stackPos);
-    addThingReference(msg, toPosition, toThingId, toStackPos);
-    send(msg);
+    request(*this, UseItemWith, ThingReference{position, thingId, stackPos},
+            ThingReference{toPosition, toThingId, toStackPos});
 }
 
 void ProtocolGame::sendUseOnCreature(const Position& position, uint16_t thingId, uint8_t stackPos, uint32_t creatureId)
 {
-    auto msg = createMessage();
-    msg->addU16(UseOnCreature);
-    addThingReference(msg, position, thingId, stackPos);
-    msg->addU32(creatureId);
-    send(msg);
+    request(*this, UseOnCreature, ThingReference{position, thingId, stackPos}, creatureId);
 }
 
 void ProtocolGame::sendRotate(const Position& position, uint16_t thingId, uint8_t stackPos)
 {
-    auto msg = createMessage();
-    msg->addU16(Rotate);
-    addThingReference(msg, position, thingId, stackPos);
-    send(msg);
+    request(*this, Rotate, ThingReference{position, thingId, stackPos});
 }
 
 void ProtocolGame::sendClose(uint8_t containerId)
 {
-    auto msg = createMessage();
-    msg->addU16(CloseContainer);
-    msg->addU8(containerId);
-    send(msg);
+    request(*this, CloseContainer, containerId);
 }
 
 void ProtocolGame::sendOpenParentContainer(uint8_t containerId)
 {
-    auto msg = createMessage();
-    msg->addU16(OpenParentContainer);
-    msg->addU8(containerId);
-    send(msg);
+    request(*this, OpenParentContainer, containerId);
 }
 
 void ProtocolGame::sendEditText(uint32_t windowId, const std::string& text)
 {
-    auto msg = createMessage();
-    msg->addU16(EditText);
-    msg->addU32(windowId);
-    msg->addString(text);
-    send(msg);
+    request(*this, EditText, windowId, text);
 }
 
 void ProtocolGame::sendEditList(uint8_t listId, uint32_t windowId, const std::string& text)
 {
-    auto msg = createMessage();
-    msg->addU16(EditList);
-    msg->addU8(listId);
-    msg->addU32(windowId);
-    msg->addString(text);
-    send(msg);
+    request(*this, EditList, listId, windowId, text);
 }
 
 void ProtocolGame::sendLook(const Position& position, uint16_t thingId, uint8_t stackPos)
 {
-    auto msg = createMessage();
-    msg->addU16(Look);
-    addThingReference(msg, position, thingId, stackPos);
-    send(msg);
+    request(*this, Look, ThingReference{position, thingId, stackPos});
 }
 
 void ProtocolGame::sendLookCreature(uint32_t creatureId)
 {
-    auto msg = createMessage();
-    msg->addU16(LookCreature);
-    msg->addU32(creatureId);
-    send(msg);
+    request(*this, LookCreature, creatureId);
 }
 
 void ProtocolGame::sendTalk(uint8_t mode, uint16_t channelId, const std::string& receiver, const std::string& message)
@@ -368,297 +324,194 @@ void ProtocolGame::sendTalk(uint8_t mode, uint16_t channelId, const std::string&
         g_logger.traceError("message too large");
         return;
     }
-    auto msg = createMessage();
-    msg->addU16(Talk);
-    msg->addU8(mode);
     if (isMessageModeWithReceiver(mode))
-        msg->addString(receiver);
+        request(*this, Talk, mode, receiver, message);
     else if (isMessageModeWithChannel(mode))
-        msg->addU16(channelId);
-    msg->addString(message);
-    send(msg);
+        request(*this, Talk, mode, channelId, message);
+    else
+        request(*this, Talk, mode, message);
 }
 
 void ProtocolGame::sendRequestChannels()
 {
-    sendOpcode(RequestChannels);
+    request(*this, RequestChannels);
 }
 
 void ProtocolGame::sendJoinChannel(uint16_t channelId)
 {
-    auto msg = createMessage();
-    msg->addU16(JoinChannel);
-    msg->addU16(channelId);
-    send(msg);
+    request(*this, JoinChannel, channelId);
 }
 
 void ProtocolGame::sendLeaveChannel(uint16_t channelId)
 {
-    auto msg = createMessage();
-    msg->addU16(LeaveChannel);
-    msg->addU16(channelId);
-    send(msg);
+    request(*this, LeaveChannel, channelId);
 }
 
 void ProtocolGame::sendOpenPrivateChannel(const std::string& receiver)
 {
-    auto msg = createMessage();
-    msg->addU16(OpenPrivateChannel);
-    msg->addString(receiver);
-    send(msg);
+    request(*this, OpenPrivateChannel, receiver);
 }
 
 void ProtocolGame::sendCloseNpcChannel()
 {
-    sendOpcode(CloseNpcChannel);
+    request(*this, CloseNpcChannel);
 }
 
 void ProtocolGame::sendChangeFightModes(uint8_t chaseMode, bool safeFight, uint8_t pvpMode)
 {
-    auto msg = createMessage();
-    msg->addU16(ChangeFightModes);
-    msg->addU8(chaseMode);
-    msg->addU8(safeFight ? 1 : 0);
-    msg->addU8(pvpMode);
-    send(msg);
+    request(*this, ChangeFightModes, chaseMode, safeFight, pvpMode);
 }
 
 void ProtocolGame::sendAttack(uint32_t creatureId, uint32_t sequence)
 {
-    auto msg = createMessage();
-    msg->addU16(Attack);
-    msg->addU32(creatureId);
-    msg->addU32(sequence);
-    send(msg);
+    request(*this, Attack, creatureId, sequence);
 }
 
 void ProtocolGame::sendFollow(uint32_t creatureId, uint32_t sequence)
 {
-    auto msg = createMessage();
-    msg->addU16(Follow);
-    msg->addU32(creatureId);
-    msg->addU32(sequence);
-    send(msg);
+    request(*this, Follow, creatureId, sequence);
 }
 
 void ProtocolGame::sendPartyInvite(uint32_t creatureId)
 {
-    auto msg = createMessage();
-    msg->addU16(PartyInvite);
-    msg->addU32(creatureId);
-    send(msg);
+    request(*this, PartyInvite, creatureId);
 }
 
 void ProtocolGame::sendPartyJoin(uint32_t creatureId)
 {
-    auto msg = createMessage();
-    msg->addU16(PartyJoin);
-    msg->addU32(creatureId);
-    send(msg);
+    request(*this, PartyJoin, creatureId);
 }
 
 void ProtocolGame::sendPartyRevokeInvitation(uint32_t creatureId)
 {
-    auto msg = createMessage();
-    msg->addU16(PartyRevokeInvitation);
-    msg->addU32(creatureId);
-    send(msg);
+    request(*this, PartyRevokeInvitation, creatureId);
 }
 
 void ProtocolGame::sendPartyPassLeadership(uint32_t creatureId)
 {
-    auto msg = createMessage();
-    msg->addU16(PartyPassLeadership);
-    msg->addU32(creatureId);
-    send(msg);
+    request(*this, PartyPassLeadership, creatureId);
 }
 
 void ProtocolGame::sendPartyLeave()
 {
-    sendOpcode(PartyLeave);
+    request(*this, PartyLeave);
 }
 
 void ProtocolGame::sendPartyShareExperience(bool active)
 {
-    auto msg = createMessage();
-    msg->addU16(PartyShareExperience);
-    msg->addU8(active ? 1 : 0);
-    send(msg);
+    request(*this, PartyShareExperience, active);
 }
 
 void ProtocolGame::sendSpectate(uint8_t action, const std::string& name, bool allowed)
 {
-    auto msg = createMessage();
-    msg->addU16(Spectate);
-    msg->addU8(action);
     if (action == 0)
-        msg->addString(name);
+        request(*this, Spectate, action, name);
     else if (action == 2)
-        msg->addU8(allowed ? 1 : 0);
-    send(msg);
+        request(*this, Spectate, action, allowed);
+    else
+        request(*this, Spectate, action);
 }
 
 void ProtocolGame::sendOpenOwnChannel()
 {
-    sendOpcode(OpenOwnChannel);
+    request(*this, OpenOwnChannel);
 }
 
 void ProtocolGame::sendInviteToOwnChannel(const std::string& name)
 {
-    auto msg = createMessage();
-    msg->addU16(InviteToOwnChannel);
-    msg->addString(name);
-    send(msg);
+    request(*this, InviteToOwnChannel, name);
 }
 
 void ProtocolGame::sendExcludeFromOwnChannel(const std::string& name)
 {
-    auto msg = createMessage();
-    msg->addU16(ExcludeFromOwnChannel);
-    msg->addString(name);
-    send(msg);
+    request(*this, ExcludeFromOwnChannel, name);
 }
 
 void ProtocolGame::sendCancelAttackAndFollow()
 {
-    sendOpcode(CancelAttackAndFollow);
+    request(*this, CancelAttackAndFollow);
 }
 
 void ProtocolGame::sendRefreshContainer(uint8_t containerId)
 {
-    auto msg = createMessage();
-    msg->addU16(RefreshContainer);
-    msg->addU8(containerId);
-    send(msg);
+    request(*this, RefreshContainer, containerId);
 }
 
 void ProtocolGame::sendBrowseField(const Position& position)
 {
-    auto msg = createMessage();
-    msg->addU16(BrowseField);
-    addPosition(msg, position);
-    send(msg);
+    request(*this, BrowseField, position);
 }
 
 void ProtocolGame::sendSeekInContainer(uint8_t containerId, uint16_t index)
 {
-    auto msg = createMessage();
-    msg->addU16(SeekInContainer);
-    msg->addU8(containerId);
-    msg->addU16(index);
-    send(msg);
+    request(*this, SeekInContainer, containerId, index);
 }
 
 void ProtocolGame::sendRequestOutfit()
 {
-    sendOpcode(RequestOutfit);
+    request(*this, RequestOutfit);
 }
 
 void ProtocolGame::sendChangeOutfit(const Outfit& outfit)
 {
-    auto msg = createMessage();
-    msg->addU16(ChangeOutfit);
-    msg->addU16(uint16_t(outfit.getId()));
-    msg->addU8(uint8_t(outfit.getHead()));
-    msg->addU8(uint8_t(outfit.getBody()));
-    msg->addU8(uint8_t(outfit.getLegs()));
-    msg->addU8(uint8_t(outfit.getFeet()));
-    msg->addU8(uint8_t(outfit.getAddons()));
-    msg->addU8(uint8_t(outfit.getHeadEffect()));
-    msg->addU8(uint8_t(outfit.getBodyEffect()));
-    msg->addU8(uint8_t(outfit.getLegsEffect()));
-    msg->addU8(uint8_t(outfit.getFeetEffect()));
-    msg->addU16(uint16_t(outfit.getMount()));
-    msg->addU8(uint8_t(outfit.getMountHead()));
-    msg->addU8(uint8_t(outfit.getMountBody()));
-    msg->addU8(uint8_t(outfit.getMountLegs()));
-    msg->addU8(uint8_t(outfit.getMountFeet()));
-    msg->addU8(uint8_t(outfit.getMountHeadEffect()));
-    msg->addU8(uint8_t(outfit.getMountBodyEffect()));
-    msg->addU8(uint8_t(outfit.getMountLegsEffect()));
-    msg->addU8(uint8_t(outfit.getMountFeetEffect()));
-    msg->addU16(uint16_t(outfit.getCompanion()));
-    msg->addU8(uint8_t(outfit.getFootprint()));
-    msg->addU16(uint16_t(outfit.getWings()));
-    send(msg);
+    // Every outfit field is kept as a number; the wire takes each at its own width.
+    const auto u8 = [](int32_t value) { return uint8_t(value); };
+    const auto u16 = [](int32_t value) { return uint16_t(value); };
+    request(*this, ChangeOutfit, u16(outfit.getId()), u8(outfit.getHead()), u8(outfit.getBody()), u8(outfit.getLegs()),
+            u8(outfit.getFeet()), u8(outfit.getAddons()), u8(outfit.getHeadEffect()), u8(outfit.getBodyEffect()),
+            u8(outfit.getLegsEffect()), u8(outfit.getFeetEffect()), u16(outfit.getMount()), u8(outfit.getMountHead()),
+            u8(outfit.getMountBody()), u8(outfit.getMountLegs()), u8(outfit.getMountFeet()),
+            u8(outfit.getMountHeadEffect()), u8(outfit.getMountBodyEffect()), u8(outfit.getMountLegsEffect()),
+            u8(outfit.getMountFeetEffect()), u16(outfit.getCompanion()), u8(outfit.getFootprint()),
+            u16(outfit.getWings()));
 }
 
 void ProtocolGame::sendAddVip(const std::string& name)
 {
-    auto msg = createMessage();
-    msg->addU16(AddVip);
-    msg->addString(name);
-    send(msg);
+    request(*this, AddVip, name);
 }
 
 void ProtocolGame::sendRemoveVip(uint32_t playerId)
 {
-    auto msg = createMessage();
-    msg->addU16(RemoveVip);
-    msg->addU32(playerId);
-    send(msg);
+    request(*this, RemoveVip, playerId);
 }
 
 void ProtocolGame::sendEditVip(uint32_t playerId, const std::string& description, uint32_t icon, bool first,
                                bool second)
 {
-    auto msg = createMessage();
-    msg->addU16(EditVip);
-    msg->addU32(playerId);
-    msg->addString(description);
-    msg->addU32(icon);
-    msg->addU8(first ? 1 : 0);
-    msg->addU8(second ? 1 : 0);
-    send(msg);
+    request(*this, EditVip, playerId, description, icon, first, second);
 }
 
 void ProtocolGame::sendReportBug(uint8_t category, const std::string& comment, const Position& position)
 {
-    auto msg = createMessage();
-    msg->addU16(ReportBug);
-    msg->addU8(category);
-    msg->addString(comment);
     if (category == 0)
-        addPosition(msg, position);
-    send(msg);
+        request(*this, ReportBug, category, comment, position);
+    else
+        request(*this, ReportBug, category, comment);
 }
 
 void ProtocolGame::sendDebugReport(const std::string& first, const std::string& second, const std::string& third,
                                    const std::string& fourth)
 {
-    auto msg = createMessage();
-    msg->addU16(DebugReport);
-    msg->addString(first);
-    msg->addString(second);
-    msg->addString(third);
-    msg->addString(fourth);
-    send(msg);
+    request(*this, DebugReport, first, second, third, fourth);
 }
 
 void ProtocolGame::sendRequestQuestLog()
 {
-    sendOpcode(RequestQuestLog);
+    request(*this, RequestQuestLog);
 }
 
 void ProtocolGame::sendRequestQuestLine(uint16_t questId)
 {
-    auto msg = createMessage();
-    msg->addU16(RequestQuestLine);
-    msg->addU16(questId);
-    send(msg);
+    request(*this, RequestQuestLine, questId);
 }
 
 void ProtocolGame::sendRecordingSignatureRequest()
 {
-    sendOpcode(RecordingSignature);
+    request(*this, RecordingSignature);
 }
 
 void ProtocolGame::sendRequestItemInfo(uint8_t subType, uint16_t itemId, uint8_t index)
 {
-    auto msg = createMessage();
-    msg->addU16(RequestItemInfo);
-    msg->addU8(subType);
-    msg->addU16(itemId);
-    msg->addU8(index);
-    send(msg);
+    request(*this, RequestItemInfo, subType, itemId, index);
 }
