@@ -2,6 +2,9 @@
 #include "GameTestSupport.h"
 #include "framework/net/LoopbackPeer.h"
 
+#include "client/world/LocalPlayer.h"
+#include "client/world/WorldHooks.h"
+
 #include "framework/core/Logger.h"
 #include "framework/net/Connection.h"
 #include "framework/util/checksum.h"
@@ -311,4 +314,19 @@ TEST_F(GameTest, AResetRestoresTheInitialStateButKeepsTheNames)
     EXPECT_TRUE(game().isSafeFight());
     EXPECT_EQ(game().getCharacterName(), "Knight");
     EXPECT_TRUE(game().getProtocolGame());
+}
+
+TEST_F(GameTest, TheWorldFindsTheLocalPlayerThroughTheGameOnceItIsInitialised)
+{
+    game().init();
+    EXPECT_FALSE(world::localPlayer());
+    login();
+    ASSERT_TRUE(game().getLocalPlayer());
+    EXPECT_EQ(world::localPlayer(), game().getLocalPlayer());
+    game().enableTileThingLuaCallback(true);
+    EXPECT_TRUE(worldHooks()->isTileThingLuaCallbackEnabled());
+
+    game().cancelLogin();
+    game().terminate();
+    EXPECT_EQ(worldHooks(), nullptr);
 }
