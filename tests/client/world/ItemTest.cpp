@@ -33,7 +33,7 @@ TEST_F(ItemTest, StackablePatternsFollowTheCount)
         int count;
         int x;
         int y;
-    } cases[] = {{0, 0, 0},  {1, 0, 0},  {4, 3, 0},  {5, 0, 1},  {7, 0, 1},  {9, 0, 1},   {10, 1, 1},
+    } cases[] = {{0, 0, 0},  {1, 0, 0},  {4, 3, 0},  {5, 0, 1},  {7, 0, 1},   {9, 0, 1}, {10, 1, 1},
                  {24, 1, 1}, {25, 2, 1}, {49, 2, 1}, {50, 3, 1}, {100, 3, 1}, {-1, 3, 1}};
     ItemPtr coins = item(ids::Coins);
     for (const auto& c : cases) {
@@ -51,13 +51,12 @@ TEST_F(ItemTest, FluidPatternsFollowTheColourOfTheSubType)
         int x;
         int y;
     } cases[] = {
-        {ids::Flask, 2, 3, 1},  // colour 7
-        {ids::Flask, 5, 2, 0},  // colour 2
-        {ids::Flask, 8, 1, 1},  // colour 5
-        {ids::Flask, 17, 3, 0}, // colour 3
-        {ids::Flask, 18, 0, 0}, {ids::Flask, -3, 0, 0},
-        {ids::Splash, 2, 3, 1}, // y = 1 mod 2
-        {ids::Splash, 9, 2, 1}, // colour 6
+        {ids::Flask, 2, 3, 1},                                                  // colour 7
+        {ids::Flask, 5, 2, 0},                                                  // colour 2
+        {ids::Flask, 8, 1, 1},                                                  // colour 5
+        {ids::Flask, 17, 3, 0},                                                 // colour 3
+        {ids::Flask, 18, 0, 0}, {ids::Flask, -3, 0, 0}, {ids::Splash, 2, 3, 1}, // y = 1 mod 2
+        {ids::Splash, 9, 2, 1},                                                 // colour 6
     };
     for (const auto& c : cases) {
         ItemPtr fluid = item(c.id);

@@ -26,33 +26,33 @@
 namespace ids {
 enum : uint16_t
 {
-    Ground = 100,      ///< ground of speed 150, minimap colour 12, elevation 3
-    Border = 101,      ///< border, minimap colour 30
-    Bottom = 102,      ///< bottom item, blocks projectiles
-    Top = 103,         ///< top item
-    Common = 104,      ///< plain item
-    Other = 105,       ///< plain item
-    Fixed = 106,       ///< plain, not moveable
-    Splash = 107,      ///< splash, fluid patterns 4 x 2
-    Wall = 108,        ///< plain, blocks projectiles
-    Blocking = 109,    ///< plain, not walkable, not pathable
-    Raised = 110,      ///< plain with elevation 10
-    Coins = 111,       ///< stackable with patterns 4 x 2
-    Flask = 112,       ///< fluid container with patterns 4 x 4
-    Lamp = 113,        ///< hangable with pattern x 3
-    HookSouth = 114,   ///< plain with a south hook
-    HookEast = 115,    ///< plain with an east hook
-    GroundTop = 116,   ///< ground and top item at once
-    Torch = 117,       ///< plain with 4 asynchronous phases
-    Patterned = 118,   ///< plain with patterns 2 x 3 x 1
-    FullGround = 119,  ///< full ground
-    Glass = 120,       ///< translucent plain
-    Lever = 121,       ///< plain, force use
-    Decor = 122,       ///< plain, ignore look
-    Rope = 123,        ///< hangable with pattern x 1
-    Lantern = 124,     ///< plain, gives light
+    Ground = 100,         ///< ground of speed 150, minimap colour 12, elevation 3
+    Border = 101,         ///< border, minimap colour 30
+    Bottom = 102,         ///< bottom item, blocks projectiles
+    Top = 103,            ///< top item
+    Common = 104,         ///< plain item
+    Other = 105,          ///< plain item
+    Fixed = 106,          ///< plain, not moveable
+    Splash = 107,         ///< splash, fluid patterns 4 x 2
+    Wall = 108,           ///< plain, blocks projectiles
+    Blocking = 109,       ///< plain, not walkable, not pathable
+    Raised = 110,         ///< plain with elevation 10
+    Coins = 111,          ///< stackable with patterns 4 x 2
+    Flask = 112,          ///< fluid container with patterns 4 x 4
+    Lamp = 113,           ///< hangable with pattern x 3
+    HookSouth = 114,      ///< plain with a south hook
+    HookEast = 115,       ///< plain with an east hook
+    GroundTop = 116,      ///< ground and top item at once
+    Torch = 117,          ///< plain with 4 asynchronous phases
+    Patterned = 118,      ///< plain with patterns 2 x 3 x 1
+    FullGround = 119,     ///< full ground
+    Glass = 120,          ///< translucent plain
+    Lever = 121,          ///< plain, force use
+    Decor = 122,          ///< plain, ignore look
+    Rope = 123,           ///< hangable with pattern x 1
+    Lantern = 124,        ///< plain, gives light
     DontHideGround = 125, ///< ground that never hides the floor below
-    Big = 126,         ///< plain of 2 x 2 tiles
+    Big = 126,            ///< plain of 2 x 2 tiles
 };
 } // namespace ids
 
@@ -190,12 +190,19 @@ public:
         Color color;
     };
 
-    void drawThingType(const ThingType& type, const ThingDraw& draw) override { things.push_back({type.getId(), draw}); }
-    int getExactSize(const ThingType&, int, int xPattern, int yPattern, int zPattern, int phase, FrameGroupType) override
+    void drawThingType(const ThingType& type, const ThingDraw& draw) override
+    {
+        things.push_back({type.getId(), draw});
+    }
+    int getExactSize(const ThingType&, int, int xPattern, int yPattern, int zPattern, int phase,
+                     FrameGroupType) override
     {
         return 1000 * xPattern + 100 * yPattern + 10 * zPattern + phase;
     }
-    void drawBoundingRect(const Rect& rect, int width, const Color& color) override { outlines.push_back({rect, width, color}); }
+    void drawBoundingRect(const Rect& rect, int width, const Color& color) override
+    {
+        outlines.push_back({rect, width, color});
+    }
     void drawText(const std::string& text, const std::string&, const Rect& rect, const Color& color) override
     {
         texts.push_back({text, rect, color});
@@ -223,7 +230,9 @@ protected:
 
     void TearDown() override
     {
-        g_dispatcher.poll();
+        // Runs out what tests left scheduled: pending events hold their objects.
+        for (int i = 0; i < 20; ++i)
+            advance(60000);
         g_map.terminate();
         g_map.setMinimap(nullptr);
         g_map.setCentralPosition(Position());

@@ -9,7 +9,10 @@ using ThingTest = MapTest;
 class PositionWatcher : public Item
 {
 public:
-    void onPositionChange(const Position& newPos, const Position& oldPos) override { changes.push_back({newPos, oldPos}); }
+    void onPositionChange(const Position& newPos, const Position& oldPos) override
+    {
+        changes.push_back({newPos, oldPos});
+    }
     std::vector<std::pair<Position, Position>> changes;
 };
 

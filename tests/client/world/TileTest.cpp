@@ -119,8 +119,8 @@ TEST_F(TileTest, EffectsStayOutOfTheStackAndTopEffectsGoFirst)
 TEST_F(TileTest, TopThingQueries)
 {
     auto creature = std::make_shared<TestCreature>(1);
-    ItemPtr ground = item(ids::Ground), fixed = item(ids::Fixed), splash = item(ids::Splash),
-            lever = item(ids::Lever), decor = item(ids::Decor), top = item(ids::Top), common = item(ids::Common);
+    ItemPtr ground = item(ids::Ground), fixed = item(ids::Fixed), splash = item(ids::Splash), lever = item(ids::Lever),
+            decor = item(ids::Decor), top = item(ids::Top), common = item(ids::Common);
 
     EXPECT_EQ(g_map.createTile(Position(1, 1, 7))->getTopThing(), nullptr);
 
@@ -201,7 +201,8 @@ TEST_F(TileTest, Walkability)
     }
     TilePtr blocked = tileWith({item(ids::Ground), creature(true, 1, false, false)}, Position(1, 2, 7));
     EXPECT_TRUE(blocked->hasBlockingCreature());
-    EXPECT_FALSE(tileWith({item(ids::Ground), creature(true, 5, false, false)}, Position(2, 2, 7))->hasBlockingCreature());
+    EXPECT_FALSE(
+        tileWith({item(ids::Ground), creature(true, 5, false, false)}, Position(2, 2, 7))->hasBlockingCreature());
 }
 
 TEST_F(TileTest, PlainFlagQueries)
