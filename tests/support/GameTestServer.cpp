@@ -132,16 +132,17 @@ struct GameTestServer::Impl
     void run()
     {
         for (;;) {
+            {
+                // A connection may have taken the wake-up that asked to stop.
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    return;
+            }
             pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR)
                 return;
             if (fds[1].revents)
                 drainWake();
-            {
-                std::lock_guard lock(mutex);
-                if (stopping)
-                    return;
-            }
             if (fds[0].revents & POLLIN) {
                 const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)

@@ -34,8 +34,8 @@ public:
         std::string address = "127.0.0.1";
         uint32_t challengeTimestamp = 0x5E1F2A3B;
         uint8_t challengeRandom = 0x9C;
-        /// Replaces the challenge's payload (sent with the checksum on and the encryption off, behind
-        /// the u16 inner length); for tests of a malformed first message. Sent as given: no inner length.
+        /// Replaces the whole first payload (the inner length, the opcode and the fields), which goes out
+        /// with the checksum on and the encryption off; for tests of a malformed first message.
         std::optional<std::string> firstPayload;
         /// Answer every ping request (0x1D) with a ping back (0x1E) on its own.
         bool answerPings = false;

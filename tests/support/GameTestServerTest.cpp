@@ -1,8 +1,9 @@
 #include "support/GameTestServer.h"
 
+#include "support/ChildProcess.h"
 #include "support/GameFrameCodec.h"
 #include "support/LittleEndian.h"
-#include "support/TestRsaKey.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 #include "framework/crypt/Crypt.h"
@@ -18,7 +19,7 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <set>
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -135,11 +136,12 @@ struct LoginFields
     int blockSize = 128;
 };
 
-LoginFields answering(const GameTestServer& server)
+/// Fields that answer the challenge of a server with these options.
+LoginFields answering(const GameTestServer::Options& options = {})
 {
     LoginFields fields;
-    fields.timestamp = server.options().challengeTimestamp;
-    fields.random = server.options().challengeRandom;
+    fields.timestamp = options.challengeTimestamp;
+    fields.random = options.challengeRandom;
     return fields;
 }
 
@@ -185,15 +187,15 @@ std::string loginFrame(const LoginFields& in)
 }
 
 /// Reads the challenge and checks its frame: checksum on, encryption off, inner length.
-void readChallenge(TinyClient& client, const GameTestServer& server)
+void readChallenge(TinyClient& client, const GameTestServer::Options& options = {})
 {
     const std::string body = client.readFrame();
     ASSERT_EQ(body.size(), 4u + 2 + 7);
     EXPECT_EQ(u32At(body, 0), zlibAdler(body.substr(4)));
     EXPECT_EQ(u16At(body, 4), 7);
     EXPECT_EQ(u16At(body, 6), 0x1F);
-    EXPECT_EQ(u32At(body, 8), server.options().challengeTimestamp);
-    EXPECT_EQ(uint8_t(body[12]), server.options().challengeRandom);
+    EXPECT_EQ(u32At(body, 8), options.challengeTimestamp);
+    EXPECT_EQ(uint8_t(body[12]), options.challengeRandom);
 }
 
 TEST(GameTestServerTest, LoginIsOpenedFieldByFieldThenBothDirectionsAreEncrypted)
@@ -206,9 +208,9 @@ TEST(GameTestServerTest, LoginIsOpenedFieldByFieldThenBothDirectionsAreEncrypted
     GameTestServer server(options);
     server.send(ServerMessage().textMessage(21, "queued before the login"));
     TinyClient client(server.port());
-    readChallenge(client, server);
+    readChallenge(client, server.options());
 
-    client.write(loginFrame(answering(server)));
+    client.write(loginFrame(answering(server.options())));
     const std::optional<LoginPacket> login = server.waitForLogin(5s);
     ASSERT_TRUE(login) << server.lastError();
     EXPECT_EQ(login->kind, 10);
@@ -256,8 +258,8 @@ TEST(GameTestServerTest, TokenLoginCarriesTheTokenInPlaceOfTheAccount)
 {
     GameTestServer server;
     TinyClient client(server.port());
-    readChallenge(client, server);
-    LoginFields fields = answering(server);
+    readChallenge(client, server.options());
+    LoginFields fields = answering(server.options());
     fields.token = "a-token";
     client.write(loginFrame(fields));
     const std::optional<LoginPacket> login = server.waitForLogin(5s);
@@ -287,8 +289,8 @@ TEST(GameTestServerTest, AFaultyLoginIsRefusedAndTheConnectionEnds)
         SCOPED_TRACE(c.error);
         {
             TinyClient client(server.port());
-            readChallenge(client, server);
-            LoginFields fields = answering(server);
+            readChallenge(client, server.options());
+            LoginFields fields = answering(server.options());
             c.change(fields);
             client.write(loginFrame(fields));
             EXPECT_FALSE(server.waitForLogin(5s));
@@ -446,6 +448,31 @@ TEST(GameTestServerTest, RequestsDecodeByTheirLayouts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(describeRequest(c.request), c.text);
+}
+
+TEST(GameTestServerTest, TheProgramLogsAnyAccountIntoItsWorldAndAnswersPings)
+{
+    TempDir folder;
+    ChildProcess program(VELMORA_TEST_SERVER_PROGRAM, {"--port", "0", "--name", "Tester", "--position", "200,210,7"},
+                         folder.path());
+    ASSERT_TRUE(program.waitForOutput("\n", 10s)) << program.errors();
+    const std::string listening = "listening on 127.0.0.1:";
+    ASSERT_EQ(program.output().rfind(listening, 0), 0u) << program.output();
+    const auto port = uint16_t(std::stoi(program.output().substr(listening.size())));
+
+    TinyClient client(port);
+    readChallenge(client);
+    client.write(loginFrame(answering()));
+    TestWorld world;
+    world.position = {200, 210, 7};
+    EXPECT_TRUE(client.readSealed(kKey) == world.loginSequence("Tester").bytes());
+    client.writeSealed(std::string("\x1D\x00", 2), kKey);
+    EXPECT_EQ(client.readSealed(kKey), ServerMessage().pingBack().bytes());
+    EXPECT_TRUE(program.waitForOutput("login of \"Tester\" at 200,210,7", 5s));
+    EXPECT_EQ(program.output().find("secret"), std::string::npos);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(10s), 0);
 }
 
 } // namespace
