@@ -283,7 +283,12 @@ struct GameTestServer::Impl
                         std::lock_guard lock(mutex);
                         held.swap(outgoing);
                     }
-                    options.onLogin(owner, *login);
+                    try {
+                        options.onLogin(owner, *login);
+                    } catch (const std::exception& error) {
+                        refuse(std::string("the login hook failed: ") + error.what());
+                        return false;
+                    }
                     std::lock_guard lock(mutex);
                     outgoing.insert(outgoing.end(), held.begin(), held.end());
                 }
@@ -372,6 +377,10 @@ const GameTestServer::Options& GameTestServer::options() const
 
 void GameTestServer::send(const ServerMessage& message)
 {
+    // Refused here, on the caller's thread: the server's thread must not throw.
+    const std::size_t encrypted = (2 + message.bytes().size() + 7) / 8 * 8;
+    if (4 + encrypted > 0xFFFF)
+        throw std::length_error("the message does not fit one frame");
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->outgoing.push_back({false, message.bytes()});

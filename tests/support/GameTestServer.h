@@ -56,6 +56,7 @@ public:
     const Options& options() const;
 
     /// Queues a message for the connection's client; before a login is accepted it waits for one.
+    /// Throws std::length_error when the message cannot fit one frame.
     void send(const ServerMessage& message);
     /// Writes bytes to the socket as they are, outside any frame, once a client is connected.
     void sendRaw(const std::string& bytes);

@@ -1,5 +1,6 @@
 #include "support/GameTestServer.h"
 
+#include "framework/net/LoopbackPeer.h"
 #include "support/ChildProcess.h"
 #include "support/GameFrameCodec.h"
 #include "support/LittleEndian.h"
@@ -7,15 +8,14 @@
 #include "support/TestWorld.h"
 
 #include "framework/crypt/Crypt.h"
+#include "framework/net/Connection.h"
+#include "framework/net/InputMessage.h"
+#include "framework/net/OutputMessage.h"
+#include "framework/net/Protocol.h"
 #include "framework/net/Xtea.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -42,38 +42,22 @@ uint32_t u32At(const std::string& bytes, std::size_t at)
     return u16At(bytes, at) | uint32_t(u16At(bytes, at + 2)) << 16;
 }
 
-/// The client side of the test, written with blocking sockets, zlib and the framework's XTEA, apart
-/// from the server's codec.
+/// The client side of the test: a blocking socket, zlib and the framework's XTEA, apart from the
+/// server's codec.
 class TinyClient
 {
 public:
-    explicit TinyClient(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    ~TinyClient() { ::close(m_fd); }
+    explicit TinyClient(uint16_t port) : m_socket(nettest::connectTo(port)) {}
 
-    void write(const std::string& bytes)
-    {
-        ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-    }
+    void write(const std::string& bytes) { m_socket.send(bytes); }
 
     /// The bytes of the next frame after its u16 length; empty at the end of the stream or after 5 s.
     std::string readFrame()
     {
-        if (!fill(2))
+        const std::string length = m_socket.receive(2);
+        if (length.size() < 2)
             return {};
-        const std::size_t length = u16At(m_buffer, 0);
-        if (!fill(2 + length))
-            return {};
-        std::string body = m_buffer.substr(2, length);
-        m_buffer.erase(0, 2 + length);
-        return body;
+        return m_socket.receive(u16At(length, 0));
     }
 
     /// The payload of a checksummed, encrypted frame from the server.
@@ -102,26 +86,10 @@ public:
         write(frame + inner);
     }
 
-    bool endOfStream() { return !fill(m_buffer.size() + 1); }
+    bool endOfStream() { return m_socket.peerClosed(); }
 
 private:
-    bool fill(std::size_t size)
-    {
-        while (m_buffer.size() < size) {
-            pollfd readable{m_fd, POLLIN, 0};
-            if (::poll(&readable, 1, 5000) <= 0)
-                return false;
-            char chunk[4096];
-            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return false;
-            m_buffer.append(chunk, std::size_t(n));
-        }
-        return true;
-    }
-
-    int m_fd = -1;
-    std::string m_buffer;
+    nettest::Socket m_socket;
 };
 
 struct LoginFields
@@ -448,6 +416,88 @@ TEST(GameTestServerTest, RequestsDecodeByTheirLayouts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(describeRequest(c.request), c.text);
+}
+
+/// The framework's protocol as a plain peer: it records every payload and reads on.
+class RecordingProtocol : public Protocol
+{
+public:
+    std::vector<std::string> payloads;
+
+protected:
+    void onConnect() override { recv(); }
+    void onRecv(const InputMessagePtr& message) override
+    {
+        std::string payload;
+        while (!message->eof())
+            payload += char(message->getU8());
+        payloads.push_back(payload);
+        recv();
+    }
+};
+
+TEST(GameTestServerTest, TheFrameworkProtocolSpeaksWithTheServer)
+{
+    GameTestServer server;
+    auto protocol = std::make_shared<RecordingProtocol>();
+    const std::shared_ptr<void> cleanUp(nullptr, [&protocol](void*) {
+        protocol->disconnect();
+        Connection::poll();
+        Connection::terminate();
+    });
+    const GameTestServer::Pump pump = [] { Connection::poll(); };
+    auto received = [&](std::size_t count) {
+        return nettest::pumpUntil([&] { return protocol->payloads.size() >= count; });
+    };
+
+    protocol->enableChecksum();
+    protocol->connect("127.0.0.1", server.port());
+    ASSERT_TRUE(received(1));
+    std::string challenge;
+    le::u16(challenge, 7);
+    EXPECT_EQ(
+        protocol->payloads[0],
+        challenge +
+            ServerMessage().challenge(server.options().challengeTimestamp, server.options().challengeRandom).bytes());
+
+    auto login = std::make_shared<OutputMessage>();
+    login->addU8(10);
+    login->addU16(4);
+    for (uint32_t number : {1910, 3, 27})
+        login->addU32(number);
+    login->addU16(0);
+    for (const char* text : {"Knight Velm", "machine", "d", "s", "b", "m"})
+        login->addString(text);
+    const int blockStart = login->getMessageSize();
+    login->addU8(0);
+    for (uint32_t word : kKey)
+        login->addU32(word);
+    login->addString("acc01");
+    login->addString("secret");
+    login->addU32(server.options().challengeTimestamp);
+    login->addU8(server.options().challengeRandom);
+    login->addU8(0);
+    login->addPaddingBytes(g_crypt.rsaGetSize() - (login->getMessageSize() - blockStart));
+    ASSERT_TRUE(login->encryptRsa());
+    protocol->send(login);
+    protocol->setXteaKey(kKey[0], kKey[1], kKey[2], kKey[3]);
+    protocol->enableXteaEncryption();
+    const std::optional<LoginPacket> accepted = server.waitForLogin(5s, pump);
+    ASSERT_TRUE(accepted) << server.lastError();
+    EXPECT_EQ(accepted->accountName, "acc01");
+    EXPECT_EQ(accepted->password, "secret");
+
+    const ServerMessage answer = ServerMessage().ping().loginAdvice("mind the stairs");
+    server.send(answer);
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(protocol->payloads[1], answer.bytes());
+
+    auto pingBack = std::make_shared<OutputMessage>();
+    pingBack->addU16(0x1E);
+    protocol->send(pingBack);
+    const auto request = server.nextRequest(5s, pump);
+    ASSERT_TRUE(request) << server.lastError();
+    EXPECT_EQ(describeRequest(*request), "sendPingBack()");
 }
 
 TEST(GameTestServerTest, TheProgramLogsAnyAccountIntoItsWorldAndAnswersPings)
