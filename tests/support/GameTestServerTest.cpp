@@ -331,27 +331,24 @@ TEST(GameTestServerTest, FramesRoundTripAndBadOnesAreRefused)
     EXPECT_EQ(error, "checksum mismatch");
 }
 
-/// Reads a full map description the way the client does, recording which things each square got.
-std::map<WirePosition, int> readDescription(const std::string& bytes, const WirePosition& centre, int& tilesRead)
+/// Reads the tile data of a rectangle on floors 7 to 0 the way the client does, recording the sum of
+/// the item ids each square got and counting the squares read.
+std::map<WirePosition, int> readArea(const std::string& bytes, int x, int y, int width, int height, int& tilesRead)
 {
     RequestReader reader(bytes);
     std::map<WirePosition, int> things;
-    std::vector<int> floors;
-    for (int nz = 7; nz >= 0; --nz)
-        floors.push_back(nz);
     int skip = 0;
     tilesRead = 0;
-    for (int nz : floors) {
-        const int offset = centre.z - nz;
-        for (int nx = 0; nx < 22; ++nx) {
-            for (int ny = 0; ny < 18; ++ny) {
+    for (int nz = 7; nz >= 0; --nz) {
+        const int offset = 7 - nz;
+        for (int nx = 0; nx < width; ++nx) {
+            for (int ny = 0; ny < height; ++ny) {
                 ++tilesRead;
                 if (skip > 0) {
                     --skip;
                     continue;
                 }
-                const WirePosition p{uint16_t(centre.x - 10 + nx + offset), uint16_t(centre.y - 8 + ny + offset),
-                                     uint8_t(nz)};
+                const WirePosition p{uint16_t(x + nx + offset), uint16_t(y + ny + offset), uint8_t(nz)};
                 for (;;) {
                     const uint16_t id = reader.u16();
                     if (id >= 0xFF00) {
@@ -369,7 +366,7 @@ std::map<WirePosition, int> readDescription(const std::string& bytes, const Wire
     return things;
 }
 
-TEST(GameTestServerTest, MapDescriptionFoldsEmptySquaresIntoSkipCounts)
+TEST(GameTestServerTest, MapAreasFoldEmptySquaresIntoSkipCounts)
 {
     const WirePosition centre{100, 100, 7};
     const WirePosition corner{90, 92, 7};
@@ -378,13 +375,23 @@ TEST(GameTestServerTest, MapDescriptionFoldsEmptySquaresIntoSkipCounts)
     TestMap map;
     map.addItem(centre, 300).addItem(centre, 2).addItem(corner, 7).addItem(above, 11).addItem(last, 5);
     int tiles = 0;
-    const auto things = readDescription(map.describe(centre), centre, tiles);
+    auto things = readArea(map.describe(centre), 90, 92, 22, 18, tiles);
     EXPECT_EQ(tiles, 8 * 22 * 18);
     EXPECT_EQ(things, (std::map<WirePosition, int>{{centre, 302}, {corner, 7}, {above, 11}, {last, 5}}));
 
     TestMap empty;
     EXPECT_EQ(empty.describe(centre).size(), 2u * 13); // 3,168 empty squares: 12 runs of 256, one of 96
-    readDescription(empty.describe(centre), centre, tiles);
+    readArea(empty.describe(centre), 90, 92, 22, 18, tiles);
+
+    // A step north brings the row at y = 91 into view, shifted on the floors above.
+    const WirePosition north{95, 91, 7};
+    const WirePosition northAbove{96, 92, 6};
+    map.addItem(north, 3).addItem(northAbove, 4);
+    const std::string slice = ServerMessage().mapSlice(0, centre, map).bytes();
+    ASSERT_EQ(u16At(slice, 0), 0x65);
+    things = readArea(slice.substr(2), 90, 91, 22, 1, tiles);
+    EXPECT_EQ(tiles, 8 * 22);
+    EXPECT_EQ(things, (std::map<WirePosition, int>{{north, 3}, {northAbove, 4}}));
 }
 
 TEST(GameTestServerTest, RequestsDecodeByTheirLayouts)

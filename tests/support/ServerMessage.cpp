@@ -49,17 +49,18 @@ TestMap& TestMap::addThing(const WirePosition& position, const std::string& enco
 
 std::string TestMap::describe(const WirePosition& centre, Range range) const
 {
-    const int x = centre.x - range.left;
-    const int y = centre.y - range.top;
-    const int width = range.left + range.right + 1;
-    const int height = range.top + range.bottom + 1;
+    return describeArea(centre.x - range.left, centre.y - range.top, centre.z, range.left + range.right + 1,
+                        range.top + range.bottom + 1);
+}
 
+std::string TestMap::describeArea(int x, int y, uint8_t z, int width, int height) const
+{
     std::string out;
     // The square whose stack is still open, waiting for its terminator: -1 when none is. Empty
     // squares after it count into its terminator's skip byte, at most 255 of them.
     int skip = -1;
-    for (int nz : describedFloors(centre.z)) {
-        const int offset = centre.z - nz;
+    for (int nz : describedFloors(z)) {
+        const int offset = z - nz;
         for (int nx = 0; nx < width; ++nx) {
             for (int ny = 0; ny < height; ++ny) {
                 const WirePosition position{uint16_t(x + nx + offset), uint16_t(y + ny + offset), uint8_t(nz)};
@@ -79,6 +80,16 @@ std::string TestMap::describe(const WirePosition& centre, Range range) const
     }
     if (skip >= 0)
         le::u16(out, uint16_t(0xFF00 | skip));
+    return out;
+}
+
+std::string TestMap::describeTile(const WirePosition& position) const
+{
+    std::string out;
+    if (const auto tile = m_tiles.find(position); tile != m_tiles.end())
+        for (const std::string& thing : tile->second)
+            out += thing;
+    le::u16(out, 0xFF00);
     return out;
 }
 
@@ -216,6 +227,63 @@ ServerMessage& ServerMessage::death(uint8_t first, uint8_t second)
 ServerMessage& ServerMessage::mapDescription(const WirePosition& centre, const TestMap& map, TestMap::Range range)
 {
     return opcode(0x64).position(centre).raw(map.describe(centre, range));
+}
+
+ServerMessage& ServerMessage::mapSlice(uint8_t direction, const WirePosition& c, const TestMap& map, TestMap::Range r)
+{
+    const int width = r.left + r.right + 1;
+    const int height = r.top + r.bottom + 1;
+    switch (direction) {
+    case 0:
+        return opcode(0x65).raw(map.describeArea(c.x - r.left, c.y - 1 - r.top, c.z, width, 1));
+    case 1:
+        return opcode(0x66).raw(map.describeArea(c.x + 1 + r.right, c.y - r.top, c.z, 1, height));
+    case 2:
+        return opcode(0x67).raw(map.describeArea(c.x - r.left, c.y + 1 + r.bottom, c.z, width, 1));
+    case 3:
+        return opcode(0x68).raw(map.describeArea(c.x - 1 - r.left, c.y - r.top, c.z, 1, height));
+    default:
+        throw std::invalid_argument("a map slice goes north, east, south or west");
+    }
+}
+
+ServerMessage& ServerMessage::tileUpdate(const WirePosition& position, const TestMap& map)
+{
+    return opcode(0x69).position(position).raw(map.describeTile(position));
+}
+
+ServerMessage& ServerMessage::thingReference(const WirePosition& square, uint8_t stackPos)
+{
+    return position(square).u8(stackPos);
+}
+
+ServerMessage& ServerMessage::creatureReference(uint32_t creatureId)
+{
+    return u16(0xFFFF).u32(creatureId);
+}
+
+ServerMessage& ServerMessage::creatureMove(const WirePosition& from, uint8_t stackPos, const WirePosition& to)
+{
+    return opcode(0x6D).thingReference(from, stackPos).position(to);
+}
+
+ServerMessage& ServerMessage::creatureMove(uint32_t creatureId, const WirePosition& to)
+{
+    return opcode(0x6D).creatureReference(creatureId).position(to);
+}
+
+ServerMessage& ServerMessage::magicEffect(const WirePosition& position, uint16_t effectId, uint8_t source,
+                                          uint16_t durationMs)
+{
+    return opcode(0x83).position(position).u16(effectId).u8(source).u16(durationMs);
+}
+
+ServerMessage& ServerMessage::playerStats(const PlayerStatsRecord& s)
+{
+    opcode(0xA0).u32(s.health).u32(s.maxHealth).u32(s.freeCapacity).u32(s.totalCapacity);
+    u64(s.money).u64(s.experience).u16(s.level).u8(s.levelPercent).u8(s.rebirth).u16(s.experienceRate);
+    u32(s.mana).u32(s.maxMana).u16(s.magicLevel).u16(s.baseMagicLevel).u8(s.magicLevelPercent);
+    return u16(s.soul).u16(s.maxSoul).u16(s.stamina).u16(s.speed).u16(s.regenerationTime).u16(s.offlineTrainingTime);
 }
 
 ServerMessage& ServerMessage::textMessage(uint8_t mode, const std::string& text)

@@ -92,9 +92,29 @@ public:
 
     /// The tile area of a 0x64 message centred on `centre`, without the opcode and the position.
     std::string describe(const WirePosition& centre, Range range = {}) const;
+    /// The tile data of a rectangle whose north-west square is (x, y) on floor z, on every floor a
+    /// description around z covers, each shifted by its height difference to z.
+    std::string describeArea(int x, int y, uint8_t z, int width, int height) const;
+    /// One square's things and the terminator, as a tile update carries them.
+    std::string describeTile(const WirePosition& position) const;
 
 private:
     std::map<WirePosition, std::vector<std::string>> m_tiles;
+};
+
+/// The player's statistics, in the units of the wire (capacities in hundredths).
+struct PlayerStatsRecord
+{
+    uint32_t health = 150, maxHealth = 150;
+    uint32_t freeCapacity = 40000, totalCapacity = 40000;
+    uint64_t money = 0, experience = 0;
+    uint16_t level = 1;
+    uint8_t levelPercent = 0, rebirth = 0;
+    uint16_t experienceRate = 100;
+    uint32_t mana = 50, maxMana = 50;
+    uint16_t magicLevel = 0, baseMagicLevel = 0;
+    uint8_t magicLevelPercent = 0;
+    uint16_t soul = 100, maxSoul = 100, stamina = 2520, speed = 220, regenerationTime = 0, offlineTrainingTime = 0;
 };
 
 /// One server message: a sequence of records, each a u16 opcode and its fields, little-endian,
@@ -131,6 +151,24 @@ public:
     ServerMessage& death(uint8_t first, uint8_t second);          ///< 0x28
     /// 0x64: the centre position, then the map's squares around it.
     ServerMessage& mapDescription(const WirePosition& centre, const TestMap& map, TestMap::Range range = {});
+    /// 0x65 to 0x68: the row or column that a step of the centre toward north, east, south or west
+    /// (0 to 3) brings into view; `centre` is the client's centre before the step.
+    ServerMessage& mapSlice(uint8_t direction, const WirePosition& centre, const TestMap& map,
+                            TestMap::Range range = {});
+    /// 0x69: one square described again.
+    ServerMessage& tileUpdate(const WirePosition& position, const TestMap& map);
+    /// A thing reference by square and stack position, or by creature id.
+    ServerMessage& thingReference(const WirePosition& square, uint8_t stackPos);
+    ServerMessage& creatureReference(uint32_t creatureId);
+    /// 0x6D: the creature at (from, stackPos) moves to `to`.
+    ServerMessage& creatureMove(const WirePosition& from, uint8_t stackPos, const WirePosition& to);
+    /// 0x6D with the creature named by its id.
+    ServerMessage& creatureMove(uint32_t creatureId, const WirePosition& to);
+    /// 0x83: an effect on a square, with its source and duration in milliseconds.
+    ServerMessage& magicEffect(const WirePosition& position, uint16_t effectId, uint8_t source = 0,
+                               uint16_t durationMs = 0);
+    /// 0xA0: the player's statistics.
+    ServerMessage& playerStats(const PlayerStatsRecord& stats);
     /// 0xB4 for the modes that carry the text alone.
     ServerMessage& textMessage(uint8_t mode, const std::string& text);
     /// 0xB4 for the modes 23, 24 and 27, which float two values over a square.
