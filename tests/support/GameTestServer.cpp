@@ -308,6 +308,7 @@ struct GameTestServer::Impl
             }
             ClientRequest request{uint16_t(uint8_t((*payload)[0]) | uint8_t((*payload)[1]) << 8), payload->substr(2)};
             const bool ping = request.opcode == 0x1D;
+            const bool logout = request.opcode == 0x14;
             {
                 std::lock_guard lock(mutex);
                 requests.push_back(std::move(request));
@@ -316,6 +317,8 @@ struct GameTestServer::Impl
                 changed.notify_all();
             }
             if (ping && options.answerPings && !flush(fd, codec))
+                return false;
+            if (logout && options.closeOnLogout)
                 return false;
         }
         return true;

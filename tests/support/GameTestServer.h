@@ -39,6 +39,8 @@ public:
         std::optional<std::string> firstPayload;
         /// Answer every ping request (0x1D) with a ping back (0x1E) on its own.
         bool answerPings = false;
+        /// End the connection when the client asks to log out (0x14), as a world server does.
+        bool closeOnLogout = false;
         /// Called on the server's thread when a login is accepted, before the queued messages go out;
         /// it may call `send`. Every connection is logged in this way.
         std::function<void(GameTestServer&, const LoginPacket&)> onLogin;

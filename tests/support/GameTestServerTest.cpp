@@ -507,7 +507,7 @@ TEST(GameTestServerTest, TheFrameworkProtocolSpeaksWithTheServer)
     EXPECT_EQ(describeRequest(*request), "sendPingBack()");
 }
 
-TEST(GameTestServerTest, TheProgramLogsAnyAccountIntoItsWorldAndAnswersPings)
+TEST(GameTestServerTest, TheProgramLogsAnyAccountIntoItsWorldAnswersPingsAndEndsAtALogout)
 {
     TempDir folder;
     ChildProcess program(VELMORA_TEST_SERVER_PROGRAM, {"--port", "0", "--name", "Tester", "--position", "200,210,7"},
@@ -527,6 +527,8 @@ TEST(GameTestServerTest, TheProgramLogsAnyAccountIntoItsWorldAndAnswersPings)
     EXPECT_EQ(client.readSealed(kKey), ServerMessage().pingBack().bytes());
     EXPECT_TRUE(program.waitForOutput("login of \"Tester\" at 200,210,7", 5s));
     EXPECT_EQ(program.output().find("secret"), std::string::npos);
+    client.writeSealed(std::string("\x14\x00", 2), kKey);
+    EXPECT_TRUE(client.endOfStream());
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(10s), 0);
