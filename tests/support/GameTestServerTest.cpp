@@ -435,10 +435,7 @@ protected:
     void onConnect() override { recv(); }
     void onRecv(const InputMessagePtr& message) override
     {
-        std::string payload;
-        while (!message->eof())
-            payload += char(message->getU8());
-        payloads.push_back(payload);
+        payloads.push_back(message->getBuffer().substr(std::size_t(message->getReadSize())));
         recv();
     }
 };
