@@ -205,7 +205,8 @@ struct GameTestServer::Impl
             le::u16(payload, uint16_t(record.size()));
             return payload + record;
         }());
-        bool open = writeAll(fd, codec.seal(challenge));
+        // Raw bytes queued before the client came go out behind the challenge.
+        bool open = writeAll(fd, codec.seal(challenge)) && flush(fd, codec);
 
         std::string received;
         bool clientEnded = false;

@@ -269,6 +269,20 @@ TEST(GameTestServerTest, AFaultyLoginIsRefusedAndTheConnectionEnds)
     }
 }
 
+TEST(GameTestServerTest, AMalformedFirstMessageAndRawBytesGoOutAsGiven)
+{
+    GameTestServer::Options options;
+    options.firstPayload = std::string("\x09\x00\x1F\x00", 4); // the inner length claims 9 bytes, 2 follow
+    GameTestServer server(options);
+    server.sendRaw(std::string("\x01\x00\x7F", 3));
+    TinyClient client(server.port());
+    const std::string body = client.readFrame();
+    ASSERT_EQ(body.size(), 8u);
+    EXPECT_EQ(u32At(body, 0), zlibAdler(body.substr(4)));
+    EXPECT_EQ(body.substr(4), *options.firstPayload);
+    EXPECT_EQ(client.readFrame(), "\x7F");
+}
+
 TEST(GameTestServerTest, FramesRoundTripAndBadOnesAreRefused)
 {
     GameFrameCodec codec;
