@@ -286,6 +286,34 @@ ServerMessage& ServerMessage::playerStats(const PlayerStatsRecord& s)
     return u16(s.soul).u16(s.maxSoul).u16(s.stamina).u16(s.speed).u16(s.regenerationTime).u16(s.offlineTrainingTime);
 }
 
+ServerMessage& ServerMessage::talk(const TalkRecord& t)
+{
+    opcode(0xAA).string(t.speaker).u32(t.statementId).u16(t.number1).u16(t.number2);
+    string(t.string1).string(t.string2).string(t.string3).u8(t.mode);
+    switch (t.mode) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 10:
+    case 12:
+    case 36:
+    case 37:
+    case 40:
+    case 41:
+        position(t.position);
+        break;
+    case 7:
+    case 8:
+    case 14:
+        u16(t.channelId);
+        break;
+    default:
+        break;
+    }
+    return string(t.text);
+}
+
 ServerMessage& ServerMessage::textMessage(uint8_t mode, const std::string& text)
 {
     return opcode(0xB4).u8(mode).string(text);

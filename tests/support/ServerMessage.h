@@ -117,6 +117,20 @@ struct PlayerStatsRecord
     uint16_t soul = 100, maxSoul = 100, stamina = 2520, speed = 220, regenerationTime = 0, offlineTrainingTime = 0;
 };
 
+/// A talk message. What follows the mode byte depends on the mode: a position for 1, 2, 3, 5, 10, 12,
+/// 36, 37, 40 and 41, a channel id for 7, 8 and 14, nothing for the others.
+struct TalkRecord
+{
+    std::string speaker;
+    uint32_t statementId = 0;
+    uint16_t number1 = 0, number2 = 0;
+    std::string string1, string2, string3;
+    uint8_t mode = 1;
+    WirePosition position;
+    uint16_t channelId = 0;
+    std::string text;
+};
+
 /// One server message: a sequence of records, each a u16 opcode and its fields, little-endian,
 /// strings as u16 length and bytes. The record helpers write the login sequence, keep-alive, map,
 /// creature and text messages; anything else is composed from the field helpers.
@@ -169,6 +183,8 @@ public:
                                uint16_t durationMs = 0);
     /// 0xA0: the player's statistics.
     ServerMessage& playerStats(const PlayerStatsRecord& stats);
+    /// 0xAA: speech on the map or in a channel.
+    ServerMessage& talk(const TalkRecord& talk);
     /// 0xB4 for the modes that carry the text alone.
     ServerMessage& textMessage(uint8_t mode, const std::string& text);
     /// 0xB4 for the modes 23, 24 and 27, which float two values over a square.
