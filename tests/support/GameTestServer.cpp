@@ -132,16 +132,17 @@ struct GameTestServer::Impl
     void run()
     {
         for (;;) {
+            {
+                // A connection may have taken the wake-up that asked to stop.
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    return;
+            }
             pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR)
                 return;
             if (fds[1].revents)
                 drainWake();
-            {
-                std::lock_guard lock(mutex);
-                if (stopping)
-                    return;
-            }
             if (fds[0].revents & POLLIN) {
                 const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)
@@ -204,7 +205,8 @@ struct GameTestServer::Impl
             le::u16(payload, uint16_t(record.size()));
             return payload + record;
         }());
-        bool open = writeAll(fd, codec.seal(challenge));
+        // Raw bytes queued before the client came go out behind the challenge.
+        bool open = writeAll(fd, codec.seal(challenge)) && flush(fd, codec);
 
         std::string received;
         bool clientEnded = false;
@@ -282,7 +284,12 @@ struct GameTestServer::Impl
                         std::lock_guard lock(mutex);
                         held.swap(outgoing);
                     }
-                    options.onLogin(owner, *login);
+                    try {
+                        options.onLogin(owner, *login);
+                    } catch (const std::exception& error) {
+                        refuse(std::string("the login hook failed: ") + error.what());
+                        return false;
+                    }
                     std::lock_guard lock(mutex);
                     outgoing.insert(outgoing.end(), held.begin(), held.end());
                 }
@@ -302,6 +309,7 @@ struct GameTestServer::Impl
             }
             ClientRequest request{uint16_t(uint8_t((*payload)[0]) | uint8_t((*payload)[1]) << 8), payload->substr(2)};
             const bool ping = request.opcode == 0x1D;
+            const bool logout = request.opcode == 0x14;
             {
                 std::lock_guard lock(mutex);
                 requests.push_back(std::move(request));
@@ -310,6 +318,8 @@ struct GameTestServer::Impl
                 changed.notify_all();
             }
             if (ping && options.answerPings && !flush(fd, codec))
+                return false;
+            if (logout && options.closeOnLogout)
                 return false;
         }
         return true;
@@ -371,6 +381,10 @@ const GameTestServer::Options& GameTestServer::options() const
 
 void GameTestServer::send(const ServerMessage& message)
 {
+    // Refused here, on the caller's thread: the server's thread must not throw.
+    const std::size_t encrypted = (2 + message.bytes().size() + 7) / 8 * 8;
+    if (4 + encrypted > 0xFFFF)
+        throw std::length_error("the message does not fit one frame");
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->outgoing.push_back({false, message.bytes()});

@@ -34,11 +34,13 @@ public:
         std::string address = "127.0.0.1";
         uint32_t challengeTimestamp = 0x5E1F2A3B;
         uint8_t challengeRandom = 0x9C;
-        /// Replaces the challenge's payload (sent with the checksum on and the encryption off, behind
-        /// the u16 inner length); for tests of a malformed first message. Sent as given: no inner length.
+        /// Replaces the whole first payload (the inner length, the opcode and the fields), which goes out
+        /// with the checksum on and the encryption off; for tests of a malformed first message.
         std::optional<std::string> firstPayload;
         /// Answer every ping request (0x1D) with a ping back (0x1E) on its own.
         bool answerPings = false;
+        /// End the connection when the client asks to log out (0x14), as a world server does.
+        bool closeOnLogout = false;
         /// Called on the server's thread when a login is accepted, before the queued messages go out;
         /// it may call `send`. Every connection is logged in this way.
         std::function<void(GameTestServer&, const LoginPacket&)> onLogin;
@@ -56,6 +58,7 @@ public:
     const Options& options() const;
 
     /// Queues a message for the connection's client; before a login is accepted it waits for one.
+    /// Throws std::length_error when the message cannot fit one frame.
     void send(const ServerMessage& message);
     /// Writes bytes to the socket as they are, outside any frame, once a client is connected.
     void sendRaw(const std::string& bytes);

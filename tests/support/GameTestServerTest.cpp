@@ -1,24 +1,25 @@
 #include "support/GameTestServer.h"
 
+#include "framework/net/LoopbackPeer.h"
+#include "support/ChildProcess.h"
 #include "support/GameFrameCodec.h"
 #include "support/LittleEndian.h"
-#include "support/TestRsaKey.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 #include "framework/crypt/Crypt.h"
+#include "framework/net/Connection.h"
+#include "framework/net/InputMessage.h"
+#include "framework/net/OutputMessage.h"
+#include "framework/net/Protocol.h"
 #include "framework/net/Xtea.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
-#include <set>
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -41,38 +42,22 @@ uint32_t u32At(const std::string& bytes, std::size_t at)
     return u16At(bytes, at) | uint32_t(u16At(bytes, at + 2)) << 16;
 }
 
-/// The client side of the test, written with blocking sockets, zlib and the framework's XTEA, apart
-/// from the server's codec.
+/// The client side of the test: a blocking socket, zlib and the framework's XTEA, apart from the
+/// server's codec.
 class TinyClient
 {
 public:
-    explicit TinyClient(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    ~TinyClient() { ::close(m_fd); }
+    explicit TinyClient(uint16_t port) : m_socket(nettest::connectTo(port)) {}
 
-    void write(const std::string& bytes)
-    {
-        ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-    }
+    void write(const std::string& bytes) { m_socket.send(bytes); }
 
     /// The bytes of the next frame after its u16 length; empty at the end of the stream or after 5 s.
     std::string readFrame()
     {
-        if (!fill(2))
+        const std::string length = m_socket.receive(2);
+        if (length.size() < 2)
             return {};
-        const std::size_t length = u16At(m_buffer, 0);
-        if (!fill(2 + length))
-            return {};
-        std::string body = m_buffer.substr(2, length);
-        m_buffer.erase(0, 2 + length);
-        return body;
+        return m_socket.receive(u16At(length, 0));
     }
 
     /// The payload of a checksummed, encrypted frame from the server.
@@ -101,26 +86,10 @@ public:
         write(frame + inner);
     }
 
-    bool endOfStream() { return !fill(m_buffer.size() + 1); }
+    bool endOfStream() { return m_socket.peerClosed(); }
 
 private:
-    bool fill(std::size_t size)
-    {
-        while (m_buffer.size() < size) {
-            pollfd readable{m_fd, POLLIN, 0};
-            if (::poll(&readable, 1, 5000) <= 0)
-                return false;
-            char chunk[4096];
-            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return false;
-            m_buffer.append(chunk, std::size_t(n));
-        }
-        return true;
-    }
-
-    int m_fd = -1;
-    std::string m_buffer;
+    nettest::Socket m_socket;
 };
 
 struct LoginFields
@@ -135,11 +104,12 @@ struct LoginFields
     int blockSize = 128;
 };
 
-LoginFields answering(const GameTestServer& server)
+/// Fields that answer the challenge of a server with these options.
+LoginFields answering(const GameTestServer::Options& options = {})
 {
     LoginFields fields;
-    fields.timestamp = server.options().challengeTimestamp;
-    fields.random = server.options().challengeRandom;
+    fields.timestamp = options.challengeTimestamp;
+    fields.random = options.challengeRandom;
     return fields;
 }
 
@@ -185,15 +155,15 @@ std::string loginFrame(const LoginFields& in)
 }
 
 /// Reads the challenge and checks its frame: checksum on, encryption off, inner length.
-void readChallenge(TinyClient& client, const GameTestServer& server)
+void readChallenge(TinyClient& client, const GameTestServer::Options& options = {})
 {
     const std::string body = client.readFrame();
     ASSERT_EQ(body.size(), 4u + 2 + 7);
     EXPECT_EQ(u32At(body, 0), zlibAdler(body.substr(4)));
     EXPECT_EQ(u16At(body, 4), 7);
     EXPECT_EQ(u16At(body, 6), 0x1F);
-    EXPECT_EQ(u32At(body, 8), server.options().challengeTimestamp);
-    EXPECT_EQ(uint8_t(body[12]), server.options().challengeRandom);
+    EXPECT_EQ(u32At(body, 8), options.challengeTimestamp);
+    EXPECT_EQ(uint8_t(body[12]), options.challengeRandom);
 }
 
 TEST(GameTestServerTest, LoginIsOpenedFieldByFieldThenBothDirectionsAreEncrypted)
@@ -206,9 +176,9 @@ TEST(GameTestServerTest, LoginIsOpenedFieldByFieldThenBothDirectionsAreEncrypted
     GameTestServer server(options);
     server.send(ServerMessage().textMessage(21, "queued before the login"));
     TinyClient client(server.port());
-    readChallenge(client, server);
+    readChallenge(client, server.options());
 
-    client.write(loginFrame(answering(server)));
+    client.write(loginFrame(answering(server.options())));
     const std::optional<LoginPacket> login = server.waitForLogin(5s);
     ASSERT_TRUE(login) << server.lastError();
     EXPECT_EQ(login->kind, 10);
@@ -256,8 +226,8 @@ TEST(GameTestServerTest, TokenLoginCarriesTheTokenInPlaceOfTheAccount)
 {
     GameTestServer server;
     TinyClient client(server.port());
-    readChallenge(client, server);
-    LoginFields fields = answering(server);
+    readChallenge(client, server.options());
+    LoginFields fields = answering(server.options());
     fields.token = "a-token";
     client.write(loginFrame(fields));
     const std::optional<LoginPacket> login = server.waitForLogin(5s);
@@ -287,8 +257,8 @@ TEST(GameTestServerTest, AFaultyLoginIsRefusedAndTheConnectionEnds)
         SCOPED_TRACE(c.error);
         {
             TinyClient client(server.port());
-            readChallenge(client, server);
-            LoginFields fields = answering(server);
+            readChallenge(client, server.options());
+            LoginFields fields = answering(server.options());
             c.change(fields);
             client.write(loginFrame(fields));
             EXPECT_FALSE(server.waitForLogin(5s));
@@ -297,6 +267,20 @@ TEST(GameTestServerTest, AFaultyLoginIsRefusedAndTheConnectionEnds)
         }
         EXPECT_TRUE(server.waitForDisconnect(5s));
     }
+}
+
+TEST(GameTestServerTest, AMalformedFirstMessageAndRawBytesGoOutAsGiven)
+{
+    GameTestServer::Options options;
+    options.firstPayload = std::string("\x09\x00\x1F\x00", 4); // the inner length claims 9 bytes, 2 follow
+    GameTestServer server(options);
+    server.sendRaw(std::string("\x01\x00\x7F", 3));
+    TinyClient client(server.port());
+    const std::string body = client.readFrame();
+    ASSERT_EQ(body.size(), 8u);
+    EXPECT_EQ(u32At(body, 0), zlibAdler(body.substr(4)));
+    EXPECT_EQ(body.substr(4), *options.firstPayload);
+    EXPECT_EQ(client.readFrame(), "\x7F");
 }
 
 TEST(GameTestServerTest, FramesRoundTripAndBadOnesAreRefused)
@@ -361,27 +345,24 @@ TEST(GameTestServerTest, FramesRoundTripAndBadOnesAreRefused)
     EXPECT_EQ(error, "checksum mismatch");
 }
 
-/// Reads a full map description the way the client does, recording which things each square got.
-std::map<WirePosition, int> readDescription(const std::string& bytes, const WirePosition& centre, int& tilesRead)
+/// Reads the tile data of a rectangle on floors 7 to 0 the way the client does, recording the sum of
+/// the item ids each square got and counting the squares read.
+std::map<WirePosition, int> readArea(const std::string& bytes, int x, int y, int width, int height, int& tilesRead)
 {
     RequestReader reader(bytes);
     std::map<WirePosition, int> things;
-    std::vector<int> floors;
-    for (int nz = 7; nz >= 0; --nz)
-        floors.push_back(nz);
     int skip = 0;
     tilesRead = 0;
-    for (int nz : floors) {
-        const int offset = centre.z - nz;
-        for (int nx = 0; nx < 22; ++nx) {
-            for (int ny = 0; ny < 18; ++ny) {
+    for (int nz = 7; nz >= 0; --nz) {
+        const int offset = 7 - nz;
+        for (int nx = 0; nx < width; ++nx) {
+            for (int ny = 0; ny < height; ++ny) {
                 ++tilesRead;
                 if (skip > 0) {
                     --skip;
                     continue;
                 }
-                const WirePosition p{uint16_t(centre.x - 10 + nx + offset), uint16_t(centre.y - 8 + ny + offset),
-                                     uint8_t(nz)};
+                const WirePosition p{uint16_t(x + nx + offset), uint16_t(y + ny + offset), uint8_t(nz)};
                 for (;;) {
                     const uint16_t id = reader.u16();
                     if (id >= 0xFF00) {
@@ -399,7 +380,7 @@ std::map<WirePosition, int> readDescription(const std::string& bytes, const Wire
     return things;
 }
 
-TEST(GameTestServerTest, MapDescriptionFoldsEmptySquaresIntoSkipCounts)
+TEST(GameTestServerTest, MapAreasFoldEmptySquaresIntoSkipCounts)
 {
     const WirePosition centre{100, 100, 7};
     const WirePosition corner{90, 92, 7};
@@ -408,13 +389,23 @@ TEST(GameTestServerTest, MapDescriptionFoldsEmptySquaresIntoSkipCounts)
     TestMap map;
     map.addItem(centre, 300).addItem(centre, 2).addItem(corner, 7).addItem(above, 11).addItem(last, 5);
     int tiles = 0;
-    const auto things = readDescription(map.describe(centre), centre, tiles);
+    auto things = readArea(map.describe(centre), 90, 92, 22, 18, tiles);
     EXPECT_EQ(tiles, 8 * 22 * 18);
     EXPECT_EQ(things, (std::map<WirePosition, int>{{centre, 302}, {corner, 7}, {above, 11}, {last, 5}}));
 
     TestMap empty;
     EXPECT_EQ(empty.describe(centre).size(), 2u * 13); // 3,168 empty squares: 12 runs of 256, one of 96
-    readDescription(empty.describe(centre), centre, tiles);
+    readArea(empty.describe(centre), 90, 92, 22, 18, tiles);
+
+    // A step north brings the row at y = 91 into view, shifted on the floors above.
+    const WirePosition north{95, 91, 7};
+    const WirePosition northAbove{96, 92, 6};
+    map.addItem(north, 3).addItem(northAbove, 4);
+    const std::string slice = ServerMessage().mapSlice(0, centre, map).bytes();
+    ASSERT_EQ(u16At(slice, 0), 0x65);
+    things = readArea(slice.substr(2), 90, 91, 22, 1, tiles);
+    EXPECT_EQ(tiles, 8 * 22);
+    EXPECT_EQ(things, (std::map<WirePosition, int>{{north, 3}, {northAbove, 4}}));
 }
 
 TEST(GameTestServerTest, RequestsDecodeByTheirLayouts)
@@ -446,6 +437,112 @@ TEST(GameTestServerTest, RequestsDecodeByTheirLayouts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(describeRequest(c.request), c.text);
+}
+
+/// The framework's protocol as a plain peer: it records every payload and reads on.
+class RecordingProtocol : public Protocol
+{
+public:
+    std::vector<std::string> payloads;
+
+protected:
+    void onConnect() override { recv(); }
+    void onRecv(const InputMessagePtr& message) override
+    {
+        payloads.push_back(message->getBuffer().substr(std::size_t(message->getReadSize())));
+        recv();
+    }
+};
+
+TEST(GameTestServerTest, TheFrameworkProtocolSpeaksWithTheServer)
+{
+    GameTestServer server;
+    auto protocol = std::make_shared<RecordingProtocol>();
+    const std::shared_ptr<void> cleanUp(nullptr, [&protocol](void*) {
+        protocol->disconnect();
+        Connection::poll();
+        Connection::terminate();
+    });
+    const GameTestServer::Pump pump = [] { Connection::poll(); };
+    auto received = [&](std::size_t count) {
+        return nettest::pumpUntil([&] { return protocol->payloads.size() >= count; });
+    };
+
+    protocol->enableChecksum();
+    protocol->connect("127.0.0.1", server.port());
+    ASSERT_TRUE(received(1));
+    std::string challenge;
+    le::u16(challenge, 7);
+    EXPECT_EQ(
+        protocol->payloads[0],
+        challenge +
+            ServerMessage().challenge(server.options().challengeTimestamp, server.options().challengeRandom).bytes());
+
+    auto login = std::make_shared<OutputMessage>();
+    login->addU8(10);
+    login->addU16(4);
+    for (uint32_t number : {1910, 3, 27})
+        login->addU32(number);
+    login->addU16(0);
+    for (const char* text : {"Knight Velm", "machine", "d", "s", "b", "m"})
+        login->addString(text);
+    const int blockStart = login->getMessageSize();
+    login->addU8(0);
+    for (uint32_t word : kKey)
+        login->addU32(word);
+    login->addString("acc01");
+    login->addString("secret");
+    login->addU32(server.options().challengeTimestamp);
+    login->addU8(server.options().challengeRandom);
+    login->addU8(0);
+    login->addPaddingBytes(g_crypt.rsaGetSize() - (login->getMessageSize() - blockStart));
+    ASSERT_TRUE(login->encryptRsa());
+    protocol->send(login);
+    protocol->setXteaKey(kKey[0], kKey[1], kKey[2], kKey[3]);
+    protocol->enableXteaEncryption();
+    const std::optional<LoginPacket> accepted = server.waitForLogin(5s, pump);
+    ASSERT_TRUE(accepted) << server.lastError();
+    EXPECT_EQ(accepted->accountName, "acc01");
+    EXPECT_EQ(accepted->password, "secret");
+
+    const ServerMessage answer = ServerMessage().ping().loginAdvice("mind the stairs");
+    server.send(answer);
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(protocol->payloads[1], answer.bytes());
+
+    auto pingBack = std::make_shared<OutputMessage>();
+    pingBack->addU16(0x1E);
+    protocol->send(pingBack);
+    const auto request = server.nextRequest(5s, pump);
+    ASSERT_TRUE(request) << server.lastError();
+    EXPECT_EQ(describeRequest(*request), "sendPingBack()");
+}
+
+TEST(GameTestServerTest, TheProgramLogsAnyAccountIntoItsWorldAnswersPingsAndEndsAtALogout)
+{
+    TempDir folder;
+    ChildProcess program(VELMORA_TEST_SERVER_PROGRAM, {"--port", "0", "--name", "Tester", "--position", "200,210,7"},
+                         folder.path());
+    ASSERT_TRUE(program.waitForOutput("\n", 10s)) << program.errors();
+    const std::string listening = "listening on 127.0.0.1:";
+    ASSERT_EQ(program.output().rfind(listening, 0), 0u) << program.output();
+    const auto port = uint16_t(std::stoi(program.output().substr(listening.size())));
+
+    TinyClient client(port);
+    readChallenge(client);
+    client.write(loginFrame(answering()));
+    TestWorld world;
+    world.position = {200, 210, 7};
+    EXPECT_TRUE(client.readSealed(kKey) == world.loginSequence("Tester").bytes());
+    client.writeSealed(std::string("\x1D\x00", 2), kKey);
+    EXPECT_EQ(client.readSealed(kKey), ServerMessage().pingBack().bytes());
+    EXPECT_TRUE(program.waitForOutput("login of \"Tester\" at 200,210,7", 5s));
+    EXPECT_EQ(program.output().find("secret"), std::string::npos);
+    client.writeSealed(std::string("\x14\x00", 2), kKey);
+    EXPECT_TRUE(client.endOfStream());
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(10s), 0);
 }
 
 } // namespace

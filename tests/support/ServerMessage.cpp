@@ -2,85 +2,7 @@
 
 #include "support/LittleEndian.h"
 
-#include <algorithm>
 #include <stdexcept>
-
-namespace {
-
-/// The floors a full description reads around a centre floor, in order.
-std::vector<int> describedFloors(int z)
-{
-    std::vector<int> floors;
-    if (z <= 7) {
-        for (int nz = 7; nz >= 0; --nz)
-            floors.push_back(nz);
-    } else {
-        for (int nz = z - 2; nz <= std::min(z + 2, 15); ++nz)
-            floors.push_back(nz);
-    }
-    return floors;
-}
-
-} // namespace
-
-TestMap& TestMap::fillFloor(const WirePosition& centre, uint16_t groundId, Range range)
-{
-    for (int dx = -range.left; dx <= range.right; ++dx)
-        for (int dy = -range.top; dy <= range.bottom; ++dy)
-            addItem({uint16_t(centre.x + dx), uint16_t(centre.y + dy), centre.z}, groundId);
-    return *this;
-}
-
-TestMap& TestMap::addItem(const WirePosition& position, uint16_t id, uint32_t count)
-{
-    return addThing(position, ServerMessage().mapItem(id, count).bytes());
-}
-
-TestMap& TestMap::addCreature(const WirePosition& position, const CreatureRecord& creature)
-{
-    return addThing(position, ServerMessage().creature(creature).bytes());
-}
-
-TestMap& TestMap::addThing(const WirePosition& position, const std::string& encoded)
-{
-    m_tiles[position].push_back(encoded);
-    return *this;
-}
-
-std::string TestMap::describe(const WirePosition& centre, Range range) const
-{
-    const int x = centre.x - range.left;
-    const int y = centre.y - range.top;
-    const int width = range.left + range.right + 1;
-    const int height = range.top + range.bottom + 1;
-
-    std::string out;
-    // The square whose stack is still open, waiting for its terminator: -1 when none is. Empty
-    // squares after it count into its terminator's skip byte, at most 255 of them.
-    int skip = -1;
-    for (int nz : describedFloors(centre.z)) {
-        const int offset = centre.z - nz;
-        for (int nx = 0; nx < width; ++nx) {
-            for (int ny = 0; ny < height; ++ny) {
-                const WirePosition position{uint16_t(x + nx + offset), uint16_t(y + ny + offset), uint8_t(nz)};
-                const auto tile = m_tiles.find(position);
-                if (tile != m_tiles.end() && !tile->second.empty()) {
-                    if (skip >= 0)
-                        le::u16(out, uint16_t(0xFF00 | skip));
-                    for (const std::string& thing : tile->second)
-                        out += thing;
-                    skip = 0;
-                } else if (++skip == 0xFF) {
-                    le::u16(out, 0xFFFF);
-                    skip = -1;
-                }
-            }
-        }
-    }
-    if (skip >= 0)
-        le::u16(out, uint16_t(0xFF00 | skip));
-    return out;
-}
 
 ServerMessage& ServerMessage::u8(uint8_t value)
 {
@@ -216,6 +138,91 @@ ServerMessage& ServerMessage::death(uint8_t first, uint8_t second)
 ServerMessage& ServerMessage::mapDescription(const WirePosition& centre, const TestMap& map, TestMap::Range range)
 {
     return opcode(0x64).position(centre).raw(map.describe(centre, range));
+}
+
+ServerMessage& ServerMessage::mapSlice(uint8_t direction, const WirePosition& c, const TestMap& map, TestMap::Range r)
+{
+    const int width = r.left + r.right + 1;
+    const int height = r.top + r.bottom + 1;
+    switch (direction) {
+    case 0:
+        return opcode(0x65).raw(map.describeArea(c.x - r.left, c.y - 1 - r.top, c.z, width, 1));
+    case 1:
+        return opcode(0x66).raw(map.describeArea(c.x + 1 + r.right, c.y - r.top, c.z, 1, height));
+    case 2:
+        return opcode(0x67).raw(map.describeArea(c.x - r.left, c.y + 1 + r.bottom, c.z, width, 1));
+    case 3:
+        return opcode(0x68).raw(map.describeArea(c.x - 1 - r.left, c.y - r.top, c.z, 1, height));
+    default:
+        throw std::invalid_argument("a map slice goes north, east, south or west");
+    }
+}
+
+ServerMessage& ServerMessage::tileUpdate(const WirePosition& position, const TestMap& map)
+{
+    return opcode(0x69).position(position).raw(map.describeTile(position));
+}
+
+ServerMessage& ServerMessage::thingReference(const WirePosition& square, uint8_t stackPos)
+{
+    return position(square).u8(stackPos);
+}
+
+ServerMessage& ServerMessage::creatureReference(uint32_t creatureId)
+{
+    return u16(0xFFFF).u32(creatureId);
+}
+
+ServerMessage& ServerMessage::creatureMove(const WirePosition& from, uint8_t stackPos, const WirePosition& to)
+{
+    return opcode(0x6D).thingReference(from, stackPos).position(to);
+}
+
+ServerMessage& ServerMessage::creatureMove(uint32_t creatureId, const WirePosition& to)
+{
+    return opcode(0x6D).creatureReference(creatureId).position(to);
+}
+
+ServerMessage& ServerMessage::magicEffect(const WirePosition& position, uint16_t effectId, uint8_t source,
+                                          uint16_t durationMs)
+{
+    return opcode(0x83).position(position).u16(effectId).u8(source).u16(durationMs);
+}
+
+ServerMessage& ServerMessage::playerStats(const PlayerStatsRecord& s)
+{
+    opcode(0xA0).u32(s.health).u32(s.maxHealth).u32(s.freeCapacity).u32(s.totalCapacity);
+    u64(s.money).u64(s.experience).u16(s.level).u8(s.levelPercent).u8(s.rebirth).u16(s.experienceRate);
+    u32(s.mana).u32(s.maxMana).u16(s.magicLevel).u16(s.baseMagicLevel).u8(s.magicLevelPercent);
+    return u16(s.soul).u16(s.maxSoul).u16(s.stamina).u16(s.speed).u16(s.regenerationTime).u16(s.offlineTrainingTime);
+}
+
+ServerMessage& ServerMessage::talk(const TalkRecord& t)
+{
+    opcode(0xAA).string(t.speaker).u32(t.statementId).u16(t.number1).u16(t.number2);
+    string(t.string1).string(t.string2).string(t.string3).u8(t.mode);
+    switch (t.mode) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 10:
+    case 12:
+    case 36:
+    case 37:
+    case 40:
+    case 41:
+        position(t.position);
+        break;
+    case 7:
+    case 8:
+    case 14:
+        u16(t.channelId);
+        break;
+    default:
+        break;
+    }
+    return string(t.text);
 }
 
 ServerMessage& ServerMessage::textMessage(uint8_t mode, const std::string& text)

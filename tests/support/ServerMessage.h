@@ -1,101 +1,10 @@
 #pragma once
 
-#include <compare>
+#include "support/GameRecords.h"
+#include "support/TestMap.h"
+
 #include <cstdint>
-#include <map>
 #include <string>
-#include <vector>
-
-/// A map position as the game protocol carries it: u16 x, u16 y, u8 z.
-struct WirePosition
-{
-    uint16_t x = 0;
-    uint16_t y = 0;
-    uint8_t z = 0;
-    auto operator<=>(const WirePosition&) const = default;
-};
-
-/// An outfit record. Look type 0 sends the item look type instead of the colours, and when that is 0
-/// too the effect kind.
-struct OutfitRecord
-{
-    uint16_t lookType = 1;
-    uint8_t head = 0, body = 0, legs = 0, feet = 0, addons = 0;
-    uint8_t headEffect = 0, bodyEffect = 0, legsEffect = 0, feetEffect = 0;
-    uint16_t itemLookType = 0;
-    uint8_t effectKind = 0;
-    uint16_t mount = 0;
-    uint8_t mountHead = 0, mountBody = 0, mountLegs = 0, mountFeet = 0;
-    uint8_t mountHeadEffect = 0, mountBodyEffect = 0, mountLegsEffect = 0, mountFeetEffect = 0;
-    uint16_t companion = 0;
-    uint8_t companionFlying = 0;
-    uint8_t footprint = 0;
-    uint16_t wings = 0;
-};
-
-/// A creature record. `known` writes the short form of a creature the client already holds (no
-/// identity, no special square, no emblem).
-struct CreatureRecord
-{
-    bool known = false;
-    uint32_t removeId = 0;
-    uint32_t id = 0;
-    uint8_t type = 0; ///< 0 player, 1 monster, 2 or 5 non-player character
-    uint8_t nameHidden = 0;
-    std::string name;
-    uint8_t healthBarHidden = 0;
-    uint8_t healthPercent = 100;
-    uint8_t hasMana = 0;
-    uint8_t manaPercent = 0;
-    uint8_t dummy = 0;
-    uint8_t direction = 2; ///< south
-    OutfitRecord outfit;
-    uint8_t lightIntensity = 0, lightColor = 0;
-    uint16_t speed = 220;
-    uint8_t skull = 0, shield = 0;
-    uint8_t titleColor = 0;
-    std::string title, titleStyling, titleShader;
-    uint8_t textColor = 0;
-    std::string text;
-    uint8_t specialSquareColor = 0;
-    uint8_t emblem = 255;
-    uint8_t creatureType = 255;
-    uint8_t icon = 255;
-    uint8_t race = 0;
-    uint8_t blocking = 1;
-    uint8_t spectatable = 0;
-};
-
-/// The squares around the centre that a full map description covers: the awareness range the client
-/// starts with, 8 north, 11 east, 9 south, 10 west.
-struct AwareRange
-{
-    int top = 8, right = 11, bottom = 9, left = 10;
-};
-
-/// The squares of a full map description: things per position, written in the order the client
-/// reads them (floors 7 to 0 above ground, z-2 to z+2 below; a floor above the centre shifted one
-/// square south-east per floor), with runs of empty squares folded into skip counts.
-class TestMap
-{
-public:
-    using Range = AwareRange;
-
-    /// Puts a ground item of this id under every square that a description centred on `centre`
-    /// reads on the centre's floor.
-    TestMap& fillFloor(const WirePosition& centre, uint16_t groundId, Range range = {});
-    /// Appends a map item (id, count, no tooltip) to the square's stack.
-    TestMap& addItem(const WirePosition& position, uint16_t id, uint32_t count = 1);
-    TestMap& addCreature(const WirePosition& position, const CreatureRecord& creature);
-    /// Appends an already encoded thing (u16 thing id first) to the square's stack.
-    TestMap& addThing(const WirePosition& position, const std::string& encoded);
-
-    /// The tile area of a 0x64 message centred on `centre`, without the opcode and the position.
-    std::string describe(const WirePosition& centre, Range range = {}) const;
-
-private:
-    std::map<WirePosition, std::vector<std::string>> m_tiles;
-};
 
 /// One server message: a sequence of records, each a u16 opcode and its fields, little-endian,
 /// strings as u16 length and bytes. The record helpers write the login sequence, keep-alive, map,
@@ -131,6 +40,26 @@ public:
     ServerMessage& death(uint8_t first, uint8_t second);          ///< 0x28
     /// 0x64: the centre position, then the map's squares around it.
     ServerMessage& mapDescription(const WirePosition& centre, const TestMap& map, TestMap::Range range = {});
+    /// 0x65 to 0x68: the row or column that a step of the centre toward north, east, south or west
+    /// (0 to 3) brings into view; `centre` is the client's centre before the step.
+    ServerMessage& mapSlice(uint8_t direction, const WirePosition& centre, const TestMap& map,
+                            TestMap::Range range = {});
+    /// 0x69: one square described again.
+    ServerMessage& tileUpdate(const WirePosition& position, const TestMap& map);
+    /// A thing reference by square and stack position, or by creature id.
+    ServerMessage& thingReference(const WirePosition& square, uint8_t stackPos);
+    ServerMessage& creatureReference(uint32_t creatureId);
+    /// 0x6D: the creature at (from, stackPos) moves to `to`.
+    ServerMessage& creatureMove(const WirePosition& from, uint8_t stackPos, const WirePosition& to);
+    /// 0x6D with the creature named by its id.
+    ServerMessage& creatureMove(uint32_t creatureId, const WirePosition& to);
+    /// 0x83: an effect on a square, with its source and duration in milliseconds.
+    ServerMessage& magicEffect(const WirePosition& position, uint16_t effectId, uint8_t source = 0,
+                               uint16_t durationMs = 0);
+    /// 0xA0: the player's statistics.
+    ServerMessage& playerStats(const PlayerStatsRecord& stats);
+    /// 0xAA: speech on the map or in a channel.
+    ServerMessage& talk(const TalkRecord& talk);
     /// 0xB4 for the modes that carry the text alone.
     ServerMessage& textMessage(uint8_t mode, const std::string& text);
     /// 0xB4 for the modes 23, 24 and 27, which float two values over a square.

@@ -1,6 +1,7 @@
 // velmora_test_server: the tests' game server as a program, for running the client against a small
 // world by hand. It accepts any account, logs the character in at a position, sends a floor of
-// ground around it and answers pings, one connection after another, until interrupted.
+// ground around it, answers pings and ends the connection at a logout, one connection after another,
+// until interrupted.
 
 #include "support/GameTestServer.h"
 #include "support/TestWorld.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     GameTestServer::Options options;
     options.port = 7172;
     options.answerPings = true;
+    options.closeOnLogout = true;
     TestWorld world;
     std::string name;
 

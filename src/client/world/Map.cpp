@@ -224,8 +224,10 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
     notifyTileUpdate(pos, false);
 }
 
-bool Map::removeThing(const ThingPtr& thing)
+bool Map::removeThing(const ThingPtr& thingRef)
 {
+    // Held here: the caller's pointer may be an entry of the lists erased below.
+    const ThingPtr thing = thingRef;
     if (!thing)
         return false;
     bool found = false;
@@ -366,6 +368,17 @@ void Map::clearHighlightedTile()
     m_highlightMinimapPending = false;
     if (pending)
         notifyTileUpdate(old, !minimapPending);
+}
+
+void Map::beginGhostMode(float opacity)
+{
+    if (WorldPainter* painter = world::painter())
+        painter->setOpacity(opacity);
+}
+
+void Map::endGhostMode()
+{
+    beginGhostMode(1.0f);
 }
 
 int Map::getFirstAwareFloor() const
