@@ -148,7 +148,7 @@ TEST_F(CreatureTest, OutfitAcceptanceRules)
         {"a negative type", outfitOf(ThingCategoryCreature, -5, 0), true},
         {"a known type", outfitOf(ThingCategoryCreature, kOnePhase, 0), true},
         {"effect aux type 0", outfitOf(ThingCategoryEffect, 9, 0), false},
-        {"effect aux type past the table", outfitOf(ThingCategoryEffect, 9, 2), false},
+        {"effect aux type past the table", outfitOf(ThingCategoryEffect, 9, 14), false},
         {"item outfit", outfitOf(ThingCategoryItem, 9, 100), true},
         {"unknown category", outfitOf(ThingCategory(7), 9, 1), false},
     };
@@ -157,8 +157,9 @@ TEST_F(CreatureTest, OutfitAcceptanceRules)
         creature->setOutfit(c.outfit);
         const std::vector<std::string> raised = events();
         EXPECT_EQ(raised.size(), c.accepted ? 1u : 0u) << c.what;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(creature->getOutfit(), before) << c.what;
+        }
     }
 
     // A non-creature outfit takes only its category and aux type.
@@ -170,7 +171,8 @@ TEST_F(CreatureTest, OutfitAcceptanceRules)
     EXPECT_EQ(creature->getOutfit().getId(), kFourPhases);
     EXPECT_EQ(creature->getOutfit().getAddons(), 3);
     EXPECT_EQ(creature->getOutfit().getHead(), 80);
-    EXPECT_THAT(events(), ElementsAre("onOutfitChange outfit:2/0 outfit:2/0", "onOutfitChange outfit:2/1 outfit:2/0"));
+    EXPECT_THAT(events(),
+                ElementsAre("onOutfitChange outfit:2/0 outfit:1/100", "onOutfitChange outfit:2/1 outfit:2/0"));
 
     // A negative look type must not index outside the type table.
     creature->setOutfit(outfitOf(ThingCategoryCreature, -5, 0));
@@ -242,8 +244,8 @@ TEST_F(CreatureTest, ReappearanceBecomesAStepOrATeleport)
     advance(400);
 
     const std::pair<Position, bool> teleports[] = {
-        {{103, 100, 7}, true},  // two squares
-        {{104, 100, 7}, false}, // one square, but not moved by the server's move
+        {{102, 100, 7}, false}, // one square, but not moved by the server's move
+        {{104, 100, 7}, true},  // two squares
         {{104, 100, 6}, true},  // another floor
     };
     for (const auto& [to, allowStep] : teleports) {

@@ -66,8 +66,9 @@ TEST_F(CreatureTest, SmoothOffsetShrinksOverTheStepAndEndsOnTime)
         ASSERT_GE(creature->getWalkOffset().x, last) << t;
         ASSERT_EQ(creature->getWalkOffset().y, 0) << t;
         last = creature->getWalkOffset().x;
-        if (t == 187)
+        if (t == 187) {
             EXPECT_NEAR(creature->getWalkOffset().x, -16, 0.1f);
+        }
     }
     advance(1);
     EXPECT_FALSE(creature->isWalking());
