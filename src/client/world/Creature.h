@@ -262,6 +262,8 @@ protected:
     Position m_oldPosition;
 
 private:
+    /// Stores a mark (skull, shield, ...) and raises its event, also when the value is unchanged.
+    void setMark(uint8_t& field, uint8_t value, const char* event);
     void scheduleWalkReset();
     void raiseDisappear();
 

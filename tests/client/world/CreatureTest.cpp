@@ -67,6 +67,20 @@ TEST_F(CreatureTest, HealthZeroRaisesChangeThenDeathAndPercentTextFollowsTheSwit
     EXPECT_TRUE(monster->isDead());
     EXPECT_EQ(monster->getHealthPercentText(), "0%");
 
+    // A failing handler is reported and does not stop the setter.
+    lua("failing = function() error('broken handler') end");
+    g_lua.getGlobal("failing");
+    monster->setLuaField("onHealthPercentChange");
+    monster->setHealthPercent(20);
+    monster->setHealthPercent(0);
+    EXPECT_THAT(events(), ElementsAre("onDeath"));
+    EXPECT_EQ(monster->getHealthPercent(), 0);
+    EXPECT_EQ(monster->getHealthFillWidth(), 0);
+    const auto history = g_logger.history();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Logger::LogMessage& message) {
+        return message.line.find("broken handler") != std::string::npos;
+    }));
+
     const auto player = std::make_shared<Player>();
     const auto local = std::make_shared<LocalPlayer>();
     const auto npc = std::make_shared<Npc>();
