@@ -224,8 +224,10 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
     notifyTileUpdate(pos, false);
 }
 
-bool Map::removeThing(const ThingPtr& thing)
+bool Map::removeThing(const ThingPtr& thingRef)
 {
+    // Held here: the caller's pointer may be an entry of the lists erased below.
+    const ThingPtr thing = thingRef;
     if (!thing)
         return false;
     bool found = false;

@@ -92,8 +92,10 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         callLuaField<void>("onAddThing", thing);
 }
 
-bool Tile::removeThing(const ThingPtr& thing)
+bool Tile::removeThing(const ThingPtr& thingRef)
 {
+    // Held here: the caller's pointer may be the stack's own entry, which the erase below frees.
+    const ThingPtr thing = thingRef;
     if (!thing)
         return false;
 
