@@ -4,6 +4,7 @@
 #include "client/world/Monster.h"
 #include "client/world/Npc.h"
 #include "client/world/Player.h"
+#include "client/world/Tile.h"
 
 #include <gmock/gmock.h>
 
@@ -300,4 +301,24 @@ TEST_F(CreatureTest, LocalPlayerTeleportTellsTheGameAndKeepsItsPosition)
     pump();
     EXPECT_TRUE(player->isRemoved());
     EXPECT_EQ(player->getPosition(), Position(110, 100, 7));
+}
+
+TEST_F(CreatureTest, MapMoveOfOneSquareWalksOnTheNewTile)
+{
+    const auto creature = make();
+    watch(creature, {"onAppear", "onDisappear", "onWalk"});
+    g_map.addThing(creature, {100, 100, 7});
+    creature->allowAppearWalk();
+    g_map.addThing(creature, {100, 101, 7});
+    pump();
+    EXPECT_THAT(events(), ElementsAre("onAppear", "onWalk (100,100,7) (100,101,7)"));
+    EXPECT_TRUE(creature->isWalking());
+    EXPECT_EQ(creature->getTile(), g_map.getTile({100, 101, 7}));
+    EXPECT_FALSE(g_map.getTile({100, 100, 7})->hasThing(creature));
+
+    g_map.removeThing(creature);
+    pump();
+    EXPECT_THAT(events(), ElementsAre("onDisappear"));
+    EXPECT_FALSE(creature->isWalking());
+    EXPECT_TRUE(creature->isRemoved());
 }

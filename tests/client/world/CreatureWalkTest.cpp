@@ -241,6 +241,8 @@ TEST_F(CreatureTest, WalkingTileFollowsTheDrawnPlaceAndElevationIsInterpolated)
     EXPECT_EQ(tile->getPosition(), kTo);
     EXPECT_THAT(tile->getWalkingCreatures(), ElementsAre(creature));
     EXPECT_EQ(creature->getDrawElevation(), 4);
+    const PointF offset = creature->getWalkOffset();
+    EXPECT_EQ(creature->getDrawOffset(2.0f), Point(int(std::lround(2 * offset.x)) - 8, -8));
     EXPECT_EQ(g_map.getTile(kFrom)->getWalkingCreatures().size(), 0u);
 
     advance(200);
