@@ -81,28 +81,21 @@ Point Creature::getDisplacement() const
     return rawGetThingType()->getDisplacement();
 }
 
+Point Creature::getMountedDisplacement() const
+{
+    if (m_outfit.getCategory() != ThingCategoryCreature || m_outfit.getMount() == 0)
+        return getDisplacement();
+    return g_things.getThingType(static_cast<uint16_t>(m_outfit.getMount()), ThingCategoryCreature)->getDisplacement();
+}
+
 int Creature::getDisplacementX() const
 {
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.getCategory() != ThingCategoryCreature)
-        return 0;
-    if (m_outfit.getMount() != 0)
-        return g_things.getThingType(static_cast<uint16_t>(m_outfit.getMount()), ThingCategoryCreature)
-            ->getDisplacementX();
-    return rawGetThingType()->getDisplacementX();
+    return getMountedDisplacement().x;
 }
 
 int Creature::getDisplacementY() const
 {
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.getCategory() != ThingCategoryCreature)
-        return 0;
-    if (m_outfit.getMount() != 0)
-        return g_things.getThingType(static_cast<uint16_t>(m_outfit.getMount()), ThingCategoryCreature)
-            ->getDisplacementY();
-    return rawGetThingType()->getDisplacementY();
+    return getMountedDisplacement().y;
 }
 
 void Creature::onPositionChange(const Position& newPos, const Position& oldPos)

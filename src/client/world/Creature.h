@@ -262,6 +262,8 @@ protected:
     Position m_oldPosition;
 
 private:
+    /// The displacement drawing places the creature by: the mount's while it rides one.
+    Point getMountedDisplacement() const;
     /// Stores a mark (skull, shield, ...) and raises its event, also when the value is unchanged.
     void setMark(uint8_t& field, uint8_t value, const char* event);
     void scheduleWalkReset();
