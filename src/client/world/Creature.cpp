@@ -121,7 +121,8 @@ void Creature::onAppear()
         return;
     }
 
-    const Position& position = getPosition();
+    // A copy: event handlers may move the creature.
+    const Position position = getPosition();
     if (m_oldPosition == position)
         return;
 
