@@ -322,3 +322,26 @@ TEST_F(CreatureTest, MapMoveOfOneSquareWalksOnTheNewTile)
     EXPECT_FALSE(creature->isWalking());
     EXPECT_TRUE(creature->isRemoved());
 }
+
+TEST_F(CreatureTest, OutfitEventCarriesTheScriptForm)
+{
+    const auto creature = make();
+    lua(R"(described = nil
+        function describe(self, new, old)
+            local keys = 0
+            for _ in pairs(new) do keys = keys + 1 end
+            described = string.format('%d keys, type %d, head %d, mount %d, flying %s, old type %d',
+                keys, new.type, new.head, new.mount, tostring(new.companionFlying), old.type)
+        end)");
+    g_lua.getGlobal("describe");
+    creature->setLuaField("onOutfitChange");
+
+    Outfit outfit;
+    outfit.setId(kFourPhases);
+    outfit.setHead(80);
+    outfit.setMount(kDisplaced);
+    outfit.setCompanionFlying(true);
+    creature->setOutfit(outfit);
+    g_lua.getGlobal("described");
+    EXPECT_EQ(g_lua.popString(), "24 keys, type 2, head 80, mount 3, flying true, old type 1");
+}
