@@ -54,12 +54,7 @@ Creature::Creature()
       m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
 {}
 
-Creature::~Creature()
-{
-    // Events that still hold a callback would run on a freed creature only if they held it weakly;
-    // they hold it strongly, so reaching here means none is pending. The walking tile keeps its own
-    // list, which the map clears with the tile.
-}
+Creature::~Creature() = default;
 
 const ThingTypePtr& Creature::getThingType() const
 {
@@ -86,28 +81,21 @@ Point Creature::getDisplacement() const
     return rawGetThingType()->getDisplacement();
 }
 
+Point Creature::getMountedDisplacement() const
+{
+    if (m_outfit.getCategory() != ThingCategoryCreature || m_outfit.getMount() == 0)
+        return getDisplacement();
+    return g_things.getThingType(static_cast<uint16_t>(m_outfit.getMount()), ThingCategoryCreature)->getDisplacement();
+}
+
 int Creature::getDisplacementX() const
 {
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.getCategory() != ThingCategoryCreature)
-        return 0;
-    if (m_outfit.getMount() != 0)
-        return g_things.getThingType(static_cast<uint16_t>(m_outfit.getMount()), ThingCategoryCreature)
-            ->getDisplacementX();
-    return rawGetThingType()->getDisplacementX();
+    return getMountedDisplacement().x;
 }
 
 int Creature::getDisplacementY() const
 {
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.getCategory() != ThingCategoryCreature)
-        return 0;
-    if (m_outfit.getMount() != 0)
-        return g_things.getThingType(static_cast<uint16_t>(m_outfit.getMount()), ThingCategoryCreature)
-            ->getDisplacementY();
-    return rawGetThingType()->getDisplacementY();
+    return getMountedDisplacement().y;
 }
 
 void Creature::onPositionChange(const Position& newPos, const Position& oldPos)
@@ -133,7 +121,8 @@ void Creature::onAppear()
         return;
     }
 
-    const Position& position = getPosition();
+    // A copy: event handlers may move the creature.
+    const Position position = getPosition();
     if (m_oldPosition == position)
         return;
 
@@ -262,40 +251,40 @@ void Creature::setOutfit(const Outfit& outfit)
     callLuaField<void>("onOutfitChange", m_outfit, old);
 }
 
+void Creature::setMark(uint8_t& field, uint8_t value, const char* event)
+{
+    field = value;
+    callLuaField<void>(event, value);
+}
+
 void Creature::setSkull(uint8_t skull)
 {
-    m_skull = skull;
-    callLuaField<void>("onSkullChange", skull);
+    setMark(m_skull, skull, "onSkullChange");
 }
 
 void Creature::setShield(uint8_t shield)
 {
-    m_shield = shield;
-    callLuaField<void>("onShieldChange", shield);
+    setMark(m_shield, shield, "onShieldChange");
 }
 
 void Creature::setEmblem(uint8_t emblem)
 {
-    m_emblem = emblem;
-    callLuaField<void>("onEmblemChange", emblem);
+    setMark(m_emblem, emblem, "onEmblemChange");
 }
 
 void Creature::setType(uint8_t type)
 {
-    m_type = type;
-    callLuaField<void>("onTypeChange", type);
+    setMark(m_type, type, "onTypeChange");
 }
 
 void Creature::setIcon(uint8_t icon)
 {
-    m_icon = icon;
-    callLuaField<void>("onIconChange", icon);
+    setMark(m_icon, icon, "onIconChange");
 }
 
 void Creature::setRace(uint8_t race)
 {
-    m_race = race;
-    callLuaField<void>("onRaceChange", race);
+    setMark(m_race, race, "onRaceChange");
 }
 
 bool Creature::isInvisible() const

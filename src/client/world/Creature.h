@@ -149,7 +149,7 @@ public:
     int getVisualStepDuration() const;
     const PointF& getWalkOffset() const { return m_walkOffset; }
     const Point& getWalkOffsetRounded() const { return m_walkOffsetRounded; }
-    const TilePtr& getWalkingTile() const { return m_walkingTile; }
+    TilePtr getWalkingTile() const { return m_walkingTile.lock(); }
     Qvc::Direction getLastStepDirection() const { return m_lastStepDirection; }
     const Position& getLastStepFromPosition() const { return m_lastStepFrom; }
     const Position& getLastStepToPosition() const { return m_lastStepTo; }
@@ -241,7 +241,8 @@ protected:
     int m_walkAnimationCounter = 0;
     MicroTimer m_walkTimer;
     int64_t m_lastAnimationStepTime = 0; ///< ms
-    TilePtr m_walkingTile;
+    /// Held weakly: the tile holds the creature while it walks there, and the map may drop the tile.
+    std::weak_ptr<Tile> m_walkingTile;
     bool m_walking = false;
     bool m_animateInPlace = false;
     int m_animationSpeedPercent = 100;
@@ -261,6 +262,10 @@ protected:
     Position m_oldPosition;
 
 private:
+    /// The displacement drawing places the creature by: the mount's while it rides one.
+    Point getMountedDisplacement() const;
+    /// Stores a mark (skull, shield, ...) and raises its event, also when the value is unchanged.
+    void setMark(uint8_t& field, uint8_t value, const char* event);
     void scheduleWalkReset();
     void raiseDisappear();
 

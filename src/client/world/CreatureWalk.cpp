@@ -420,10 +420,9 @@ void Creature::terminateWalk()
         m_walkUpdateEvent = nullptr;
     }
 
-    if (m_walkingTile) {
-        m_walkingTile->removeWalkingCreature(selfAs<Creature>());
-        m_walkingTile = nullptr;
-    }
+    if (const TilePtr walkingTile = m_walkingTile.lock())
+        walkingTile->removeWalkingCreature(selfAs<Creature>());
+    m_walkingTile.reset();
 
     m_stepTerminatedTicks = -1;
     if (s_smoothWalk && m_walking) {
@@ -476,12 +475,13 @@ void Creature::refreshWalkingTile()
         }
     }
 
-    if (tile == m_walkingTile)
+    const TilePtr previous = m_walkingTile.lock();
+    if (tile == previous)
         return;
 
     auto self = selfAs<Creature>();
-    if (m_walkingTile)
-        m_walkingTile->removeWalkingCreature(self);
+    if (previous)
+        previous->removeWalkingCreature(self);
     if (tile) {
         tile->addWalkingCreature(self);
         if (tile->isEmpty())
@@ -505,7 +505,7 @@ int Creature::getDrawElevation() const
             const int to = tileElevation(toTile);
             return static_cast<int>(std::lround(double(to - from) * m_walkedPixels / 32.0 + from));
         }
-        return tileElevation(m_walkingTile);
+        return tileElevation(m_walkingTile.lock());
     }
     return tileElevation(getTile());
 }

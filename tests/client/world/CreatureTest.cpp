@@ -4,6 +4,7 @@
 #include "client/world/Monster.h"
 #include "client/world/Npc.h"
 #include "client/world/Player.h"
+#include "client/world/Tile.h"
 
 #include <gmock/gmock.h>
 
@@ -66,6 +67,20 @@ TEST_F(CreatureTest, HealthZeroRaisesChangeThenDeathAndPercentTextFollowsTheSwit
     EXPECT_THAT(events(), ElementsAre("onHealthPercentChange 40 100", "onHealthPercentChange 0 40", "onDeath"));
     EXPECT_TRUE(monster->isDead());
     EXPECT_EQ(monster->getHealthPercentText(), "0%");
+
+    // A failing handler is reported and does not stop the setter.
+    lua("failing = function() error('broken handler') end");
+    g_lua.getGlobal("failing");
+    monster->setLuaField("onHealthPercentChange");
+    monster->setHealthPercent(20);
+    monster->setHealthPercent(0);
+    EXPECT_THAT(events(), ElementsAre("onDeath"));
+    EXPECT_EQ(monster->getHealthPercent(), 0);
+    EXPECT_EQ(monster->getHealthFillWidth(), 0);
+    const auto history = g_logger.history();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Logger::LogMessage& message) {
+        return message.line.find("broken handler") != std::string::npos;
+    }));
 
     const auto player = std::make_shared<Player>();
     const auto local = std::make_shared<LocalPlayer>();
@@ -148,7 +163,7 @@ TEST_F(CreatureTest, OutfitAcceptanceRules)
         {"a negative type", outfitOf(ThingCategoryCreature, -5, 0), true},
         {"a known type", outfitOf(ThingCategoryCreature, kOnePhase, 0), true},
         {"effect aux type 0", outfitOf(ThingCategoryEffect, 9, 0), false},
-        {"effect aux type past the table", outfitOf(ThingCategoryEffect, 9, 2), false},
+        {"effect aux type past the table", outfitOf(ThingCategoryEffect, 9, 14), false},
         {"item outfit", outfitOf(ThingCategoryItem, 9, 100), true},
         {"unknown category", outfitOf(ThingCategory(7), 9, 1), false},
     };
@@ -157,8 +172,9 @@ TEST_F(CreatureTest, OutfitAcceptanceRules)
         creature->setOutfit(c.outfit);
         const std::vector<std::string> raised = events();
         EXPECT_EQ(raised.size(), c.accepted ? 1u : 0u) << c.what;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(creature->getOutfit(), before) << c.what;
+        }
     }
 
     // A non-creature outfit takes only its category and aux type.
@@ -170,7 +186,8 @@ TEST_F(CreatureTest, OutfitAcceptanceRules)
     EXPECT_EQ(creature->getOutfit().getId(), kFourPhases);
     EXPECT_EQ(creature->getOutfit().getAddons(), 3);
     EXPECT_EQ(creature->getOutfit().getHead(), 80);
-    EXPECT_THAT(events(), ElementsAre("onOutfitChange outfit:2/0 outfit:2/0", "onOutfitChange outfit:2/1 outfit:2/0"));
+    EXPECT_THAT(events(),
+                ElementsAre("onOutfitChange outfit:2/0 outfit:1/100", "onOutfitChange outfit:2/1 outfit:2/0"));
 
     // A negative look type must not index outside the type table.
     creature->setOutfit(outfitOf(ThingCategoryCreature, -5, 0));
@@ -242,8 +259,8 @@ TEST_F(CreatureTest, ReappearanceBecomesAStepOrATeleport)
     advance(400);
 
     const std::pair<Position, bool> teleports[] = {
-        {{103, 100, 7}, true},  // two squares
-        {{104, 100, 7}, false}, // one square, but not moved by the server's move
+        {{102, 100, 7}, false}, // one square, but not moved by the server's move
+        {{104, 100, 7}, true},  // two squares
         {{104, 100, 6}, true},  // another floor
     };
     for (const auto& [to, allowStep] : teleports) {
@@ -284,4 +301,47 @@ TEST_F(CreatureTest, LocalPlayerTeleportTellsTheGameAndKeepsItsPosition)
     pump();
     EXPECT_TRUE(player->isRemoved());
     EXPECT_EQ(player->getPosition(), Position(110, 100, 7));
+}
+
+TEST_F(CreatureTest, MapMoveOfOneSquareWalksOnTheNewTile)
+{
+    const auto creature = make();
+    watch(creature, {"onAppear", "onDisappear", "onWalk"});
+    g_map.addThing(creature, {100, 100, 7});
+    creature->allowAppearWalk();
+    g_map.addThing(creature, {100, 101, 7});
+    pump();
+    EXPECT_THAT(events(), ElementsAre("onAppear", "onWalk (100,100,7) (100,101,7)"));
+    EXPECT_TRUE(creature->isWalking());
+    EXPECT_EQ(creature->getTile(), g_map.getTile({100, 101, 7}));
+    EXPECT_FALSE(g_map.getTile({100, 100, 7})->hasThing(creature));
+
+    g_map.removeThing(creature);
+    pump();
+    EXPECT_THAT(events(), ElementsAre("onDisappear"));
+    EXPECT_FALSE(creature->isWalking());
+    EXPECT_TRUE(creature->isRemoved());
+}
+
+TEST_F(CreatureTest, OutfitEventCarriesTheScriptForm)
+{
+    const auto creature = make();
+    lua(R"(described = nil
+        function describe(self, new, old)
+            local keys = 0
+            for _ in pairs(new) do keys = keys + 1 end
+            described = string.format('%d keys, type %d, head %d, mount %d, flying %s, old type %d',
+                keys, new.type, new.head, new.mount, tostring(new.companionFlying), old.type)
+        end)");
+    g_lua.getGlobal("describe");
+    creature->setLuaField("onOutfitChange");
+
+    Outfit outfit;
+    outfit.setId(kFourPhases);
+    outfit.setHead(80);
+    outfit.setMount(kDisplaced);
+    outfit.setCompanionFlying(true);
+    creature->setOutfit(outfit);
+    g_lua.getGlobal("described");
+    EXPECT_EQ(g_lua.popString(), "24 keys, type 2, head 80, mount 3, flying true, old type 1");
 }

@@ -66,8 +66,9 @@ TEST_F(CreatureTest, SmoothOffsetShrinksOverTheStepAndEndsOnTime)
         ASSERT_GE(creature->getWalkOffset().x, last) << t;
         ASSERT_EQ(creature->getWalkOffset().y, 0) << t;
         last = creature->getWalkOffset().x;
-        if (t == 187)
+        if (t == 187) {
             EXPECT_NEAR(creature->getWalkOffset().x, -16, 0.1f);
+        }
     }
     advance(1);
     EXPECT_FALSE(creature->isWalking());
@@ -240,6 +241,8 @@ TEST_F(CreatureTest, WalkingTileFollowsTheDrawnPlaceAndElevationIsInterpolated)
     EXPECT_EQ(tile->getPosition(), kTo);
     EXPECT_THAT(tile->getWalkingCreatures(), ElementsAre(creature));
     EXPECT_EQ(creature->getDrawElevation(), 4);
+    const PointF offset = creature->getWalkOffset();
+    EXPECT_EQ(creature->getDrawOffset(2.0f), Point(int(std::lround(2 * offset.x)) - 8, -8));
     EXPECT_EQ(g_map.getTile(kFrom)->getWalkingCreatures().size(), 0u);
 
     advance(200);
