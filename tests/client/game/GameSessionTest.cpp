@@ -126,6 +126,12 @@ TEST_F(GameSessionTest, TheLoginPacketCarriesEveryFieldAndTheGameStarts)
     const auto modes = server->nextRequest(0xA0, 5s, pump);
     ASSERT_TRUE(modes);
     EXPECT_EQ(toHex(modes->payload), "00 01 00");
+    EXPECT_TRUE(game().canPerformGameAction());
+    server->send(ServerMessage().death(3, 4));
+    ASSERT_TRUE(pumpUntilEvents("onDeath(3,4);"));
+    EXPECT_TRUE(game().isDead());
+    EXPECT_FALSE(game().canPerformGameAction());
+
     // Nothing of the credentials reached the log.
     for (const auto& entry : g_logger.history()) {
         EXPECT_EQ(entry.line.find("secret"), std::string::npos) << entry.line;
