@@ -96,6 +96,14 @@ void Item::setTooltip(uint16_t clientId, const std::string& name, const std::str
     m_tooltip = std::make_unique<Tooltip>(Tooltip{clientId, name, text});
 }
 
+bool Item::isContainerIndex(int index) const
+{
+    if (index >= 0 && size_t(index) < m_containerItems.size())
+        return true;
+    g_logger.error("container item index {} out of range (0 to {})", index, int(m_containerItems.size()) - 1);
+    return false;
+}
+
 void Item::addContainerItem(const ItemPtr& item)
 {
     m_containerItems.push_back(item);
@@ -103,29 +111,23 @@ void Item::addContainerItem(const ItemPtr& item)
 
 bool Item::addContainerItemIndexed(const ItemPtr& item, int index)
 {
-    if (index < 0 || size_t(index) >= m_containerItems.size()) {
-        g_logger.error("container item index {} out of range (0 to {})", index, int(m_containerItems.size()) - 1);
+    if (!isContainerIndex(index))
         return false;
-    }
     m_containerItems[size_t(index)] = item;
     return true;
 }
 
 ItemPtr Item::getContainerItem(int index) const
 {
-    if (index < 0 || size_t(index) >= m_containerItems.size()) {
-        g_logger.error("container item index {} out of range (0 to {})", index, int(m_containerItems.size()) - 1);
+    if (!isContainerIndex(index))
         return nullptr;
-    }
     return m_containerItems[size_t(index)];
 }
 
 bool Item::removeContainerItem(int index)
 {
-    if (index < 0 || size_t(index) >= m_containerItems.size()) {
-        g_logger.error("container item index {} out of range (0 to {})", index, int(m_containerItems.size()) - 1);
+    if (!isContainerIndex(index))
         return false;
-    }
     m_containerItems[size_t(index)].reset();
     return true;
 }

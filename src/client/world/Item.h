@@ -81,6 +81,9 @@ public:
     void calculatePatterns(int& xPattern, int& yPattern, int& zPattern) const;
 
 private:
+    /// Logs an index outside the contents.
+    bool isContainerIndex(int index) const;
+
     struct Tooltip
     {
         uint16_t clientId = 0;

@@ -370,6 +370,17 @@ void Map::clearHighlightedTile()
         notifyTileUpdate(old, !minimapPending);
 }
 
+void Map::beginGhostMode(float opacity)
+{
+    if (WorldPainter* painter = world::painter())
+        painter->setOpacity(opacity);
+}
+
+void Map::endGhostMode()
+{
+    beginGhostMode(1.0f);
+}
+
 int Map::getFirstAwareFloor() const
 {
     return m_centralPosition.z <= 7 ? 0 : m_centralPosition.z - 2;

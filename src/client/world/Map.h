@@ -104,6 +104,10 @@ public:
     void clearHighlightedTile();
     const Position& getHighlightedPosition() const { return m_highlightedPosition; }
 
+    /// Draws what follows at an opacity, until endGhostMode.
+    void beginGhostMode(float opacity);
+    void endGhostMode();
+
     void setLight(const Light& light) { m_light = light; }
     const Light& getLight() const { return m_light; }
 

@@ -119,13 +119,21 @@ CreatureVector Map::getSpectatorsInRangeEx(const Position& pos, bool multiFloor,
                                            int minRangeY, int maxRangeY) const
 {
     CreatureVector creatures;
+    // Only squares of the map can hold tiles, so the ranges a script gives are cut to the map first.
+    const int64_t firstX = std::max<int64_t>(int64_t(pos.x) - minRangeX, 0);
+    const int64_t lastX = std::min<int64_t>(int64_t(pos.x) + maxRangeX, 65534);
+    const int64_t firstY = std::max<int64_t>(int64_t(pos.y) - minRangeY, 0);
+    const int64_t lastY = std::min<int64_t>(int64_t(pos.y) + maxRangeY, 65534);
     const int floors = multiFloor ? kFloors - 1 : 0;
     for (int dz = 0; dz <= floors; ++dz) {
-        if (pos.z + dz >= kFloors)
+        const int z = pos.z + dz;
+        if (z < 0)
+            continue;
+        if (z >= kFloors)
             break;
-        for (int dy = -minRangeY; dy <= maxRangeY; ++dy) {
-            for (int dx = -minRangeX; dx <= maxRangeX; ++dx) {
-                const TilePtr& tile = getTile(pos.translated(dx, dy, int16_t(dz)));
+        for (int64_t y = firstY; y <= lastY; ++y) {
+            for (int64_t x = firstX; x <= lastX; ++x) {
+                const TilePtr& tile = getTile(Position(int32_t(x), int32_t(y), int16_t(z)));
                 if (tile)
                     creatures.insert(creatures.end(), tile->getCreatures().begin(), tile->getCreatures().end());
             }

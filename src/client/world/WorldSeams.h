@@ -64,6 +64,8 @@ public:
     /// The size in pixels that a picture of the type really covers.
     virtual int getExactSize(const ThingType& type, int layer, int xPattern, int yPattern, int zPattern,
                              int animationPhase, FrameGroupType frameGroup) = 0;
+    /// The opacity of what is drawn next, 0 to 1.
+    virtual void setOpacity(float opacity) = 0;
     /// The outline of a rectangle with lines `innerLineWidth` thick.
     virtual void drawBoundingRect(const Rect& rect, int innerLineWidth, const Color& color) = 0;
     /// A text of a font, centred in both directions inside the rectangle.

@@ -205,6 +205,7 @@ public:
     {
         return 1000 * xPattern + 100 * yPattern + 10 * zPattern + phase;
     }
+    void setOpacity(float value) override { opacity = value; }
     void drawBoundingRect(const Rect& rect, int width, const Color& color) override
     {
         outlines.push_back({rect, width, color});
@@ -217,6 +218,7 @@ public:
     std::vector<std::pair<uint16_t, ThingDraw>> things;
     std::vector<Outline> outlines;
     std::vector<Text> texts;
+    float opacity = 1.0f;
 };
 
 /// The test data file loaded, a driven frame clock, the hooks installed and a clean map.

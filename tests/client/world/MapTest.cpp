@@ -368,6 +368,8 @@ TEST_F(MapQueriesTest, SpectatorPatterns)
     EXPECT_EQ(g_map.getSpectatorsInRangeEx(centre, false, 0, 1, 0, 1).size(), 4u);
     EXPECT_EQ(g_map.getSpectatorsInRange(centre.translated(0, 0, -1), true, 1, 1).size(), 9u);
     EXPECT_TRUE(g_map.getSpectatorsInRange(centre.translated(0, 0, -1), false, 1, 1).empty());
+    // Ranges beyond the map cost no more than the map.
+    EXPECT_EQ(g_map.getSpectatorsInRangeEx(centre, false, INT32_MAX, 0, 0, INT32_MAX).size(), 4u);
 
     // Squares near the edge wrap around on the pattern's columns.
     auto edge = std::make_shared<TestCreature>(50);
