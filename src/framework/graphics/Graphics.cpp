@@ -2,6 +2,9 @@
 
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/Batcher.h"
+#include "framework/graphics/FontManager.h"
+#include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/PainterOGL2.h"
 #include "framework/graphics/gl/GlFunctions.h"
 
@@ -43,11 +46,19 @@ void Graphics::init()
 
     m_initialized = true;
     // The texture manager, frame buffers, atlases and batcher start here, in that order.
+    g_framebuffers.init();
+    g_batcher.init();
+    Painter::setBatch(&g_batcher);
 }
 
 void Graphics::terminate()
 {
     // The fonts are dropped, then the batcher, atlases, frame buffers and texture manager stop, here.
+    g_fonts.terminate();
+    if (Painter::getBatch() == &g_batcher)
+        Painter::setBatch(nullptr);
+    g_batcher.terminate();
+    g_framebuffers.terminate();
     if (g_painter) {
         g_painter->unbind();
         // Cleared first: the painter's own programs and textures tell `g_painter` they die.

@@ -1,0 +1,366 @@
+#include "framework/graphics/BitmapFont.h"
+
+#include "framework/core/const.h"
+#include "framework/graphics/CoordsBuffer.h"
+#include "framework/graphics/Painter.h"
+#include "framework/graphics/Texture.h"
+#include "framework/image/Image.h"
+#include "framework/markup/QvMLNode.h"
+#include "framework/util/exception.h"
+#include "framework/util/path.h"
+
+#include <algorithm>
+
+namespace {
+
+/// Shared by every layout call (main thread only); grows to the longest text and never shrinks.
+std::vector<Point> s_glyphsPositions;
+
+/// The width of a text being built byte by byte, as `calculateTextRectSize` measures it: every glyph
+/// adds its advance, and the spacing when another byte on its line follows it.
+class TextWidth
+{
+public:
+    TextWidth(const Size* glyphsSize, int spacing) : m_glyphsSize(glyphsSize), m_spacing(spacing) {}
+
+    void append(uint8_t byte)
+    {
+        if (byte == '\n') {
+            m_widest = std::max(m_widest, m_line);
+            m_line = 0;
+        } else {
+            if (m_last >= 32)
+                m_line += m_spacing;
+            if (byte >= 32)
+                m_line += m_glyphsSize[byte].width();
+        }
+        m_last = byte == '\n' ? 0 : byte;
+    }
+    void append(std::string_view bytes)
+    {
+        for (const char c : bytes)
+            append(static_cast<uint8_t>(c));
+    }
+    int width() const { return std::max(m_widest, m_line); }
+
+private:
+    const Size* m_glyphsSize;
+    int m_spacing;
+    int m_widest = 0;
+    int m_line = 0;
+    int m_last = 0; ///< the previous byte on the current line, 0 at a line's start
+};
+
+bool intersects(const Rect& a, const Rect& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+} // namespace
+
+void BitmapFont::load(const QvMLNodePtr& fontNode)
+{
+    const std::string textureFile = stdext::resolve_path(fontNode->at("texture")->value(), fontNode->source());
+    const Size cellSize = fontNode->at("glyph-size")->value<Size>();
+    const int glyphHeight = fontNode->at("height")->value<int>();
+    const int yOffset = fontNode->valueAt<int>("y-offset", 0);
+    const int firstGlyph = fontNode->valueAt<int>("first-glyph", 32);
+    const Size spacing = fontNode->valueAt<Size>("spacing", Size(0, 0));
+    const int spaceWidth = fontNode->valueAt<int>("space-width", cellSize.width());
+    std::optional<int> fixedGlyphWidth;
+    // Present at all, even without a value, selects fixed advances.
+    for (const QvMLNodePtr& child : fontNode->allChildren())
+        if (child->tag() == "fixed-glyph-width") {
+            fixedGlyphWidth = child->isNull() ? 0 : child->value<int>();
+            break;
+        }
+
+    const TexturePtr texture; // PENDING texture manager
+    if (!texture)
+        throw stdext::exception("unable to load the glyph texture '" + textureFile + "'");
+    ImagePtr glyphSheet;
+    setupGlyphs(cellSize, texture->getSize(), glyphHeight, firstGlyph, yOffset, spacing, spaceWidth, fixedGlyphWidth,
+                glyphSheet.get());
+    m_texture = texture;
+}
+
+void BitmapFont::setupGlyphs(const Size& cellSize, const Size& textureSize, int glyphHeight, int firstGlyph,
+                             int yOffset, const Size& spacing, int spaceWidth, std::optional<int> fixedGlyphWidth,
+                             const Image* glyphSheet)
+{
+    // The grid divides by the cell size and the column count: neither may be zero.
+    if (cellSize.width() <= 0 || cellSize.height() <= 0)
+        throw stdext::exception("the glyph size must be positive");
+    if (textureSize.width() < cellSize.width())
+        throw stdext::exception("the glyph texture is narrower than one glyph");
+    if (firstGlyph < 0 || firstGlyph > 255)
+        throw stdext::exception("the first glyph must be a byte value");
+
+    m_glyphHeight = glyphHeight;
+    m_firstGlyph = firstGlyph;
+    m_yOffset = yOffset;
+    m_glyphSpacing = spacing;
+    m_glyphsSize.fill(Size());
+    m_glyphsTextureCoords.fill(Rect());
+
+    const int columns = textureSize.width() / cellSize.width();
+    const auto cellOrigin = [&](int glyph) {
+        const int i = glyph - firstGlyph;
+        return Point((i % columns) * cellSize.width(), (i / columns) * cellSize.height());
+    };
+
+    for (int glyph = firstGlyph; glyph < 256; ++glyph) {
+        int advance = cellSize.width();
+        if (fixedGlyphWidth) {
+            advance = *fixedGlyphWidth;
+        } else if (glyphSheet && glyphSheet->getBpp() == 4) {
+            // One past the rightmost column with a visible pixel; pixels outside the sheet count as none.
+            const Point origin = cellOrigin(glyph);
+            const uint8_t* pixels = glyphSheet->getPixels().data();
+            const int sheetWidth = glyphSheet->getWidth();
+            const int rows = std::min(glyphHeight, glyphSheet->getHeight() - origin.y);
+            for (int column = 0; column < cellSize.width() && origin.x + column < sheetWidth; ++column)
+                for (int row = 0; row < rows; ++row)
+                    if (pixels[(size_t(origin.y + row) * sheetWidth + origin.x + column) * 4 + 3] != 0) {
+                        advance = column + 1;
+                        break;
+                    }
+        }
+        m_glyphsSize[size_t(glyph)] = Size(advance, glyphHeight);
+    }
+    m_glyphsSize[32] = Size(spaceWidth, glyphHeight);
+    m_glyphsSize[160] = Size(spaceWidth, glyphHeight);
+    m_glyphsSize[10] = Size(1, glyphHeight);
+
+    for (int glyph = firstGlyph; glyph < 256; ++glyph) {
+        const Point origin = cellOrigin(glyph);
+        m_glyphsTextureCoords[size_t(glyph)] =
+            Rect(origin.x, origin.y, m_glyphsSize[size_t(glyph)].width(), glyphHeight);
+    }
+}
+
+const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string& text, int align,
+                                                               Size* textBoxSize) const
+{
+    const int length = static_cast<int>(text.size());
+    if (length == 0) {
+        if (textBoxSize)
+            *textBoxSize = Size(0, m_glyphHeight);
+        return s_glyphsPositions;
+    }
+    if (s_glyphsPositions.size() < size_t(length))
+        s_glyphsPositions.resize(size_t(length));
+
+    const auto byteAt = [&](int i) { return static_cast<uint8_t>(text[size_t(i)]); };
+    const bool alignRight = (align & Fw::AlignRight) != 0;
+    const bool alignCenter = !alignRight && (align & Fw::AlignHorizontalCenter) != 0;
+
+    std::vector<int> lineWidths;
+    int widest = 0;
+    if (alignRight || alignCenter || textBoxSize) {
+        lineWidths.push_back(0);
+        for (int i = 0; i < length; ++i) {
+            const uint8_t glyph = byteAt(i);
+            if (glyph == '\n') {
+                lineWidths.push_back(0);
+                continue;
+            }
+            if (glyph < 32)
+                continue;
+            lineWidths.back() += m_glyphsSize[glyph].width();
+            if (i + 1 < length && byteAt(i + 1) != '\n')
+                lineWidths.back() += m_glyphSpacing.width();
+        }
+        widest = *std::max_element(lineWidths.begin(), lineWidths.end());
+    }
+
+    int line = 0;
+    const auto lineStart = [&](int index) {
+        if (alignRight)
+            return widest - lineWidths[size_t(index)];
+        if (alignCenter)
+            return (widest - lineWidths[size_t(index)]) / 2;
+        return 0;
+    };
+    Point pos(lineStart(0), m_yOffset);
+    for (int i = 0; i < length; ++i) {
+        const uint8_t glyph = byteAt(i);
+        if (glyph == '\n') {
+            pos.y += m_glyphHeight + m_glyphSpacing.height();
+            pos.x = lineStart(++line);
+        }
+        s_glyphsPositions[size_t(i)] = pos;
+        if (glyph >= 32)
+            pos.x += m_glyphsSize[glyph].width() + m_glyphSpacing.width();
+    }
+
+    if (textBoxSize)
+        *textBoxSize = Size(widest, pos.y + m_glyphHeight);
+    return s_glyphsPositions;
+}
+
+Size BitmapFont::calculateTextRectSize(const std::string& text) const
+{
+    Size size;
+    calculateGlyphsPositions(text, Fw::AlignTopLeft, &size);
+    return size;
+}
+
+void BitmapFont::fillTextCoords(CoordsBuffer& coords, const std::string& text, const Rect& screenRect, int align,
+                                const std::vector<uint32_t>* colors) const
+{
+    if (screenRect.width() < 0 || screenRect.height() < 0 || !m_texture)
+        return;
+
+    Size box;
+    const std::vector<Point>& positions = calculateGlyphsPositions(text, align, &box);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t glyph = static_cast<uint8_t>(text[i]);
+        if (glyph < 32)
+            continue;
+
+        Rect glyphRect(positions[i], m_glyphsSize[glyph]);
+        Rect textureRect = m_glyphsTextureCoords[glyph];
+
+        if (align & Fw::AlignBottom)
+            glyphRect.translate(Point(0, screenRect.height() - box.height()));
+        else if (align & Fw::AlignVerticalCenter)
+            glyphRect.translate(Point(0, (screenRect.height() - box.height()) / 2));
+        if (align & Fw::AlignRight)
+            glyphRect.translate(Point(screenRect.width() - box.width(), 0));
+        else if (align & Fw::AlignHorizontalCenter)
+            glyphRect.translate(Point((screenRect.width() - box.width()) / 2, 0));
+
+        if (glyphRect.bottom() < 0 || glyphRect.right() < 0)
+            continue;
+        if (glyphRect.top() < 0) {
+            textureRect.setTop(textureRect.top() - glyphRect.top());
+            glyphRect.setTop(0);
+        }
+        if (glyphRect.left() < 0) {
+            textureRect.setLeft(textureRect.left() - glyphRect.left());
+            glyphRect.setLeft(0);
+        }
+
+        glyphRect.translate(screenRect.topLeft());
+        if (!intersects(glyphRect, screenRect))
+            continue;
+        if (glyphRect.bottom() > screenRect.bottom()) {
+            textureRect.setBottom(textureRect.bottom() - (glyphRect.bottom() - screenRect.bottom()));
+            glyphRect.setBottom(screenRect.bottom());
+        }
+        if (glyphRect.right() > screenRect.right()) {
+            textureRect.setRight(textureRect.right() - (glyphRect.right() - screenRect.right()));
+            glyphRect.setRight(screenRect.right());
+        }
+
+        if (colors && i < colors->size())
+            coords.addRect(glyphRect, textureRect, (*colors)[i]);
+        else
+            coords.addRect(glyphRect, textureRect);
+    }
+}
+
+void BitmapFont::drawText(const std::string& text, const Rect& screenRect, int align) const
+{
+    static CoordsBuffer s_coords;
+    if (!g_painter || !m_texture)
+        return;
+    s_coords.clear();
+    fillTextCoords(s_coords, text, screenRect, align);
+    g_painter->drawTextureCoords(s_coords, m_texture);
+}
+
+std::string BitmapFont::wrapText(const std::string& text, int maxWidth, std::vector<int>* glyphIndexes) const
+{
+    struct Record
+    {
+        int start;
+        int length;
+        bool hyphen;
+        int spaceIndex; ///< the source space after it, -1 for none
+    };
+    const int spacing = m_glyphSpacing.width();
+    const Size* sizes = m_glyphsSize.data();
+    const auto widthOf = [&](std::string_view bytes) {
+        TextWidth width(sizes, spacing);
+        width.append(bytes);
+        return width.width();
+    };
+
+    // Words between spaces; a word too wide on its own is cut into hyphenated pieces. Each piece is
+    // measured as it grows, so a long word costs one pass over its bytes.
+    std::vector<Record> records;
+    const std::string_view source(text);
+    size_t wordStart = 0;
+    while (true) {
+        const size_t space = source.find(' ', wordStart);
+        const size_t wordEnd = space == std::string_view::npos ? source.size() : space;
+        const int spaceIndex = space == std::string_view::npos ? -1 : int(space);
+        const std::string_view word = source.substr(wordStart, wordEnd - wordStart);
+        if (widthOf(word) <= maxWidth) {
+            records.push_back({int(wordStart), int(word.size()), false, spaceIndex});
+        } else {
+            size_t pieceStart = wordStart;
+            TextWidth piece(sizes, spacing);
+            for (size_t i = wordStart; i < wordEnd; ++i) {
+                const uint8_t byte = static_cast<uint8_t>(source[i]);
+                TextWidth candidate = piece;
+                candidate.append(byte);
+                if (i + 1 < wordEnd)
+                    candidate.append('-');
+                // A piece that is still empty is never closed: it would be a lone hyphen.
+                if (candidate.width() > maxWidth && i > pieceStart) {
+                    records.push_back({int(pieceStart), int(i - pieceStart), true, -1});
+                    pieceStart = i;
+                    piece = TextWidth(sizes, spacing);
+                }
+                piece.append(byte);
+            }
+            records.push_back({int(pieceStart), int(wordEnd - pieceStart), false, spaceIndex});
+        }
+        if (space == std::string_view::npos)
+            break;
+        wordStart = space + 1;
+    }
+
+    std::string result;
+    std::vector<int> indexes;
+    result.reserve(text.size() + 8);
+    TextWidth line(sizes, spacing);
+    bool lineEmpty = true;
+    for (const Record& record : records) {
+        const std::string_view bytes = source.substr(size_t(record.start), size_t(record.length));
+        TextWidth candidate = line;
+        candidate.append(bytes);
+        if (record.hyphen)
+            candidate.append('-');
+        if (candidate.width() > maxWidth && !lineEmpty) {
+            result.back() = '\n';
+            line = TextWidth(sizes, spacing);
+            line.append(bytes);
+            if (record.hyphen)
+                line.append('-');
+        } else {
+            line = candidate;
+        }
+        result.append(bytes);
+        for (int i = 0; i < record.length; ++i)
+            indexes.push_back(record.start + i);
+        if (record.hyphen) {
+            result.push_back('-');
+            indexes.push_back(-1);
+        }
+        result.push_back(' ');
+        indexes.push_back(record.spaceIndex);
+        line.append(' ');
+        lineEmpty = false;
+    }
+    result.pop_back();
+    indexes.pop_back();
+    if (glyphIndexes)
+        *glyphIndexes = std::move(indexes);
+    return result;
+}
