@@ -38,6 +38,10 @@ uint32_t modulate(uint32_t a, uint32_t b)
 /// The texture to draw from, and where the picture lies in it.
 const TexturePtr& resolveAtlas(const TexturePtr& texture, Point& offset)
 {
+    if (const AtlasRegion* region = texture->getAtlasRegion(); region && region->texture) {
+        offset = region->rect.topLeft();
+        return region->texture;
+    }
     offset = Point(0, 0);
     return texture;
 }

@@ -4,6 +4,7 @@
 #include "framework/graphics/CoordsBuffer.h"
 #include "framework/graphics/Painter.h"
 #include "framework/graphics/Texture.h"
+#include "framework/graphics/TextureManager.h"
 #include "framework/image/Image.h"
 #include "framework/markup/QvMLNode.h"
 #include "framework/util/exception.h"
@@ -77,10 +78,15 @@ void BitmapFont::load(const QvMLNodePtr& fontNode)
             break;
         }
 
-    const TexturePtr texture; // PENDING texture manager
-    if (!texture)
+    const TexturePtr texture = g_textures.getTexture(textureFile);
+    if (!texture || texture->getWidth() <= 0 || texture->getHeight() <= 0)
         throw stdext::exception("unable to load the glyph texture '" + textureFile + "'");
     ImagePtr glyphSheet;
+    if (!fixedGlyphWidth) {
+        glyphSheet = Image::loadPNG(textureFile);
+        if (!glyphSheet)
+            throw stdext::exception("unable to read the glyph texture '" + textureFile + "'");
+    }
     setupGlyphs(cellSize, texture->getSize(), glyphHeight, firstGlyph, yOffset, spacing, spaceWidth, fixedGlyphWidth,
                 glyphSheet.get());
     m_texture = texture;

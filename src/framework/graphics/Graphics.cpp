@@ -2,10 +2,12 @@
 
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/AtlasManager.h"
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/PainterOGL2.h"
+#include "framework/graphics/TextureManager.h"
 #include "framework/graphics/gl/GlFunctions.h"
 
 #include <algorithm>
@@ -46,7 +48,9 @@ void Graphics::init()
 
     m_initialized = true;
     // The texture manager, frame buffers, atlases and batcher start here, in that order.
+    g_textures.init();
     g_framebuffers.init();
+    g_atlases.init();
     g_batcher.init();
     Painter::setBatch(&g_batcher);
 }
@@ -58,7 +62,9 @@ void Graphics::terminate()
     if (Painter::getBatch() == &g_batcher)
         Painter::setBatch(nullptr);
     g_batcher.terminate();
+    g_atlases.terminate();
     g_framebuffers.terminate();
+    g_textures.terminate();
     if (g_painter) {
         g_painter->unbind();
         // Cleared first: the painter's own programs and textures tell `g_painter` they die.
