@@ -461,11 +461,8 @@ void Decoder::convertRow(const uint8_t* in, uint8_t* out, uint32_t width) const
         const int depth = m_depth;
         const int mask = (1 << depth) - 1;
         for (uint32_t x = 0; x < width; ++x, out += 4) {
-            int index = in[x];
-            if (depth < 8) {
-                const size_t bit = size_t(x) * depth;
-                index = (in[bit / 8] >> (8 - depth - int(bit % 8))) & mask;
-            }
+            const size_t bit = size_t(x) * depth;
+            const int index = depth == 8 ? in[x] : (in[bit / 8] >> (8 - depth - int(bit % 8))) & mask;
             const auto& colour = m_palette[size_t(index)];
             out[0] = colour[0];
             out[1] = colour[1];
