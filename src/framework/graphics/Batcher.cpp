@@ -469,12 +469,13 @@ Batcher::Program& Batcher::getProgram(int slots)
     program->bindAttributeLocation(2, "a_Color");
     if (slots >= 2)
         program->bindAttributeLocation(3, "a_TexSlot");
+    program->link();
+    // Locations exist only once the program is linked.
     program->bindUniformLocation(0, "u_ProjectionMatrix");
     static const char* const kSamplers[kMaxSlots] = {"u_Tex0", "u_Tex1", "u_Tex2", "u_Tex3",
                                                      "u_Tex4", "u_Tex5", "u_Tex6", "u_Tex7"};
     for (int slot = 0; slot < slots; ++slot)
         program->bindUniformLocation(slot + 1, kSamplers[slot]);
-    program->link();
     if (program->bind())
         for (int slot = 0; slot < slots; ++slot)
             program->setUniformValue(slot + 1, slot);
