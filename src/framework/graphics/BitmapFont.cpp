@@ -61,35 +61,45 @@ bool intersects(const Rect& a, const Rect& b)
 
 } // namespace
 
-void BitmapFont::load(const QvMLNodePtr& fontNode)
+BitmapFont::Description BitmapFont::readDescription(const QvMLNodePtr& fontNode)
 {
-    const std::string textureFile = stdext::resolve_path(fontNode->at("texture")->value(), fontNode->source());
-    const Size cellSize = fontNode->at("glyph-size")->value<Size>();
-    const int glyphHeight = fontNode->at("height")->value<int>();
-    const int yOffset = fontNode->valueAt<int>("y-offset", 0);
-    const int firstGlyph = fontNode->valueAt<int>("first-glyph", 32);
-    const Size spacing = fontNode->valueAt<Size>("spacing", Size(0, 0));
-    const int spaceWidth = fontNode->valueAt<int>("space-width", cellSize.width());
-    std::optional<int> fixedGlyphWidth;
+    Description description;
+    description.texture = stdext::resolve_path(fontNode->at("texture")->value(), fontNode->source());
+    description.cellSize = fontNode->at("glyph-size")->value<Size>();
+    description.glyphHeight = fontNode->at("height")->value<int>();
+    description.yOffset = fontNode->valueAt<int>("y-offset", 0);
+    description.firstGlyph = fontNode->valueAt<int>("first-glyph", 32);
+    description.spacing = fontNode->valueAt<Size>("spacing", Size(0, 0));
+    description.spaceWidth = fontNode->valueAt<int>("space-width", description.cellSize.width());
     // Present at all, even without a value, selects fixed advances.
     for (const QvMLNodePtr& child : fontNode->allChildren())
         if (child->tag() == "fixed-glyph-width") {
-            fixedGlyphWidth = child->isNull() ? 0 : child->value<int>();
+            description.fixedGlyphWidth = child->isNull() ? 0 : child->value<int>();
             break;
         }
+    return description;
+}
 
-    const TexturePtr texture = g_textures.getTexture(textureFile);
+void BitmapFont::load(const QvMLNodePtr& fontNode)
+{
+    const Description description = readDescription(fontNode);
+    const TexturePtr texture = g_textures.getTexture(description.texture);
     if (!texture || texture->getWidth() <= 0 || texture->getHeight() <= 0)
-        throw stdext::exception("unable to load the glyph texture '" + textureFile + "'");
+        throw stdext::exception("unable to load the glyph texture '" + description.texture + "'");
     ImagePtr glyphSheet;
-    if (!fixedGlyphWidth) {
-        glyphSheet = Image::loadPNG(textureFile);
+    if (!description.fixedGlyphWidth) {
+        glyphSheet = Image::loadPNG(description.texture);
         if (!glyphSheet)
-            throw stdext::exception("unable to read the glyph texture '" + textureFile + "'");
+            throw stdext::exception("unable to read the glyph texture '" + description.texture + "'");
     }
-    setupGlyphs(cellSize, texture->getSize(), glyphHeight, firstGlyph, yOffset, spacing, spaceWidth, fixedGlyphWidth,
-                glyphSheet.get());
+    setupGlyphs(description, texture->getSize(), glyphSheet.get());
     m_texture = texture;
+}
+
+void BitmapFont::setupGlyphs(const Description& d, const Size& textureSize, const Image* glyphSheet)
+{
+    setupGlyphs(d.cellSize, textureSize, d.glyphHeight, d.firstGlyph, d.yOffset, d.spacing, d.spaceWidth,
+                d.fixedGlyphWidth, glyphSheet);
 }
 
 void BitmapFont::setupGlyphs(const Size& cellSize, const Size& textureSize, int glyphHeight, int firstGlyph,
@@ -103,6 +113,11 @@ void BitmapFont::setupGlyphs(const Size& cellSize, const Size& textureSize, int 
         throw stdext::exception("the glyph texture is narrower than one glyph");
     if (firstGlyph < 0 || firstGlyph > 255)
         throw stdext::exception("the first glyph must be a byte value");
+    const auto outOfRange = [](int value) { return value < -kMaxMetric || value > kMaxMetric; };
+    if (outOfRange(cellSize.width()) || outOfRange(cellSize.height()) || outOfRange(glyphHeight) ||
+        outOfRange(yOffset) || outOfRange(spacing.width()) || outOfRange(spacing.height()) || outOfRange(spaceWidth) ||
+        (fixedGlyphWidth && outOfRange(*fixedGlyphWidth)))
+        throw stdext::exception("a font metric lies beyond " + std::to_string(kMaxMetric) + " pixels");
 
     m_glyphHeight = glyphHeight;
     m_firstGlyph = firstGlyph;

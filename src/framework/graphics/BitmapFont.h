@@ -22,7 +22,25 @@ class BitmapFont
 public:
     explicit BitmapFont(std::string name) : m_name(std::move(name)) {}
 
-    /// Reads a "Font" node of a font description; throws stdext::exception with a readable reason.
+    /// What a font description file says, before any picture is read.
+    struct Description
+    {
+        std::string texture; ///< resolved against the description's file
+        Size cellSize;
+        int glyphHeight = 0;
+        int yOffset = 0;
+        int firstGlyph = 32;
+        Size spacing{0, 0};
+        int spaceWidth = 0;
+        std::optional<int> fixedGlyphWidth;
+    };
+    /// Metrics beyond this (in pixels) are refused: no picture has them, and sums of them must not
+    /// overflow.
+    static constexpr int kMaxMetric = 4096;
+
+    /// Reads a "Font" node; throws stdext::exception with a readable reason.
+    static Description readDescription(const QvMLNodePtr& fontNode);
+    /// Reads a "Font" node and its glyph picture; throws stdext::exception with a readable reason.
     void load(const QvMLNodePtr& fontNode);
 
     /// The metrics, without any file: the texture's size `textureSize` cut into cells of `cellSize`.
@@ -30,6 +48,7 @@ public:
     /// pixels, RGBA). Throws stdext::exception for a cell of no area or a texture narrower than a cell.
     void setupGlyphs(const Size& cellSize, const Size& textureSize, int glyphHeight, int firstGlyph, int yOffset,
                      const Size& spacing, int spaceWidth, std::optional<int> fixedGlyphWidth, const Image* glyphSheet);
+    void setupGlyphs(const Description& description, const Size& textureSize, const Image* glyphSheet);
     void setTexture(const TexturePtr& texture) { m_texture = texture; }
 
     /// The top-left of each byte's glyph inside the text box; valid until the next layout call, and

@@ -88,6 +88,13 @@ TEST(BitmapFontTest, RefusesGridsThatCannotBeCut)
     EXPECT_THROW(setup(Size(-8, 8), kSheetSize), stdext::exception);
     EXPECT_THROW(setup(Size(8, 8), Size(7, 64)), stdext::exception);
     EXPECT_NO_THROW(setup(Size(8, 8), Size(8, 8)));
+
+    // Metrics whose sums could overflow a line's width.
+    BitmapFont font("huge");
+    EXPECT_THROW(font.setupGlyphs(Size(8, 8), kSheetSize, kHeight, 32, 0, Size(0, 0), 3, 2000000000, nullptr),
+                 stdext::exception);
+    EXPECT_THROW(font.setupGlyphs(Size(8, 8), kSheetSize, kHeight, 32, 0, Size(-5000, 0), 3, 5, nullptr),
+                 stdext::exception);
 }
 
 TEST(BitmapFontTest, PlacesGlyphsWithSpacingAndLines)
