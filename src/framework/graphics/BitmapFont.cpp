@@ -11,6 +11,7 @@
 #include "framework/util/path.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -29,6 +30,7 @@ public:
         if (byte == '\n') {
             m_widest = std::max(m_widest, m_line);
             m_line = 0;
+            m_hasLineFeed = true;
         } else {
             if (m_last >= 32)
                 m_line += m_spacing;
@@ -36,13 +38,51 @@ public:
                 m_line += m_glyphsSize[byte].width();
         }
         m_last = byte == '\n' ? 0 : byte;
+        m_empty = false;
     }
     void append(std::string_view bytes)
     {
         for (const char c : bytes)
             append(static_cast<uint8_t>(c));
     }
+    /// Appends a run of one line measured on its own, as if its bytes came one by one.
+    void append(const TextWidth& run)
+    {
+        if (run.m_empty)
+            return;
+        if (m_last >= 32)
+            m_line += m_spacing;
+        m_line += run.m_line;
+        m_last = run.m_last;
+        m_empty = false;
+    }
+    /// The width after appending `byte` and, when `hyphen`, a hyphen; `byte` is no line feed.
+    int widthWith(uint8_t byte, bool hyphen) const
+    {
+        int line = m_line + (m_last >= 32 ? m_spacing : 0) + (byte >= 32 ? m_glyphsSize[byte].width() : 0);
+        if (hyphen)
+            line += (byte >= 32 ? m_spacing : 0) + m_glyphsSize[uint8_t('-')].width();
+        return std::max(m_widest, line);
+    }
+    /// The width after appending a run of one line.
+    int widthWith(const TextWidth& run) const
+    {
+        if (run.m_empty)
+            return width();
+        return std::max(m_widest, m_line + (m_last >= 32 ? m_spacing : 0) + run.m_line);
+    }
     int width() const { return std::max(m_widest, m_line); }
+    bool hasLineFeed() const { return m_hasLineFeed; }
+
+    /// A run of one line already measured: `width` wide, ending with `last`.
+    static TextWidth ofLine(const Size* glyphsSize, int spacing, int width, uint8_t last, bool empty)
+    {
+        TextWidth run(glyphsSize, spacing);
+        run.m_line = width;
+        run.m_last = last;
+        run.m_empty = empty;
+        return run;
+    }
 
 private:
     const Size* m_glyphsSize;
@@ -50,6 +90,8 @@ private:
     int m_widest = 0;
     int m_line = 0;
     int m_last = 0; ///< the previous byte on the current line, 0 at a line's start
+    bool m_empty = true;
+    bool m_hasLineFeed = false;
 };
 
 bool intersects(const Rect& a, const Rect& b)
@@ -296,91 +338,132 @@ void BitmapFont::drawText(const std::string& text, const Rect& screenRect, int a
 
 std::string BitmapFont::wrapText(const std::string& text, int maxWidth, std::vector<int>* glyphIndexes) const
 {
-    struct Record
-    {
-        int start;
-        int length;
-        bool hyphen;
-        int spaceIndex; ///< the source space after it, -1 for none
-    };
     const int spacing = m_glyphSpacing.width();
     const Size* sizes = m_glyphsSize.data();
-    const auto widthOf = [&](std::string_view bytes) {
-        TextWidth width(sizes, spacing);
-        width.append(bytes);
-        return width.width();
+    const std::string_view source(text);
+    std::array<int, 256> advanceAndSpacing{};
+    for (int glyph = 32; glyph < 256; ++glyph)
+        advanceAndSpacing[size_t(glyph)] = sizes[glyph].width() + spacing;
+
+    // The output is the source with some spaces turned into line feeds and hyphens added inside words
+    // that were cut: whole words are copied as source ranges, a line at a time.
+    std::string result;
+    result.reserve(text.size() + 16);
+    std::vector<int> indexes;
+    if (glyphIndexes)
+        indexes.reserve(text.size() + 16);
+    size_t pendingStart = 0, pendingEnd = 0; // source bytes placed but not yet copied
+    const auto flush = [&] {
+        result.append(source.substr(pendingStart, pendingEnd - pendingStart));
+        if (glyphIndexes) {
+            const size_t at = indexes.size();
+            indexes.resize(at + pendingEnd - pendingStart);
+            std::iota(indexes.begin() + std::ptrdiff_t(at), indexes.end(), int(pendingStart));
+        }
+        pendingStart = pendingEnd;
     };
 
-    // Words between spaces; a word too wide on its own is cut into hyphenated pieces. Each piece is
-    // measured as it grows, so a long word costs one pass over its bytes.
-    std::vector<Record> records;
-    const std::string_view source(text);
+    TextWidth line(sizes, spacing);
+    bool lineEmpty = true;
+    // A word, or a piece of one (`hyphen`: a piece that is not the word's last), onto the line when
+    // it fits, else onto a new line; `measured` is its width alone, hyphen included. A record is
+    // followed by a space: the source's after a whole word, an added one after a hyphenated piece.
+    const auto place = [&](size_t start, size_t length, bool hyphen, const TextWidth& measured) {
+        const std::string_view bytes = source.substr(start, length);
+        if (measured.hasLineFeed()) {
+            // Lines inside the record: measured byte by byte, with the line before it.
+            TextWidth candidate = line;
+            candidate.append(bytes);
+            if (hyphen)
+                candidate.append('-');
+            if (candidate.width() > maxWidth && !lineEmpty) {
+                flush();
+                result.back() = '\n';
+                line = measured;
+            } else {
+                line = candidate;
+            }
+        } else if (line.widthWith(measured) > maxWidth && !lineEmpty) {
+            flush();
+            result.back() = '\n';
+            line = measured;
+        } else {
+            line.append(measured);
+        }
+        line.append(' ');
+        lineEmpty = false;
+        if (!hyphen) {
+            pendingEnd = start + length + (start + length < source.size() ? 1 : 0);
+            return;
+        }
+        flush();
+        result.append(bytes);
+        result.append("- ");
+        if (glyphIndexes) {
+            for (size_t i = start; i < start + length; ++i)
+                indexes.push_back(int(i));
+            indexes.push_back(-1);
+            indexes.push_back(-1);
+        }
+        pendingStart = pendingEnd = start + length;
+    };
+
+    const bool anyLineFeed = source.find('\n') != std::string_view::npos;
     size_t wordStart = 0;
     while (true) {
-        const size_t space = source.find(' ', wordStart);
-        const size_t wordEnd = space == std::string_view::npos ? source.size() : space;
-        const int spaceIndex = space == std::string_view::npos ? -1 : int(space);
-        const std::string_view word = source.substr(wordStart, wordEnd - wordStart);
-        if (widthOf(word) <= maxWidth) {
-            records.push_back({int(wordStart), int(word.size()), false, spaceIndex});
+        // Finding the word's end and measuring it is one pass: each byte adds its advance and the
+        // spacing, and the spacing after the last byte is taken off at the end.
+        size_t wordEnd = wordStart;
+        int wordWidth = 0;
+        uint8_t last = 0;
+        bool lineFeed = false;
+        while (wordEnd < source.size() && source[wordEnd] != ' ') {
+            last = static_cast<uint8_t>(source[wordEnd++]);
+            wordWidth += advanceAndSpacing[last];
+        }
+        lineFeed = anyLineFeed && source.substr(wordStart, wordEnd - wordStart).find('\n') != std::string_view::npos;
+        TextWidth word(sizes, spacing);
+        if (lineFeed)
+            word.append(source.substr(wordStart, wordEnd - wordStart));
+        else
+            word = TextWidth::ofLine(sizes, spacing, wordWidth - (last >= 32 ? spacing : 0), last, wordEnd == wordStart);
+
+        if (word.width() <= maxWidth) {
+            place(wordStart, wordEnd - wordStart, false, word);
         } else {
+            // Cut into pieces, each measured as it grows, so that a long word costs one more pass.
             size_t pieceStart = wordStart;
             TextWidth piece(sizes, spacing);
             for (size_t i = wordStart; i < wordEnd; ++i) {
                 const uint8_t byte = static_cast<uint8_t>(source[i]);
-                TextWidth candidate = piece;
-                candidate.append(byte);
-                if (i + 1 < wordEnd)
-                    candidate.append('-');
+                const bool hyphen = i + 1 < wordEnd;
+                int candidateWidth;
+                if (byte == '\n') {
+                    TextWidth candidate = piece;
+                    candidate.append(byte);
+                    if (hyphen)
+                        candidate.append('-');
+                    candidateWidth = candidate.width();
+                } else {
+                    candidateWidth = piece.widthWith(byte, hyphen);
+                }
                 // A piece that is still empty is never closed: it would be a lone hyphen.
-                if (candidate.width() > maxWidth && i > pieceStart) {
-                    records.push_back({int(pieceStart), int(i - pieceStart), true, -1});
+                if (candidateWidth > maxWidth && i > pieceStart) {
+                    piece.append('-');
+                    place(pieceStart, i - pieceStart, true, piece);
                     pieceStart = i;
                     piece = TextWidth(sizes, spacing);
                 }
                 piece.append(byte);
             }
-            records.push_back({int(pieceStart), int(wordEnd - pieceStart), false, spaceIndex});
+            place(pieceStart, wordEnd - pieceStart, false, piece);
         }
-        if (space == std::string_view::npos)
+        if (wordEnd >= source.size())
             break;
-        wordStart = space + 1;
+        wordStart = wordEnd + 1;
     }
+    flush();
 
-    std::string result;
-    std::vector<int> indexes;
-    result.reserve(text.size() + 8);
-    TextWidth line(sizes, spacing);
-    bool lineEmpty = true;
-    for (const Record& record : records) {
-        const std::string_view bytes = source.substr(size_t(record.start), size_t(record.length));
-        TextWidth candidate = line;
-        candidate.append(bytes);
-        if (record.hyphen)
-            candidate.append('-');
-        if (candidate.width() > maxWidth && !lineEmpty) {
-            result.back() = '\n';
-            line = TextWidth(sizes, spacing);
-            line.append(bytes);
-            if (record.hyphen)
-                line.append('-');
-        } else {
-            line = candidate;
-        }
-        result.append(bytes);
-        for (int i = 0; i < record.length; ++i)
-            indexes.push_back(record.start + i);
-        if (record.hyphen) {
-            result.push_back('-');
-            indexes.push_back(-1);
-        }
-        result.push_back(' ');
-        indexes.push_back(record.spaceIndex);
-        line.append(' ');
-        lineEmpty = false;
-    }
-    result.pop_back();
-    indexes.pop_back();
     if (glyphIndexes)
         *glyphIndexes = std::move(indexes);
     return result;

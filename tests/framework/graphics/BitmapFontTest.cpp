@@ -213,5 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"a xxxxxx b", 15, "a\nxx-\nxx-\nxx\nb", {0, 1, 2, 3, -1, -1, 4, 5, -1, -1, 6, 7, 8, 9}},
                       // Narrower than one glyph and a hyphen: one glyph per line, never a lone hyphen.
                       WrapCase{"abc", 2, "a-\nb-\nc", {0, -1, -1, 1, -1, -1, 2}},
+                      // Line feeds inside words count as line breaks when measuring.
+                      WrapCase{"aaaa\nb cc", 20, "aaaa\nb cc", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                      WrapCase{"aaaa\nb cc", 19, "aa-\naa\nb cc", {0, 1, -1, -1, 2, 3, 4, 5, 6, 7, 8}},
                       // A word wider than the line that cannot be cut stands alone.
                       WrapCase{"a b", 1, "a\nb", {0, 1, 2}}));
