@@ -13,6 +13,7 @@
 #include "support/OffscreenGl.h"
 
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -162,6 +163,92 @@ void BM_FloorTextPass(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(f.text.size()));
 }
 BENCHMARK(BM_FloorTextPass)->Unit(benchmark::kMicrosecond);
+
+// Paired runs: on a shared machine the load changes between benchmarks, so these run project and floor
+// in turn within each iteration, timed by the thread's CPU clock, and report both and their ratio.
+
+double threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+template <typename Work> double timed(Work&& work)
+{
+    const double start = threadCpuNanoseconds();
+    work();
+    return threadCpuNanoseconds() - start;
+}
+
+void BM_PairedQuads(benchmark::State& state)
+{
+    Device& d = device();
+    std::vector<Batcher::Vertex> vertices(size_t(kQuads) * 4);
+    double project = 0, floor = 0;
+    for (auto _ : state) {
+        project += timed([&] {
+            g_batcher.enable();
+            for (int i = 0; i < kQuads; ++i)
+                g_batcher.addTexturedRect(rectAt(i), Rect(0, 0, 32, 32), d.picture, 0xffffffffu);
+            benchmark::DoNotOptimize(g_batcher.getVertices());
+            g_batcher.disable();
+        });
+        floor += timed([&] {
+            Batcher::Vertex* out = vertices.data();
+            const float inv = 1.0f / 1024.0f;
+            for (int i = 0; i < kQuads; ++i) {
+                const Rect r = rectAt(i);
+                const float l = float(r.left()), t = float(r.top()), rr = float(r.right() + 1),
+                            b = float(r.bottom() + 1);
+                out[0] = {l, t, 64 * inv, 128 * inv, 0xffffffffu, 0};
+                out[1] = {rr, t, 96 * inv, 128 * inv, 0xffffffffu, 0};
+                out[2] = {l, b, 64 * inv, 160 * inv, 0xffffffffu, 0};
+                out[3] = {rr, b, 96 * inv, 160 * inv, 0xffffffffu, 0};
+                out += 4;
+            }
+            benchmark::DoNotOptimize(vertices.data());
+            benchmark::ClobberMemory();
+        });
+    }
+    const double quads = static_cast<double>(state.iterations()) * kQuads;
+    state.counters["batcher_ns_per_quad"] = project / quads;
+    state.counters["floor_ns_per_quad"] = floor / quads;
+    state.counters["ratio"] = project / floor;
+}
+BENCHMARK(BM_PairedQuads)->Unit(benchmark::kMillisecond);
+
+void BM_PairedWrap(benchmark::State& state)
+{
+    TextFixture& f = textFixture();
+    const Size* sizes = f.font.getGlyphsSize();
+    std::vector<int> indexes;
+    double project = 0, withIndexes = 0, floor = 0;
+    for (auto _ : state) {
+        project += timed([&] {
+            std::string wrapped = f.font.wrapText(f.text, 300);
+            benchmark::DoNotOptimize(wrapped.data());
+        });
+        withIndexes += timed([&] {
+            std::string wrapped = f.font.wrapText(f.text, 300, &indexes);
+            benchmark::DoNotOptimize(wrapped.data());
+        });
+        floor += timed([&] {
+            int width = 0, spaces = 0;
+            for (const char c : f.text) {
+                width += sizes[uint8_t(c)].width();
+                spaces += c == ' ';
+            }
+            benchmark::DoNotOptimize(width);
+            benchmark::DoNotOptimize(spaces);
+        });
+    }
+    state.counters["wrap_us"] = project / 1000.0 / double(state.iterations());
+    state.counters["floor_us"] = floor / 1000.0 / double(state.iterations());
+    state.counters["ratio"] = project / floor;
+    state.counters["ratio_with_indexes"] = withIndexes / floor;
+}
+BENCHMARK(BM_PairedWrap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -426,7 +426,8 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, std::vec
         if (lineFeed)
             word.append(source.substr(wordStart, wordEnd - wordStart));
         else
-            word = TextWidth::ofLine(sizes, spacing, wordWidth - (last >= 32 ? spacing : 0), last, wordEnd == wordStart);
+            word =
+                TextWidth::ofLine(sizes, spacing, wordWidth - (last >= 32 ? spacing : 0), last, wordEnd == wordStart);
 
         if (word.width() <= maxWidth) {
             place(wordStart, wordEnd - wordStart, false, word);
