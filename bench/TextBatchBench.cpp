@@ -12,8 +12,9 @@
 #include "framework/graphics/gl/GlFunctions.h"
 #include "support/OffscreenGl.h"
 
+#include "PairedTiming.h"
+
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -58,40 +59,48 @@ Rect rectAt(int i)
     return Rect((i * 13) % 800, (i * 7) % 600, 32, 32);
 }
 
+/// One batching scope of every quad.
+void queueBatcherQuads(const Device& d)
+{
+    g_batcher.enable();
+    for (int i = 0; i < kQuads; ++i)
+        g_batcher.addTexturedRect(rectAt(i), Rect(0, 0, 32, 32), d.picture, 0xffffffffu);
+    benchmark::DoNotOptimize(g_batcher.getVertices());
+    g_batcher.disable();
+}
+
 void BM_BatcherQuads(benchmark::State& state)
 {
     Device& d = device();
-    for (auto _ : state) {
-        g_batcher.enable();
-        for (int i = 0; i < kQuads; ++i)
-            g_batcher.addTexturedRect(rectAt(i), Rect(0, 0, 32, 32), d.picture, 0xffffffffu);
-        benchmark::DoNotOptimize(g_batcher.getVertices());
-        g_batcher.disable();
-    }
+    for (auto _ : state)
+        queueBatcherQuads(d);
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
 BENCHMARK(BM_BatcherQuads)->Unit(benchmark::kMillisecond);
 
 /// The floor: the same four vertices per quad, written into an array allocated once.
+void writeFloorQuads(Batcher::Vertex* out)
+{
+    const float inv = 1.0f / 1024.0f;
+    const float u1 = 64 * inv, v1 = 128 * inv, u2 = 96 * inv, v2 = 160 * inv;
+    for (int i = 0; i < kQuads; ++i) {
+        const Rect r = rectAt(i);
+        const float l = float(r.left()), t = float(r.top()), rr = float(r.right() + 1), b = float(r.bottom() + 1);
+        out[0] = {l, t, u1, v1, 0xffffffffu, 0};
+        out[1] = {rr, t, u2, v1, 0xffffffffu, 0};
+        out[2] = {l, b, u1, v2, 0xffffffffu, 0};
+        out[3] = {rr, b, u2, v2, 0xffffffffu, 0};
+        out += 4;
+    }
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+}
+
 void BM_FloorQuadArray(benchmark::State& state)
 {
     std::vector<Batcher::Vertex> vertices(size_t(kQuads) * 4);
-    const float inv = 1.0f / 1024.0f;
-    for (auto _ : state) {
-        Batcher::Vertex* out = vertices.data();
-        for (int i = 0; i < kQuads; ++i) {
-            const Rect r = rectAt(i);
-            const float l = float(r.left()), t = float(r.top()), rr = float(r.right() + 1), b = float(r.bottom() + 1);
-            const float u1 = 64 * inv, v1 = 128 * inv, u2 = 96 * inv, v2 = 160 * inv;
-            out[0] = {l, t, u1, v1, 0xffffffffu, 0};
-            out[1] = {rr, t, u2, v1, 0xffffffffu, 0};
-            out[2] = {l, b, u1, v2, 0xffffffffu, 0};
-            out[3] = {rr, b, u2, v2, 0xffffffffu, 0};
-            out += 4;
-        }
-        benchmark::DoNotOptimize(vertices.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        writeFloorQuads(vertices.data());
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
 BENCHMARK(BM_FloorQuadArray)->Unit(benchmark::kMillisecond);
@@ -147,39 +156,28 @@ void BM_WrapText10KWithIndexes(benchmark::State& state)
 BENCHMARK(BM_WrapText10KWithIndexes)->Unit(benchmark::kMicrosecond);
 
 /// The floor: one pass over the bytes that sums their advances and counts the spaces.
+void floorTextPass(const TextFixture& f)
+{
+    const Size* sizes = f.font.getGlyphsSize();
+    int width = 0, spaces = 0;
+    for (const char c : f.text) {
+        width += sizes[uint8_t(c)].width();
+        spaces += c == ' ';
+    }
+    benchmark::DoNotOptimize(width);
+    benchmark::DoNotOptimize(spaces);
+}
+
 void BM_FloorTextPass(benchmark::State& state)
 {
     TextFixture& f = textFixture();
-    const Size* sizes = f.font.getGlyphsSize();
-    for (auto _ : state) {
-        int width = 0, spaces = 0;
-        for (const char c : f.text) {
-            width += sizes[uint8_t(c)].width();
-            spaces += c == ' ';
-        }
-        benchmark::DoNotOptimize(width);
-        benchmark::DoNotOptimize(spaces);
-    }
+    for (auto _ : state)
+        floorTextPass(f);
     state.SetBytesProcessed(state.iterations() * int64_t(f.text.size()));
 }
 BENCHMARK(BM_FloorTextPass)->Unit(benchmark::kMicrosecond);
 
-// Paired runs: on a shared machine the load changes between benchmarks, so these run project and floor
-// in turn within each iteration, timed by the thread's CPU clock, and report both and their ratio.
-
-double threadCpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
-template <typename Work> double timed(Work&& work)
-{
-    const double start = threadCpuNanoseconds();
-    work();
-    return threadCpuNanoseconds() - start;
-}
+// Project and floor in turn within each iteration, with their ratio.
 
 void BM_PairedQuads(benchmark::State& state)
 {
@@ -187,29 +185,8 @@ void BM_PairedQuads(benchmark::State& state)
     std::vector<Batcher::Vertex> vertices(size_t(kQuads) * 4);
     double project = 0, floor = 0;
     for (auto _ : state) {
-        project += timed([&] {
-            g_batcher.enable();
-            for (int i = 0; i < kQuads; ++i)
-                g_batcher.addTexturedRect(rectAt(i), Rect(0, 0, 32, 32), d.picture, 0xffffffffu);
-            benchmark::DoNotOptimize(g_batcher.getVertices());
-            g_batcher.disable();
-        });
-        floor += timed([&] {
-            Batcher::Vertex* out = vertices.data();
-            const float inv = 1.0f / 1024.0f;
-            for (int i = 0; i < kQuads; ++i) {
-                const Rect r = rectAt(i);
-                const float l = float(r.left()), t = float(r.top()), rr = float(r.right() + 1),
-                            b = float(r.bottom() + 1);
-                out[0] = {l, t, 64 * inv, 128 * inv, 0xffffffffu, 0};
-                out[1] = {rr, t, 96 * inv, 128 * inv, 0xffffffffu, 0};
-                out[2] = {l, b, 64 * inv, 160 * inv, 0xffffffffu, 0};
-                out[3] = {rr, b, 96 * inv, 160 * inv, 0xffffffffu, 0};
-                out += 4;
-            }
-            benchmark::DoNotOptimize(vertices.data());
-            benchmark::ClobberMemory();
-        });
+        project += timed([&] { queueBatcherQuads(d); });
+        floor += timed([&] { writeFloorQuads(vertices.data()); });
     }
     const double quads = static_cast<double>(state.iterations()) * kQuads;
     state.counters["batcher_ns_per_quad"] = project / quads;
@@ -221,7 +198,6 @@ BENCHMARK(BM_PairedQuads)->Unit(benchmark::kMillisecond);
 void BM_PairedWrap(benchmark::State& state)
 {
     TextFixture& f = textFixture();
-    const Size* sizes = f.font.getGlyphsSize();
     std::vector<int> indexes;
     double project = 0, withIndexes = 0, floor = 0;
     for (auto _ : state) {
@@ -233,15 +209,7 @@ void BM_PairedWrap(benchmark::State& state)
             std::string wrapped = f.font.wrapText(f.text, 300, &indexes);
             benchmark::DoNotOptimize(wrapped.data());
         });
-        floor += timed([&] {
-            int width = 0, spaces = 0;
-            for (const char c : f.text) {
-                width += sizes[uint8_t(c)].width();
-                spaces += c == ' ';
-            }
-            benchmark::DoNotOptimize(width);
-            benchmark::DoNotOptimize(spaces);
-        });
+        floor += timed([&] { floorTextPass(f); });
     }
     state.counters["wrap_us"] = project / 1000.0 / double(state.iterations());
     state.counters["floor_us"] = floor / 1000.0 / double(state.iterations());

@@ -247,6 +247,18 @@ void Batcher::emitRectQuad(float left, float top, float right, float bottom, flo
             transform(quad[i]);
 }
 
+void Batcher::emitTexturedQuad(float left, float top, float right, float bottom, const TexturePtr& texture,
+                               const Rect& src, uint32_t color)
+{
+    Point offset;
+    const int slot = getTextureSlot(resolveAtlas(texture, offset));
+    const Slot& s = m_slots[size_t(slot)];
+    const float sx1 = float(offset.x + src.left()), sy1 = float(offset.y + src.top());
+    const float sx2 = float(offset.x + src.right() + 1), sy2 = float(offset.y + src.bottom() + 1);
+    emitRectQuad(left, top, right, bottom, sx1 * s.invWidth, sy1 * s.invHeight, sx2 * s.invWidth, sy2 * s.invHeight,
+                 slot, color);
+}
+
 template <typename R> void Batcher::addRect(const R& dest, const Rect& src, const TexturePtr& texture, uint32_t color)
 {
     if (!texture)
@@ -258,14 +270,8 @@ template <typename R> void Batcher::addRect(const R& dest, const Rect& src, cons
         }
         return;
     }
-    Point offset;
-    const TexturePtr& page = resolveAtlas(texture, offset);
-    const int slot = getTextureSlot(page);
-    const Slot& s = m_slots[size_t(slot)];
-    const float sx1 = float(offset.x + src.left()), sy1 = float(offset.y + src.top());
-    const float sx2 = float(offset.x + src.right() + 1), sy2 = float(offset.y + src.bottom() + 1);
-    emitRectQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1),
-                 sx1 * s.invWidth, sy1 * s.invHeight, sx2 * s.invWidth, sy2 * s.invHeight, slot, color);
+    emitTexturedQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1), texture,
+                     src, color);
 }
 
 void Batcher::addTexturedRect(const Rect& dest, const Rect& src, const TexturePtr& texture, uint32_t color)
@@ -287,15 +293,9 @@ void Batcher::addFilledRect(const Rect& dest, uint32_t color)
         g_painter->drawFilledRect(dest);
         return;
     }
-    Point offset;
-    const TexturePtr& page = resolveAtlas(g_painter->getWhiteTexture(), offset);
-    const Rect& region = g_painter->getWhiteRegion();
-    const int slot = getTextureSlot(page);
-    const Slot& s = m_slots[size_t(slot)];
-    const float rx1 = float(offset.x + region.left()), ry1 = float(offset.y + region.top());
-    const float rx2 = float(offset.x + region.right() + 1), ry2 = float(offset.y + region.bottom() + 1);
-    emitRectQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1),
-                 rx1 * s.invWidth, ry1 * s.invHeight, rx2 * s.invWidth, ry2 * s.invHeight, slot, color);
+    // The quad samples the white region's whole rectangle.
+    emitTexturedQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1),
+                     g_painter->getWhiteTexture(), g_painter->getWhiteRegion(), color);
 }
 
 void Batcher::addTextureCoords(CoordsBuffer& coords, const TexturePtr& texture, uint32_t color, bool strip,
@@ -305,8 +305,7 @@ void Batcher::addTextureCoords(CoordsBuffer& coords, const TexturePtr& texture, 
     if (!texture || count < 3 || coords.getTextureCoordCount() < count)
         return;
     Point texelOffset;
-    const TexturePtr& page = resolveAtlas(texture, texelOffset);
-    const int slot = getTextureSlot(page);
+    const int slot = getTextureSlot(resolveAtlas(texture, texelOffset));
     const Slot& s = m_slots[size_t(slot)];
 
     Source source;
@@ -335,10 +334,9 @@ void Batcher::addFillCoords(CoordsBuffer& coords, const Point& offset, uint32_t 
     if (!g_painter || !g_painter->hasWhiteRegion() || count < 3)
         return;
     Point texelOffset;
-    const TexturePtr& page = resolveAtlas(g_painter->getWhiteTexture(), texelOffset);
-    const Rect& region = g_painter->getWhiteRegion();
-    const int slot = getTextureSlot(page);
+    const int slot = getTextureSlot(resolveAtlas(g_painter->getWhiteTexture(), texelOffset));
     const Slot& s = m_slots[size_t(slot)];
+    const Rect& region = g_painter->getWhiteRegion();
 
     Source source;
     source.positions = coords.getVertexArray();

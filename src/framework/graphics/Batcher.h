@@ -101,6 +101,9 @@ private:
     template <typename R> void addRect(const R& dest, const Rect& src, const TexturePtr& texture, uint32_t color);
     void emitRectQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
                       int slot, uint32_t color);
+    /// A rectangle quad drawing `src` (texels) of the texture, or of its atlas page.
+    void emitTexturedQuad(float left, float top, float right, float bottom, const TexturePtr& texture, const Rect& src,
+                          uint32_t color);
     void convertTriangles(const Source& source, int count, int slot, bool compareTexture);
     void convertStrip(const Source& source, int count, int slot);
     void transform(Vertex& vertex) const;

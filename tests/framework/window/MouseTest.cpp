@@ -9,16 +9,13 @@
 
 #include "support/Files.h"
 #include "support/PngWriter.h"
+#include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>
-#include <chrono>
-#include <thread>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -96,15 +93,12 @@ protected:
 
     bool until(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            XSync(m_display, False);
-            m_window.poll();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return pumpUntil(
+            [this] {
+                XSync(m_display, False);
+                m_window.poll();
+            },
+            condition);
     }
 
     ShownCursor shown() const
