@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     font.setTexture(std::make_shared<Texture>());
 
-    const std::string sample =
-        "Hello, world!\nA second line with a verylongwordthatmustbreak\xa0and more " + std::string(text.substr(0, 256));
+    const std::string sample = "Hello, world!\nA second line with a verylongwordthatmustbreak\xa0"
+                               "and more " +
+                               std::string(text.substr(0, 256));
     Size box;
     font.calculateGlyphsPositions(sample, Fw::AlignCenter, &box);
     CoordsBuffer coords;
