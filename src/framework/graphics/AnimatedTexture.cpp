@@ -1,7 +1,8 @@
 #include "framework/graphics/AnimatedTexture.h"
 
 AnimatedTexture::AnimatedTexture(const Size& size, const std::vector<std::shared_ptr<Image>>& frames,
-                                 const std::vector<int>& framesDelay, bool buildMipmaps)
+                                 const std::vector<int>& framesDelay, bool buildMipmaps, const Clock& clock)
+    : m_animationTimer(clock)
 {
     if (!setupSize(size, buildMipmaps))
         return;

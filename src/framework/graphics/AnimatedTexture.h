@@ -12,7 +12,7 @@ class AnimatedTexture : public Texture
 {
 public:
     AnimatedTexture(const Size& size, const std::vector<std::shared_ptr<Image>>& frames,
-                    const std::vector<int>& framesDelay, bool buildMipmaps = false);
+                    const std::vector<int>& framesDelay, bool buildMipmaps = false, const Clock& clock = g_clock);
     ~AnimatedTexture() override;
 
     bool buildHardwareMipmaps() override;

@@ -7,6 +7,7 @@
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/PainterOGL2.h"
+#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/TextureManager.h"
 #include "framework/graphics/gl/GlFunctions.h"
 
@@ -49,6 +50,7 @@ void Graphics::init()
     m_initialized = true;
     // The texture manager, frame buffers, atlases and batcher start here, in that order.
     g_textures.init();
+    PainterShaderProgram::setTextureSource([](const std::string& file) { return g_textures.getTexture(file); });
     g_framebuffers.init();
     g_atlases.init();
     g_batcher.init();
@@ -64,6 +66,7 @@ void Graphics::terminate()
     g_batcher.terminate();
     g_atlases.terminate();
     g_framebuffers.terminate();
+    PainterShaderProgram::setTextureSource(nullptr);
     g_textures.terminate();
     if (g_painter) {
         g_painter->unbind();

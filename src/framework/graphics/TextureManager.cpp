@@ -6,7 +6,6 @@
 #include "framework/core/ScheduledEvent.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/AtlasManager.h"
-#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/image/Apng.h"
 #include "framework/image/Image.h"
 #include "framework/resources/ResourceManager.h"
@@ -30,15 +29,21 @@ int64_t unixTime()
 
 } // namespace
 
+TextureManager::TextureManager() : TextureManager(g_clock, g_dispatcher) {}
+
+TextureManager::TextureManager(const Clock& clock, EventDispatcher& dispatcher)
+    : m_clock(clock), m_dispatcher(dispatcher)
+{}
+
+TextureManager::~TextureManager() = default;
+
 void TextureManager::init()
 {
     m_emptyTexture = std::make_shared<Texture>();
-    PainterShaderProgram::setTextureSource([this](const std::string& file) { return getTexture(file); });
 }
 
 void TextureManager::terminate()
 {
-    PainterShaderProgram::setTextureSource(nullptr);
     if (m_liveReloadEvent) {
         m_liveReloadEvent->cancel();
         m_liveReloadEvent.reset();
@@ -50,7 +55,7 @@ void TextureManager::terminate()
 
 void TextureManager::poll()
 {
-    const int64_t now = g_clock.millis();
+    const int64_t now = m_clock.millis();
     if (now - m_lastAnimationStep < kAnimationStepMs)
         return;
     m_lastAnimationStep = now;
@@ -68,7 +73,7 @@ void TextureManager::liveReload()
 {
     if (m_liveReloadEvent)
         return;
-    m_liveReloadEvent = g_dispatcher.cycleEvent([this] { reloadChanged(); }, kLiveReloadPeriodMs);
+    m_liveReloadEvent = m_dispatcher.cycleEvent([this] { reloadChanged(); }, kLiveReloadPeriodMs);
 }
 
 TexturePtr TextureManager::getTexture(const std::string& fileName)
@@ -115,7 +120,7 @@ TexturePtr TextureManager::loadTexture(const std::string& key)
             delays.push_back(frames.delays[i - 1]);
         }
         releaseApngFrames(frames);
-        auto animated = std::make_shared<AnimatedTexture>(size, images, delays, false);
+        auto animated = std::make_shared<AnimatedTexture>(size, images, delays, false, m_clock);
         m_animatedTextures.push_back(animated);
         return animated;
     }

@@ -9,6 +9,8 @@
 #include <vector>
 
 class AnimatedTexture;
+class Clock;
+class EventDispatcher;
 class ScheduledEvent;
 
 /// The process-wide texture cache (`g_textures`): decodes each picture file once, packs still UI and
@@ -17,6 +19,13 @@ class ScheduledEvent;
 class TextureManager
 {
 public:
+    /// Animations step and reloads run on this clock and dispatcher (tests drive their own).
+    TextureManager();
+    TextureManager(const Clock& clock, EventDispatcher& dispatcher);
+    ~TextureManager();
+    TextureManager(const TextureManager&) = delete;
+    TextureManager& operator=(const TextureManager&) = delete;
+
     void init();
     void terminate();
     /// Steps the animated textures, at most once per 16 ms.
@@ -39,6 +48,8 @@ private:
     TexturePtr loadTexture(const std::string& key);
     void reloadChanged();
 
+    const Clock& m_clock;
+    EventDispatcher& m_dispatcher;
     std::unordered_map<std::string, TexturePtr> m_textures;
     std::vector<std::shared_ptr<AnimatedTexture>> m_animatedTextures;
     TexturePtr m_emptyTexture;

@@ -1,4 +1,5 @@
 #include "framework/image/Apng.h"
+#include "framework/image/PngPredictor.h"
 
 #include <zlib.h>
 
@@ -73,15 +74,6 @@ int channelsOf(uint8_t colourType)
     }
 }
 
-uint8_t paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return uint8_t(a);
-    return uint8_t(pb <= pc ? b : c);
-}
-
 /// Reverses a row's filter in place; `prev` is the unfiltered row above, null for the first row.
 void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t length, size_t distance)
 {
@@ -107,13 +99,22 @@ void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t lengt
             const int left = i >= distance ? row[i - distance] : 0;
             const int up = prev ? prev[i] : 0;
             const int upLeft = prev && i >= distance ? prev[i - distance] : 0;
-            row[i] = uint8_t(row[i] + paeth(left, up, upLeft));
+            row[i] = uint8_t(row[i] + paethPredictor(left, up, upLeft));
         }
         break;
     default:
         break;
     }
 }
+
+std::vector<uint8_t>& scratchBuffer()
+{
+    thread_local std::vector<uint8_t> buffer;
+    return buffer;
+}
+
+/// Larger scratch buffers are given back after the decode.
+constexpr size_t kKeptScratchBytes = size_t(64) << 20;
 
 class Decoder
 {
@@ -130,6 +131,8 @@ public:
     {
         if (m_inflaterReady)
             inflateEnd(&m_zstream);
+        if (m_inflated.capacity() > kKeptScratchBytes)
+            std::vector<uint8_t>().swap(m_inflated);
     }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -169,9 +172,12 @@ private:
     uint16_t m_greyKey = 0;
     std::array<uint16_t, 3> m_rgbKey{};
 
-    std::vector<uint8_t> m_compressed;
+    /// Compressed bytes of the pending frame, inflated as they arrive.
+    size_t m_pendingBytes = 0;
     size_t m_compressedLimit = 0;
-    std::vector<uint8_t> m_inflated;
+    /// The inflated rows of the pending frame; kept between decodes so that a run of pictures does not
+    /// fault in fresh pages for each one.
+    std::vector<uint8_t>& m_inflated = scratchBuffer();
     std::vector<uint8_t> m_rowBuffer; ///< one converted row of RGBA
     z_stream m_zstream{};
     bool m_inflaterReady = false;
@@ -217,7 +223,8 @@ bool Decoder::readHeader()
         return false;
     m_compressedLimit = inflatedSize + (inflatedSize + 7) / 8 + (inflatedSize + 63) / 64 + 11;
     m_out.pixels.assign(slotBytes, 0);
-    m_inflated.assign(inflatedSize, 0);
+    if (m_inflated.size() < inflatedSize)
+        m_inflated.resize(inflatedSize);
     m_rowBuffer.assign(size_t(width) * 4, 0);
     m_out.delays.assign(1, 0);
     m_regionWidth = width;
@@ -273,7 +280,7 @@ bool Decoder::readChunk(uint32_t type, const uint8_t* data, uint32_t length, boo
     case kFCTL:
         return frameControl(data, length);
     case kIEND:
-        if (!m_compressed.empty())
+        if (m_pendingBytes)
             composeFrame();
         stop = true;
         return true;
@@ -288,9 +295,21 @@ bool Decoder::readChunk(uint32_t type, const uint8_t* data, uint32_t length, boo
 bool Decoder::appendData(const uint8_t* data, size_t length)
 {
     // One frame's data never needs more than its worst-case deflate size.
-    if (length > m_compressedLimit - m_compressed.size())
+    if (length > m_compressedLimit - m_pendingBytes)
         return false;
-    m_compressed.insert(m_compressed.end(), data, data + length);
+    if (length == 0)
+        return true;
+    if (m_pendingBytes == 0) {
+        // The frame's region is fixed by now: its rows fill the start of the buffer.
+        inflateReset(&m_zstream);
+        m_zstream.next_out = m_inflated.data();
+        m_zstream.avail_out = uInt(size_t(m_regionHeight) * (rowBytes(m_regionWidth) + 1));
+    }
+    m_pendingBytes += length;
+    m_zstream.next_in = const_cast<uint8_t*>(data);
+    m_zstream.avail_in = uInt(length);
+    // Damaged data is not detected: whatever inflates is shown.
+    inflate(&m_zstream, Z_NO_FLUSH);
     return true;
 }
 
@@ -338,7 +357,7 @@ bool Decoder::frameControl(const uint8_t* data, uint32_t length)
     if (width == 0 || height == 0 || uint64_t(x) + width > m_out.width || uint64_t(y) + height > m_out.height)
         return false;
 
-    if (!m_compressed.empty()) {
+    if (m_pendingBytes) {
         const size_t slotBytes = m_out.slotBytes();
         uint8_t* current = m_out.pixels.data() + slotBytes * m_slot;
         uint8_t* next = current + slotBytes;
@@ -352,7 +371,7 @@ bool Decoder::frameControl(const uint8_t* data, uint32_t length)
                     std::memset(next + (size_t(m_regionY + row) * m_out.width + m_regionX) * 4, 0,
                                 size_t(m_regionWidth) * 4);
         }
-        m_compressed.clear();
+        m_pendingBytes = 0;
     } else {
         m_out.firstSlot = 1;
     }
@@ -383,14 +402,11 @@ bool Decoder::frameControl(const uint8_t* data, uint32_t length)
 void Decoder::composeFrame()
 {
     const size_t length = rowBytes(m_regionWidth);
-    const size_t frameBytes = size_t(m_regionHeight) * (length + 1);
-    m_zstream.next_in = m_compressed.data();
-    m_zstream.avail_in = uInt(m_compressed.size());
-    m_zstream.next_out = m_inflated.data();
-    m_zstream.avail_out = uInt(frameBytes);
-    // Damaged data is not detected: whatever was inflated is shown.
+    m_zstream.next_in = nullptr;
+    m_zstream.avail_in = 0;
     inflate(&m_zstream, Z_FINISH);
-    inflateReset(&m_zstream);
+    // Rows that short or damaged data left out read as zeros, never as another picture's bytes.
+    std::memset(m_zstream.next_out, 0, m_zstream.avail_out);
 
     uint8_t* slot = m_out.pixels.data() + m_out.slotBytes() * m_slot;
     const uint8_t* prev = nullptr;

@@ -1,10 +1,12 @@
 #include "framework/image/Apng.h"
+#include "framework/image/PngPredictor.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <ostream>
 
@@ -46,23 +48,15 @@ uint64_t rowCost(const uint8_t* row, size_t length, uint64_t limit)
     return cost;
 }
 
-uint8_t paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return uint8_t(a);
-    return uint8_t(pb <= pc ? b : c);
-}
-
 class DeflateStream
 {
 public:
-    DeflateStream(int level, int strategy, size_t capacity) : m_buffer(capacity)
+    // The buffer is left uninitialised: only what deflate writes is ever touched or read.
+    DeflateStream(int level, int strategy, size_t capacity) : m_buffer(new uint8_t[capacity]), m_capacity(capacity)
     {
         m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, 15, 8, strategy) == Z_OK;
-        m_stream.next_out = m_buffer.data();
-        m_stream.avail_out = uInt(m_buffer.size());
+        m_stream.next_out = m_buffer.get();
+        m_stream.avail_out = uInt(m_capacity);
     }
     ~DeflateStream()
     {
@@ -81,12 +75,13 @@ public:
         m_stream.avail_in = uInt(length);
         deflate(&m_stream, flush);
     }
-    uint8_t* data() { return m_buffer.data(); }
-    size_t size() const { return m_buffer.size() - m_stream.avail_out; }
+    uint8_t* data() { return m_buffer.get(); }
+    size_t size() const { return m_capacity - m_stream.avail_out; }
 
 private:
     z_stream m_stream{};
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_capacity;
     bool m_ready = false;
 };
 
@@ -155,7 +150,7 @@ void encodePng(std::vector<uint8_t>& out, uint32_t width, uint32_t height, int c
                     const int upLeft = i >= kFilterDistance ? prev[i - kFilterDistance] : 0;
                     up[i] = uint8_t(row[i] - prev[i]);
                     average[i] = uint8_t(row[i] - ((left + prev[i]) >> 1));
-                    paethRow[i] = uint8_t(row[i] - paeth(left, prev[i], upLeft));
+                    paethRow[i] = uint8_t(row[i] - paethPredictor(left, prev[i], upLeft));
                 }
                 filterCount = 5;
             }

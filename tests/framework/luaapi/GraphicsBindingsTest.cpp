@@ -7,12 +7,14 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/Texture.h"
+#include "framework/graphics/TextureManager.h"
 #include "framework/luaapi/FrameworkLuaApiSegments.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
 #include "support/FontWriter.h"
 #include "support/OffscreenGl.h"
+#include "support/PngWriter.h"
 #include "support/TempDir.h"
 
 #include <memory>
@@ -114,5 +116,22 @@ TEST_F(GraphicsLuaApiTest, AScriptSwitchesTheBatcherImportsFontsAndStripsMarkup)
     EXPECT_EQ(g_fonts.getDefaultFont()->getName(), "emptyfont");
     EXPECT_TRUE(g_fonts.getFonts().empty());
     g_batcher.setTextureSlots(8);
+    g_resources.terminate();
+}
+
+TEST_F(GraphicsLuaApiTest, TexturesArePreloadedIntoTheCacheAndReloadedOnRequest)
+{
+    TempDir temp;
+    g_resources.init(g_platform.getProgramFile(), "velmora");
+    ASSERT_TRUE(g_resources.setWriteDir(temp.path().string() + "/"));
+    PngWriter png;
+    png.ihdr(1, 1, 8, 6).idat({{1, 2, 3, 255}}).iend();
+    writeFile(temp.path() / "pictures" / "dot.png", std::string(png.bytes().begin(), png.bytes().end()));
+    luaapi::registerTextures(g_lua);
+
+    runScript("g_textures.lua");
+    EXPECT_EQ(g_textures.getCachedCount(), 2u) << "the picture and the missing file's empty texture";
+    run("g_textures.clearCache()", "clear");
+    EXPECT_EQ(g_textures.getCachedCount(), 0u);
     g_resources.terminate();
 }
