@@ -11,6 +11,7 @@
 #include "support/QvbWriter.h"
 #include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
+#include "support/TestWorld.h"
 #include "support/TempDir.h"
 
 #include <array>
@@ -260,6 +261,20 @@ void addWorld(Seeds& seeds)
     seeds["spr_file"] = {spr.bytes()};
 }
 
+/// Server messages of the game protocol, written by the test game server's own message builder.
+void addGame(Seeds& seeds)
+{
+    const TestWorld world;
+    seeds["parse_message"] = {
+        world.loginSequence("Knight").bytes(),
+        ServerMessage().pendingGame().loginMessage("wait").loginAdvice("hint").loginError("refused").bytes(),
+        ServerMessage().login(0x10000002, 75, true).enterGame().enterGame().bytes(),
+        ServerMessage().ping().pingBack().death(3, 4).bytes(),
+        ServerMessage().challenge(0x5E1F2A3B, 0x9C).bytes(),
+        ServerMessage().textMessage(23, world.position, 10, 1, 20, 2, "hit").bytes(),
+    };
+}
+
 } // namespace
 
 void addText(Seeds& seeds)
@@ -325,6 +340,7 @@ int main(int argc, char** argv)
     addWorld(seeds);
     addText(seeds);
     addPictures(seeds);
+    addGame(seeds);
 
     for (const auto& [target, inputs] : seeds) {
         const fs::path folder = fs::path(argv[1]) / target;
