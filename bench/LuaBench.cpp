@@ -11,6 +11,8 @@
 #include "framework/lua/LuaInterface.h"
 #include "framework/lua/LuaObjectEvents.h"
 
+#include "PairedTiming.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
@@ -299,23 +301,7 @@ void BM_UnorderedSetLookup(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedSetLookup);
 
-// Paired runs: on a shared machine the load changes between benchmarks, so these run project and
-// floors in turn within each iteration, timed by the thread's CPU clock, and report per-item times
-// and their ratios for every repetition.
-
-double threadCpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
-template <typename Work> double timed(Work&& work)
-{
-    const double start = threadCpuNanoseconds();
-    work();
-    return threadCpuNanoseconds() - start;
-}
+// Paired runs report per-item times and their ratios for every repetition.
 
 void runChunk(lua_State* L, const std::string& chunk)
 {

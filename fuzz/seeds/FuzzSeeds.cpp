@@ -277,6 +277,20 @@ void addGame(Seeds& seeds)
 
 } // namespace
 
+void addText(Seeds& seeds)
+{
+    seeds["text_markup"] = {"plain", "Hi {#ff0000:red} and {b}!",
+                            "{@green:text}{$a:b:c}{!target}{#ff000080:$tip:x}{@blue:!t}", "a{b{c}d{",
+                            "{#ff00:x}{@Red:x}{$tip:!x}{}{#ff0000:}"};
+    const std::string font = "Font\n  name: f\n  texture: sheet\n  height: 8\n  glyph-size: 8 8\n";
+    seeds["font_description"] = {
+        bytes({127, 111}) + font,
+        bytes({127, 111}) + font + "  spacing: 1 2\n  y-offset: 3\n  space-width: 4\n  first-glyph: 48\n",
+        bytes({15, 15}) + font + "  fixed-glyph-width: 5\n  default: true\n",
+        bytes({3, 3}) + "Font\n  name: f\n  texture: sheet\n  height: 8\n  glyph-size: 0 8\n",
+    };
+}
+
 void addPictures(Seeds& seeds)
 {
     const auto add = [&](const PngWriter& png) {
@@ -324,6 +338,7 @@ int main(int argc, char** argv)
     addNetwork(seeds);
     addResources(seeds, scratch.path());
     addWorld(seeds);
+    addText(seeds);
     addPictures(seeds);
     addGame(seeds);
 
