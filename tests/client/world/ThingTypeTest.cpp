@@ -258,8 +258,8 @@ TEST(ThingTypeTest, SpriteAndTextureIndexes)
 
     // No layers, so no sprites, but numbers whose product leaves 32 bits: asking is still safe.
     DatThing hollow;
-    hollow.group({.width = 255, .height = 255, .layers = 0, .patternX = 255, .patternY = 255, .patternZ = 255,
-                  .phases = 255});
+    hollow.group(
+        {.width = 255, .height = 255, .layers = 0, .patternX = 255, .patternY = 255, .patternZ = 255, .phases = 255});
     const ThingTypePtr wide = readWhole(hollow);
     EXPECT_TRUE(wide->getSprites().empty());
     wide->getSpriteIndex(254, 254, 0, 254, 254, 254, 254);

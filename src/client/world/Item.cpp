@@ -1,0 +1,237 @@
+#include "client/world/Item.h"
+
+#include "client/world/Map.h"
+#include "client/world/ThingTypeManager.h"
+#include "client/world/Tile.h"
+#include "client/world/WorldSeams.h"
+
+#include "framework/core/Clock.h"
+#include "framework/core/Logger.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+/// The fluid colour index of each fluid kind 0 to 17.
+constexpr std::array<int, 18> kFluidColors = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3};
+
+/// The frame group an item draws: idle, else the first there is.
+const FrameGroup* itemGroup(const ThingType& type)
+{
+    if (const FrameGroup* idle = type.getFrameGroup(FrameGroupIdle))
+        return idle;
+    return type.getFrameGroup(FrameGroupMoving);
+}
+
+size_t itemTypeCount()
+{
+    return g_things.getThingTypes(ThingCategoryItem).size();
+}
+
+} // namespace
+
+ItemPtr Item::create(int id)
+{
+    auto item = std::make_shared<Item>();
+    item->setId(uint32_t(id));
+    return item;
+}
+
+void Item::setId(uint32_t id)
+{
+    if (id == 0 || id >= itemTypeCount())
+        id = 0;
+    const ItemTypePtr& itemType = g_things.findItemTypeByClientId(uint16_t(id));
+    m_serverId = itemType ? itemType->getServerId() : 0;
+    m_clientId = uint16_t(id);
+    const AnimatorPtr typeAnimator = rawGetThingType()->getAnimator(FrameGroupIdle);
+    if (typeAnimator) {
+        m_animator = std::make_shared<Animator>();
+        m_animator->resetFrom(*typeAnimator);
+    } else {
+        m_animator.reset();
+    }
+}
+
+const ThingTypePtr& Item::getThingType() const
+{
+    return g_things.getThingType(m_clientId, ThingCategoryItem);
+}
+
+ThingType* Item::rawGetThingType() const
+{
+    const auto& types = g_things.getThingTypes(ThingCategoryItem);
+    // setId keeps the id inside the table; the table may have been reloaded smaller since.
+    return m_clientId < types.size() && types[m_clientId] ? types[m_clientId].get() : g_things.getNullThingType().get();
+}
+
+int Item::getCount() const
+{
+    return isStackable() ? m_countOrSubType : 1;
+}
+
+int Item::getSubType() const
+{
+    return isSplash() || isFluidContainer() ? m_countOrSubType : 0;
+}
+
+bool Item::isValid() const
+{
+    return m_clientId != 0 && m_clientId < itemTypeCount();
+}
+
+std::string Item::getName() const
+{
+    const ItemTypePtr& itemType = g_things.findItemTypeByClientId(m_clientId);
+    return itemType ? itemType->getName() : std::string();
+}
+
+void Item::setTooltip(uint16_t clientId, const std::string& name, const std::string& text)
+{
+    if (clientId == 0 || name.empty() || text.empty()) {
+        m_tooltip.reset();
+        return;
+    }
+    m_tooltip = std::make_unique<Tooltip>(Tooltip{clientId, name, text});
+}
+
+bool Item::isContainerIndex(int index) const
+{
+    if (index >= 0 && size_t(index) < m_containerItems.size())
+        return true;
+    g_logger.error("container item index {} out of range (0 to {})", index, int(m_containerItems.size()) - 1);
+    return false;
+}
+
+void Item::addContainerItem(const ItemPtr& item)
+{
+    m_containerItems.push_back(item);
+}
+
+bool Item::addContainerItemIndexed(const ItemPtr& item, int index)
+{
+    if (!isContainerIndex(index))
+        return false;
+    m_containerItems[size_t(index)] = item;
+    return true;
+}
+
+ItemPtr Item::getContainerItem(int index) const
+{
+    if (!isContainerIndex(index))
+        return nullptr;
+    return m_containerItems[size_t(index)];
+}
+
+bool Item::removeContainerItem(int index)
+{
+    if (!isContainerIndex(index))
+        return false;
+    m_containerItems[size_t(index)].reset();
+    return true;
+}
+
+int Item::getAnimationPhase(bool animate)
+{
+    const FrameGroup* group = itemGroup(*rawGetThingType());
+    if (!group || group->phases < 2)
+        return 0;
+    if (!animate)
+        return group->phases - 1;
+    if (m_animator)
+        return m_animator->getPhase();
+    const int64_t cycle = int64_t(group->phases) * 500;
+    return int((g_clock.millis() % cycle) / 500);
+}
+
+void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern) const
+{
+    if (m_clientId == 0 || m_clientId >= itemTypeCount())
+        return;
+    const ThingType& type = *rawGetThingType();
+    const FrameGroup* group = itemGroup(type);
+    const int numX = group ? group->patternX : 0;
+    const int numY = group ? group->patternY : 0;
+    const int numZ = group ? group->patternZ : 0;
+
+    if (type.isStackable() && numX == 4 && numY == 2) {
+        const auto count = uint32_t(m_countOrSubType);
+        if (count == 0) {
+            xPattern = 0;
+            yPattern = 0;
+        } else if (count < 5) {
+            xPattern = int(count) - 1;
+            yPattern = 0;
+        } else if (count < 10) {
+            xPattern = 0;
+            yPattern = 1;
+        } else if (count < 25) {
+            xPattern = 1;
+            yPattern = 1;
+        } else if (count < 50) {
+            xPattern = 2;
+            yPattern = 1;
+        } else {
+            xPattern = 3;
+            yPattern = 1;
+        }
+        return;
+    }
+
+    if (type.isHangable()) {
+        const TilePtr& tile = g_map.getTile(m_position);
+        if (!tile)
+            return;
+        if (tile->needsHookSouth())
+            xPattern = numX >= 2 ? 1 : 0;
+        else if (tile->needsHookEast())
+            xPattern = numX >= 3 ? 2 : 0;
+        return;
+    }
+
+    if (type.isSplash() || type.isFluidContainer()) {
+        const int subType = m_countOrSubType;
+        const int color = subType >= 0 && subType < int(kFluidColors.size()) ? kFluidColors[size_t(subType)] : 0;
+        xPattern = numX >= 1 ? (color % 4) % numX : 0;
+        yPattern = numY >= 1 ? (color / 4) % numY : 0;
+        return;
+    }
+
+    xPattern = numX >= 1 ? m_position.x % numX : 0;
+    yPattern = numY >= 1 ? m_position.y % numY : 0;
+    zPattern = numZ >= 1 ? m_position.z % numZ : 0;
+}
+
+void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
+{
+    WorldPainter* painter = world::painter();
+    if (m_clientId == 0 || !painter)
+        return;
+    WorldPainter::ThingDraw draw;
+    draw.dest = dest;
+    draw.scaleFactor = scaleFactor;
+    draw.animationPhase = getAnimationPhase(animate);
+    calculatePatterns(draw.xPattern, draw.yPattern, draw.zPattern);
+    if (m_color != Color::alpha)
+        draw.color = m_color;
+    draw.shader = m_shader;
+    draw.lightView = lightView;
+    painter->drawThingType(*rawGetThingType(), draw);
+
+    if (m_marked) {
+        const int size = int(scaleFactor * 32);
+        const Rect rect(dest, Point(dest.x + size - 1, dest.y + size - 1));
+        painter->drawBoundingRect(rect, std::max(1, int(scaleFactor + scaleFactor)), getMarkedColor());
+    }
+}
+
+int Item::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int, FrameGroupType)
+{
+    WorldPainter* painter = world::painter();
+    if (!painter)
+        return 0;
+    const int phase = getAnimationPhase(true);
+    calculatePatterns(xPattern, yPattern, zPattern);
+    return painter->getExactSize(*rawGetThingType(), layer, xPattern, yPattern, zPattern, phase, FrameGroupIdle);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "client/world/Thing.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One object of an item thing type on a tile, in a container or in an inventory slot: its ids, its
+/// count or fluid kind, what the server sends with it, and the choice of the picture that fits its
+/// count, fluid, hook or position.
+class Item : public Thing
+{
+public:
+    static ItemPtr create(int id);
+
+    void draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView = nullptr) override;
+
+    /// An id outside the item thing types becomes 0.
+    void setId(uint32_t id) override;
+    uint32_t getId() const override { return m_clientId; }
+    bool isItem() const override { return true; }
+    const ThingTypePtr& getThingType() const override;
+    ThingType* rawGetThingType() const override;
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0,
+                     FrameGroupType frameGroup = FrameGroupIdle) override;
+    AnimatorPtr getAnimator() const override { return m_animator; }
+
+    uint16_t getServerId() const { return m_serverId; }
+    int getCountOrSubType() const { return m_countOrSubType; }
+    void setCount(int count) { m_countOrSubType = count; }
+    /// The stack count of a stackable item, else 1.
+    int getCount() const;
+    /// The fluid kind of a splash or fluid container, else 0.
+    int getSubType() const;
+    bool isValid() const;
+    /// The item type's name, empty when it has none.
+    std::string getName() const;
+
+    uint8_t getIndicator() const { return m_indicator; }
+    void setIndicator(uint8_t indicator) { m_indicator = indicator; }
+    uint8_t getEnchantSlots() const { return m_enchantSlots; }
+    void setEnchantSlots(uint8_t slots) { m_enchantSlots = slots; }
+    uint16_t getOverlayNumber() const { return m_overlayNumber; }
+    void setOverlayNumber(uint16_t number) { m_overlayNumber = number; }
+    /// Seconds since 1970; 0 when the item does not expire.
+    int64_t getExpireTime() const { return m_expireTime; }
+    void setExpireTime(int64_t time) { m_expireTime = time; }
+    /// Seconds; used when there is no expiry time.
+    uint32_t getDuration() const { return m_duration; }
+    void setDuration(uint32_t duration) { m_duration = duration; }
+
+    const std::string& getShader() const { return m_shader; }
+    void setShader(const std::string& shader) { m_shader = shader; }
+    const std::string& getDescription() const { return m_description; }
+    void setDescription(const std::string& description) { m_description = description; }
+
+    /// The transparent colour means no tint.
+    const Color& getColor() const { return m_color; }
+    void setColor(const Color& color) { m_color = color; }
+
+    /// An id of 0 or an empty text removes the tooltip.
+    void setTooltip(uint16_t clientId, const std::string& name, const std::string& text);
+    uint16_t getTooltipClientId() const { return m_tooltip ? m_tooltip->clientId : 0; }
+    std::string getTooltipName() const { return m_tooltip ? m_tooltip->name : std::string(); }
+    std::string getTooltipText() const { return m_tooltip ? m_tooltip->text : std::string(); }
+
+    // The contents shown for the item; indexes count from 0. An index outside the list is refused:
+    // logged, with no change and a null answer.
+    void addContainerItem(const ItemPtr& item);
+    bool addContainerItemIndexed(const ItemPtr& item, int index);
+    ItemPtr getContainerItem(int index) const;
+    ItemVector getContainerItems() const { return m_containerItems; }
+    bool removeContainerItem(int index);
+    void clearContainerItems() { m_containerItems.clear(); }
+
+    int getAnimationPhase(bool animate);
+    /// Writes the patterns the item's state selects; leaves the others as the caller set them.
+    void calculatePatterns(int& xPattern, int& yPattern, int& zPattern) const;
+
+private:
+    /// Logs an index outside the contents.
+    bool isContainerIndex(int index) const;
+
+    struct Tooltip
+    {
+        uint16_t clientId = 0;
+        std::string name;
+        std::string text;
+    };
+
+    uint16_t m_clientId = 0;
+    uint16_t m_serverId = 0;
+    int m_countOrSubType = 1;
+    ItemVector m_containerItems;
+    Color m_color = Color::alpha;
+    AnimatorPtr m_animator;
+    uint8_t m_indicator = 0;
+    uint8_t m_enchantSlots = 0;
+    uint16_t m_overlayNumber = 0;
+    int64_t m_expireTime = 0;
+    uint32_t m_duration = 0;
+    std::unique_ptr<Tooltip> m_tooltip;
+    std::string m_shader;
+    std::string m_description;
+};

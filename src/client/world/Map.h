@@ -1,0 +1,158 @@
+#pragma once
+
+#include "client/common/Const.h"
+#include "client/common/Position.h"
+#include "client/world/Declarations.h"
+#include "client/world/ThingTypeDefs.h"
+#include "client/world/WorldSeams.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+/// The squares around the centre that the map keeps, in squares from the centre.
+struct AwareRange
+{
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t left = 0;
+
+    bool operator==(const AwareRange&) const = default;
+};
+
+/// The client's model of the known world (`g_map`): 16 floors of tiles in blocks of 32 x 32 squares
+/// created where tiles exist, the creatures the server described, the missiles in flight, the
+/// floating and speech texts. It keeps only what lies in the awareness area around the central
+/// position, answers spectator and sight-line questions, and tells the map view and the minimap of
+/// every changed square. Only map positions are stored; every other position is refused quietly.
+/// Main thread only.
+class Map
+{
+public:
+    static constexpr int kFloors = 16;
+    static constexpr int kBlockSize = 32;
+    static constexpr int kBlocksPerRow = 2048;
+
+    Map();
+    ~Map();
+
+    void init();
+    void terminate();
+    void setMapView(const MapViewSinkPtr& view) { m_mapView = view; }
+    const MapViewSinkPtr& getMapView() const { return m_mapView; }
+    /// The minimap that follows the player's floors; null detaches it. The caller keeps it alive.
+    void setMinimap(MinimapSink* minimap) { m_minimap = minimap; }
+
+    // Tiles.
+    const TilePtr& getTile(const Position& pos) const;
+    TilePtr createTile(const Position& pos);
+    TilePtr getOrCreateTile(const Position& pos);
+    /// A floor's tiles; a negative floor gives every floor's.
+    TileVector getTiles(int floor = -1) const;
+    void cleanTile(const Position& pos);
+    void clean();
+    ThingPtr getThing(const Position& pos, int stackPos) const;
+    bool isLookPossible(const Position& pos) const;
+    /// The tile's pathability; without a tile, the minimap's (pathable while none is attached).
+    bool isPatchable(const Position& pos) const;
+    bool isCovered(Position pos, int firstFloor) const;
+    bool isCompletelyCovered(Position pos, int firstFloor) const;
+
+    // Things.
+    void addThing(const ThingPtr& thing, const Position& pos, int stackPos = -1);
+    bool removeThing(const ThingPtr& thing);
+    bool removeThingByPos(const Position& pos, int stackPos);
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    void removeThingColor(const ThingPtr& thing);
+    void cleanTexts();
+    void cleanDynamicThings();
+
+    // Creatures.
+    void addCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    void removeCreatureById(uint32_t id);
+    const std::unordered_map<uint32_t, CreaturePtr>& getCreatures() const { return m_knownCreatures; }
+
+    // Queries.
+    CreatureVector getSpectatorsInRangeEx(const Position& pos, bool multiFloor, int minRangeX, int maxRangeX,
+                                          int minRangeY, int maxRangeY) const;
+    CreatureVector getSpectatorsInRange(const Position& pos, bool multiFloor, int xRange, int yRange) const;
+    CreatureVector getSpectators(const Position& pos, bool multiFloor) const;
+    CreatureVector getSightSpectators(const Position& pos, bool multiFloor) const;
+    CreatureVector getSpectatorsByPattern(const Position& pos, const std::string& pattern,
+                                          Qvc::Direction direction) const;
+    std::unordered_map<Position, ItemPtr> findItemsById(uint16_t clientId, uint32_t max) const;
+    bool checkSightLine(const Position& fromPos, const Position& toPos) const;
+    bool isSightClear(const Position& fromPos, const Position& toPos) const;
+    bool isAwareOfPosition(const Position& pos) const;
+    int getFirstAwareFloor() const;
+    int getLastAwareFloor() const;
+
+    // Central position.
+    void setCentralPosition(const Position& pos);
+    const Position& getCentralPosition() const { return m_centralPosition; }
+    const AwareRange& getAwareRange() const { return m_awareRange; }
+    void setAwareRange(const AwareRange& range);
+
+    // Notifications.
+    void notifyTileUpdate(const Position& pos, bool viewOnly = false);
+    void highlightTile(const Position& pos);
+    void clearHighlightedTile();
+    const Position& getHighlightedPosition() const { return m_highlightedPosition; }
+
+    /// Draws what follows at an opacity, until endGhostMode.
+    void beginGhostMode(float opacity);
+    void endGhostMode();
+
+    void setLight(const Light& light) { m_light = light; }
+    const Light& getLight() const { return m_light; }
+
+    const std::vector<ThingPtr>& getFloorMissiles(int z) const;
+    const ThingList& getAnimatedTexts() const { return m_animatedTexts; }
+    const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
+
+private:
+    struct TileBlock
+    {
+        std::array<TilePtr, kBlockSize * kBlockSize> tiles;
+        int32_t count = 0;
+    };
+    using BlockTable = std::unordered_map<uint32_t, std::unique_ptr<TileBlock>>;
+
+    static uint32_t blockKey(const Position& pos)
+    {
+        return (uint32_t(pos.y) / kBlockSize) * kBlocksPerRow + uint32_t(pos.x) / kBlockSize;
+    }
+    static size_t blockIndex(const Position& pos)
+    {
+        return size_t(pos.x % kBlockSize) + size_t(pos.y % kBlockSize) * kBlockSize;
+    }
+
+    /// The removal steps of removeThing for a creature, and its square's notification.
+    void takeOffCreature(const CreaturePtr& creature);
+    void removeUnawareThings();
+    void removeUnawareTiles();
+    void removeUnawareTile(int32_t x, int32_t y, int16_t z);
+    void forcePlayerPositionUpdate();
+    bool isLocalPlayerFloor(int z) const;
+
+    std::array<BlockTable, kFloors> m_tileBlocks;
+    std::unordered_map<uint32_t, CreaturePtr> m_knownCreatures;
+    std::array<std::vector<ThingPtr>, kFloors> m_floorMissiles;
+    ThingList m_animatedTexts;
+    std::vector<StaticTextPtr> m_staticTexts;
+    MapViewSinkPtr m_mapView;
+    MinimapSink* m_minimap = nullptr;
+    Light m_light;
+    Position m_centralPosition;
+    Position m_highlightedPosition;
+    bool m_highlightPending = false;
+    bool m_highlightMinimapPending = false;
+    AwareRange m_awareRange;
+};
+
+extern Map g_map;

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "client/common/Const.h"
+#include "client/common/Position.h"
+#include "client/world/Declarations.h"
+
+#include "framework/core/LuaObject.h"
+#include "framework/core/ScheduledEvent.h"
+#include "framework/core/Timer.h"
+#include "framework/ui/declarations.h"
+#include "framework/util/color.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// One square of the map on one floor: the ordered stack of things (grounds, borders, bottom and top
+/// items, creatures, then common items, newest first), the effects shown on it, the creatures
+/// walking across it, and what scripts pin to it (a label, a timer, a footprint, a fill, a widget).
+/// Held by the map's blocks; never moves.
+class Tile : public LuaObject
+{
+public:
+    static constexpr int kMaxThings = 10;
+    static constexpr int kMaxTimerMs = 60000;
+    static constexpr int kFootprintMs = 1000;
+    static constexpr int kMaxElevation = 24;
+
+    explicit Tile(const Position& position);
+    ~Tile() override;
+
+    // Stack changes.
+    /// stackPos below 0 or 255 places by stack priority (-2 under the common items); any other
+    /// index is cut to the stack size.
+    void addThing(const ThingPtr& thing, int stackPos);
+    bool removeThing(const ThingPtr& thing);
+    /// Takes every thing off and drops the footprint event and the widget; effects, walking
+    /// creatures, label and timer stay.
+    void clean();
+    void addWalkingCreature(const CreaturePtr& creature);
+    void removeWalkingCreature(const CreaturePtr& creature);
+
+    // Queries.
+    ThingPtr getThing(int stackPos) const;
+    int getThingStackPos(const ThingPtr& thing) const;
+    bool hasThing(const ThingPtr& thing) const;
+    ItemVector getItems() const;
+    ItemPtr getGround() const;
+    uint16_t getGroundSpeed() const;
+    ThingPtr getTopThing() const;
+    ThingPtr getTopLookThing() const;
+    ThingPtr getTopUseThing() const;
+    ThingPtr getTopMultiUseThing() const;
+    ThingPtr getTopMoveThing() const;
+    CreaturePtr getTopCreature(bool checkAround = false) const;
+    bool isWalkable(bool ignoreCreatures = false) const;
+    bool isPathable() const;
+    bool isLookPossible() const;
+    bool isFullGround() const;
+    bool isFullyOpaque() const;
+    bool isClickable() const;
+    bool isEmpty() const { return m_things.empty(); }
+    bool isDrawable() const { return !m_things.empty() || !m_walkingCreatures.empty() || !m_effects.empty(); }
+    bool isErasable() const;
+    bool isSingleSized() const;
+    bool hasCreature() const;
+    bool hasBlockingCreature() const;
+    bool hasLight();
+    bool hasElevation(int count = 1) const;
+    bool needsHookEast() const;
+    bool needsHookSouth() const;
+    bool blocksFloorView(bool anyBottom) const;
+    bool canShoot(int distance) const;
+    uint8_t getMinimapColorByte() const;
+
+    // The elevation cache: the ground's and the pile's height in pixels, at most 24 each.
+    void updateElevationCache();
+    uint8_t getGroundElevation();
+    uint8_t getTopElevation();
+    bool isSingleSizedGround();
+    uint8_t getDrawElevation() const { return m_drawElevation; }
+    void setDrawElevation(uint8_t elevation) { m_drawElevation = elevation; }
+
+    // Decorations.
+    void setText(const std::string& text, const Color& color);
+    std::string getText() const;
+    const StaticTextPtr& getTextLabel() const { return m_text; }
+    /// ms above 60000 is refused (logged); 0 or less removes the timer.
+    void setTimer(int ms, const Color& color);
+    /// Remaining ms, 0 without a timer.
+    int getTimer() const;
+    const StaticTextPtr& getTimerText() const { return m_timerText; }
+    /// Shows a footprint for a second; a second footprint restarts the second.
+    void addFootprint(uint32_t id, Qvc::Direction direction);
+    void removeFootprint();
+    uint32_t getFootprintId() const { return m_footprintId; }
+    Qvc::Direction getFootprintDirection() const { return m_footprintDirection; }
+    const Timer& getFootprintTimer() const { return m_footprintTimer; }
+    void setWidget(const UIWidgetPtr& widget) { m_widget = widget; }
+    const UIWidgetPtr& getWidget() const { return m_widget; }
+    void removeWidget();
+    void setFill(const Color& color) { m_fill = color; }
+    const Color& getFill() const { return m_fill; }
+    void resetFill() { m_fill = Color::alpha; }
+    void overwriteMinimapColor(uint8_t color) { m_minimapColor = color; }
+    bool hasTooltip() const { return m_hasTooltip; }
+    void setLightBelow(bool lightBelow) { m_lightBelow = lightBelow; }
+    bool hasLightBelow() const { return m_lightBelow; }
+
+    // Counters of the drawing passes.
+    int getCoverCount() const { return m_coverCount; }
+    void setCoverCount(int count) { m_coverCount = count; }
+    int getDrawCount() const { return m_drawCount; }
+    void setDrawCount(int count) { m_drawCount = count; }
+
+    const ThingList& getThings() const { return m_things; }
+    /// Things plus effects.
+    int getThingCount() const { return static_cast<int>(m_things.size() + m_effects.size()); }
+    const CreatureVector& getCreatures() const { return m_creatures; }
+    const CreatureVector& getWalkingCreatures() const { return m_walkingCreatures; }
+    const ThingList& getEffects() const { return m_effects; }
+    const Position& getPosition() const { return m_position; }
+
+private:
+    void updateLightBelow();
+    bool anyThing(bool (Thing::*test)() const) const;
+    bool anyItemWithTooltip() const;
+
+    CreatureVector m_creatures;
+    CreatureVector m_walkingCreatures;
+    ThingList m_effects;
+    ThingList m_things;
+    Position m_position;
+    uint8_t m_drawElevation = 0;
+    uint8_t m_minimapColor = 0;
+    uint32_t m_footprintId = 0;
+    Qvc::Direction m_footprintDirection = Qvc::InvalidDirection;
+    ScheduledEventPtr m_footprintEvent;
+    Timer m_footprintTimer;
+    bool m_lightBelow = false;
+    bool m_hasTooltip = false;
+    bool m_hasLightCached = false;
+    bool m_lightDirty = true;
+    int m_coverCount = 0;
+    int m_drawCount = 0;
+    uint8_t m_groundElevation = 0;
+    uint8_t m_topElevation = 0;
+    bool m_singleSizedGround = true;
+    bool m_elevationDirty = true;
+    StaticTextPtr m_text;
+    StaticTextPtr m_timerText;
+    int64_t m_timerEnd = 0;
+    Color m_fill = Color::alpha;
+    UIWidgetPtr m_widget;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "client/common/Position.h"
+#include "client/world/Declarations.h"
+
+/// What the world model asks of the game (the local player, the open containers, the game's
+/// switches). The game library installs one at its start-up; until then, and in tests that install
+/// none, the world behaves as outside a game: no local player, no open container, switches off.
+class WorldHooks
+{
+public:
+    virtual ~WorldHooks() = default;
+
+    /// The player of this client, or null outside a game.
+    virtual CreaturePtr getLocalPlayer() const = 0;
+    /// The second position the server gives the local player; its floor decides, beside the
+    /// player's own, which changes of the map reach the minimap. Invalid without a player.
+    virtual Position getLocalPlayerReferencePosition() const = 0;
+    /// The open container of that id, or null.
+    virtual ContainerPtr getContainer(int id) const = 0;
+    /// Whether tiles raise "onAddThing" and "onRemoveThing".
+    virtual bool isTileThingLuaCallbackEnabled() const = 0;
+};
+
+/// Installs the hooks (null uninstalls them); the caller keeps them alive while installed.
+void setWorldHooks(const WorldHooks* hooks);
+/// The installed hooks, or null.
+const WorldHooks* worldHooks();
+
+namespace world {
+/// The local player through the hooks, or null.
+CreaturePtr localPlayer();
+} // namespace world
