@@ -14,6 +14,7 @@ VELMORA_BUILD_PACKAGES=(
 VELMORA_TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev openssl xxhash python3
     xvfb libxtst-dev xclip
+    libpng-dev
 )
 
 # Needed only to build and run the fuzz targets with libFuzzer (scripts/fuzz).

@@ -7,6 +7,7 @@
 #include "support/DatWriter.h"
 #include "support/NodeTreeWriter.h"
 #include "support/PackWriter.h"
+#include "support/PngWriter.h"
 #include "support/QvbWriter.h"
 #include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
@@ -261,6 +262,41 @@ void addWorld(Seeds& seeds)
 
 } // namespace
 
+void addPictures(Seeds& seeds)
+{
+    const auto add = [&](const PngWriter& png) {
+        seeds["png_file"].emplace_back(png.bytes().begin(), png.bytes().end());
+    };
+    PngWriter rgba;
+    rgba.ihdr(2, 2, 8, 6)
+        .chunk("teXt", {'k', 0, 'v'})
+        .idat({{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}})
+        .iend();
+    add(rgba);
+    PngWriter palette;
+    palette.ihdr(4, 2, 2, 3)
+        .plte({10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3})
+        .trns({0, 128})
+        .idat({{0x1b}, {0xe4}})
+        .iend();
+    add(palette);
+    PngWriter grey;
+    grey.ihdr(2, 1, 16, 0).trns({0x12, 0x34}).idat({{0x12, 0x34, 0x12, 0xff}}).iend();
+    add(grey);
+    PngWriter rgb;
+    rgb.ihdr(2, 2, 8, 2)
+        .trns({0, 1, 0, 2, 0, 3})
+        .chunk("IDAT", PngWriter::deflateRows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 1, 2, 3}}, 4))
+        .iend();
+    add(rgb);
+    PngWriter animated;
+    animated.ihdr(2, 2, 8, 6).actl(3, 0).idat({{9, 9, 9, 255, 9, 9, 9, 255}, {9, 9, 9, 255, 9, 9, 9, 255}});
+    animated.fctl(2, 2, 0, 0, 1, 10, 1, 0).fdat({{255, 0, 0, 255, 0, 0, 0, 0}, {0, 0, 0, 0, 255, 0, 0, 128}});
+    animated.fctl(1, 1, 1, 1, 1, 0, 2, 1).fdat({{0, 255, 0, 128}});
+    animated.fctl(1, 2, 0, 0, 70, 1, 0, 1).fdat({{0, 0, 255, 200}, {0, 0, 255, 20}}).iend();
+    add(animated);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -273,6 +309,7 @@ int main(int argc, char** argv)
     addNetwork(seeds);
     addResources(seeds, scratch.path());
     addWorld(seeds);
+    addPictures(seeds);
 
     for (const auto& [target, inputs] : seeds) {
         const fs::path folder = fs::path(argv[1]) / target;

@@ -3,6 +3,8 @@
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/TextureManager.h"
+#include "framework/image/Image.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/ui/UIManager.h"
@@ -44,6 +46,9 @@ void GraphicalApplication::init(std::vector<std::string>& args)
     g_ui.setMobile(isMobile());
     g_ui.setUiChangedCallback([this] { repaint(); });
     g_graphics.setWindowSizeSource([] { return g_window.getSize(); });
+    g_graphics.setScreenshotWriter([](const std::string& file, const Size& size, std::vector<uint8_t>& rgba) {
+        Image(size, 4, rgba.data()).savePNG(file);
+    });
     g_graphics.init();
     g_graphics.resize(g_window.getSize());
     g_ui.resize(g_window.getSize());
@@ -72,6 +77,7 @@ void GraphicalApplication::terminate()
 void GraphicalApplication::poll()
 {
     g_window.poll();
+    g_textures.poll();
     g_sounds.poll();
     Application::poll();
 }

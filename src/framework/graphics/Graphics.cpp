@@ -2,7 +2,10 @@
 
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/AtlasManager.h"
 #include "framework/graphics/PainterOGL2.h"
+#include "framework/graphics/PainterShaderProgram.h"
+#include "framework/graphics/TextureManager.h"
 #include "framework/graphics/gl/GlFunctions.h"
 
 #include <algorithm>
@@ -43,11 +46,17 @@ void Graphics::init()
 
     m_initialized = true;
     // The texture manager, frame buffers, atlases and batcher start here, in that order.
+    g_textures.init();
+    PainterShaderProgram::setTextureSource([](const std::string& file) { return g_textures.getTexture(file); });
+    g_atlases.init();
 }
 
 void Graphics::terminate()
 {
     // The fonts are dropped, then the batcher, atlases, frame buffers and texture manager stop, here.
+    g_atlases.terminate();
+    PainterShaderProgram::setTextureSource(nullptr);
+    g_textures.terminate();
     if (g_painter) {
         g_painter->unbind();
         // Cleared first: the painter's own programs and textures tell `g_painter` they die.

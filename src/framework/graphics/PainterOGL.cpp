@@ -139,7 +139,8 @@ void PainterOGL::clear(const Color& color)
 
 void PainterOGL::setTexture(Texture* texture)
 {
-    if (m_texture == texture)
+    // The same texture can stand for another GL name by now: an animation's current frame.
+    if (m_texture == texture && (!texture || texture->getId() == m_glTextureId))
         return;
     m_texture = texture;
     const uint32_t id = texture ? texture->getId() : 0;

@@ -4,9 +4,11 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Painter.h"
 #include "framework/graphics/gl/GlFunctions.h"
+#include "framework/image/Image.h"
 #include "framework/util/rect.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,32 @@ int nextPowerOfTwo(int value)
     while (result < value)
         result <<= 1;
     return value == 0 ? 0 : result;
+}
+
+/// Grey (1), grey + alpha (2) or RGB (3) pixels as RGBA.
+std::vector<uint8_t> expandToRgba(const uint8_t* pixels, std::size_t count, int bytesPerPixel)
+{
+    std::vector<uint8_t> rgba(count * 4);
+    uint8_t* out = rgba.data();
+    for (std::size_t i = 0; i < count; ++i, out += 4, pixels += bytesPerPixel) {
+        switch (bytesPerPixel) {
+        case 1:
+            out[0] = out[1] = out[2] = pixels[0];
+            out[3] = 255;
+            break;
+        case 2:
+            out[0] = out[1] = out[2] = pixels[0];
+            out[3] = pixels[1];
+            break;
+        default:
+            out[0] = pixels[0];
+            out[1] = pixels[1];
+            out[2] = pixels[2];
+            out[3] = 255;
+            break;
+        }
+    }
+    return rgba;
 }
 
 } // namespace
@@ -33,6 +61,21 @@ Texture::Texture(const Size& size)
     setupFilters();
 }
 
+Texture::Texture(const Size& size, Loader loader, bool buildMipmaps)
+{
+    if (!setupSize(size, buildMipmaps))
+        return;
+    m_deferredLoader = std::move(loader);
+    m_loaderMipmaps = buildMipmaps;
+}
+
+Texture::Texture(const std::shared_ptr<Image>& image, bool buildMipmaps)
+{
+    createId();
+    if (image)
+        setupFromImage(image, buildMipmaps);
+}
+
 Texture::~Texture()
 {
     if (g_painter)
@@ -48,6 +91,25 @@ void Texture::createId()
     GLuint id = 0;
     g_gl.glGenTextures(1, &id);
     m_id = id;
+}
+
+uint32_t Texture::getId()
+{
+    if (m_deferredLoader)
+        realise();
+    return m_id;
+}
+
+void Texture::realise()
+{
+    // Moved out first: the loader runs once, also when it yields nothing or re-enters.
+    Loader loader = std::move(m_deferredLoader);
+    m_deferredLoader = nullptr;
+    std::shared_ptr<Image> image = loader();
+    if (!image)
+        return;
+    createId();
+    setupFromImage(image, m_loaderMipmaps);
 }
 
 void Texture::bind()
@@ -81,6 +143,8 @@ void Texture::setSmooth(bool smooth)
     if (smooth == m_smooth)
         return;
     m_smooth = smooth;
+    if (m_deferredLoader)
+        return;
     bind();
     setupFilters();
 }
@@ -90,6 +154,8 @@ void Texture::setRepeat(bool repeat)
     if (repeat == m_repeat)
         return;
     m_repeat = repeat;
+    if (m_deferredLoader)
+        return;
     bind();
     setupWrap();
 }
@@ -144,24 +210,51 @@ void Texture::setupFilters()
     g_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
 }
 
+bool Texture::setupFromImage(const std::shared_ptr<Image>& image, bool buildMipmaps)
+{
+    if (!image || !setupSize(image->getSize(), buildMipmaps))
+        return false;
+    // An upload into a deferred or blank texture realises it with this picture.
+    m_deferredLoader = nullptr;
+    if (m_id == 0)
+        createId();
+
+    std::shared_ptr<Image> working = image;
+    if (image->getBpp() != 4) {
+        // The pixel operations below (paste, mipmaps) work on RGBA only.
+        const auto& source = image->getPixels();
+        const std::vector<uint8_t> rgba =
+            expandToRgba(source.data(), source.size() / std::size_t(std::max(image->getBpp(), 1)), image->getBpp());
+        working = std::make_shared<Image>(image->getSize(), 4, rgba.data());
+    }
+    if (m_glSize != m_size) {
+        auto enlarged = std::make_shared<Image>(m_glSize, 4);
+        enlarged->paste(working);
+        working = std::move(enlarged);
+    }
+
+    bind();
+    setupPixels(0, working->getSize(), working->getPixelData(), working->getBpp());
+    if (buildMipmaps) {
+        for (int level = 1; working->nextMipmap(); ++level)
+            setupPixels(level, working->getSize(), working->getPixelData(), working->getBpp());
+        m_hasMipmaps = true;
+    }
+    setupWrap();
+    setupFilters();
+    return true;
+}
+
 void Texture::setupPixels(int level, const Size& size, const uint8_t* pixels, int bytesPerPixel)
 {
-    GLenum format = GL_RGBA;
-    switch (bytesPerPixel) {
-    case 1:
-        format = GL_LUMINANCE;
-        break;
-    case 2:
-        format = GL_LUMINANCE_ALPHA;
-        break;
-    case 3:
-        format = GL_RGB;
-        break;
-    default:
-        break;
+    // ES 2 wants the internal format to equal the source format, and textures are RGBA: grey and RGB
+    // pictures are widened here.
+    std::vector<uint8_t> widened;
+    if (pixels && bytesPerPixel >= 1 && bytesPerPixel <= 3) {
+        widened =
+            expandToRgba(pixels, std::size_t(std::max(size.width(), 0)) * std::max(size.height(), 0), bytesPerPixel);
+        pixels = widened.data();
     }
-    // ES 2 wants the internal format to equal the source format.
     g_gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    g_gl.glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format), size.width(), size.height(), 0, format,
-                      GL_UNSIGNED_BYTE, pixels);
+    g_gl.glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }

@@ -1,7 +1,14 @@
 #include "framework/image/Image.h"
 
+#include "framework/core/Logger.h"
+#include "framework/image/Apng.h"
+#include "framework/resources/FileStream.h"
+#include "framework/resources/ResourceManager.h"
+#include "framework/util/exception.h"
+
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -22,6 +29,54 @@ Image::Image(const Size& size, int bpp, const uint8_t* pixels)
 {
     if (pixels && !m_pixels.empty())
         std::memcpy(m_pixels.data(), pixels, m_pixels.size());
+}
+
+ImagePtr Image::loadPNG(const std::string& file)
+{
+    const std::string path = g_resources.guessFilePath(file, "png");
+    try {
+        std::stringstream stream;
+        g_resources.readFileStream(path, stream);
+        ApngFrames frames;
+        if (decodeApng(stream, frames) != 0)
+            return nullptr;
+        auto image =
+            std::make_shared<Image>(Size(int(frames.width), int(frames.height)), 4, frames.slot(frames.stillSlot()));
+        releaseApngFrames(frames);
+        return image;
+    } catch (const stdext::exception& e) {
+        g_logger.error("unable to load image '{}': {}", path, e.what());
+        return nullptr;
+    }
+}
+
+void Image::savePNG(const std::string& fileName)
+{
+    const FileStreamPtr file = g_resources.createFile(fileName);
+    if (!file)
+        stdext::throw_exception("failed to open file '" + fileName + "' for write");
+    file->cache();
+    // Always written as RGBA; a picture of another depth is widened first.
+    std::vector<uint8_t> rgba;
+    const uint8_t* pixels = m_pixels.data();
+    if (m_bpp != 4) {
+        rgba.resize(std::size_t(std::max(getWidth(), 0)) * std::max(getHeight(), 0) * 4);
+        for (std::size_t i = 0, count = rgba.size() / 4; i < count; ++i) {
+            const uint8_t* in = m_pixels.data() + i * std::size_t(m_bpp);
+            uint8_t* out = rgba.data() + i * 4;
+            const bool grey = m_bpp < 3;
+            out[0] = in[0];
+            out[1] = grey ? in[0] : in[1];
+            out[2] = grey ? in[0] : in[2];
+            out[3] = m_bpp == 2 ? in[1] : m_bpp == 4 ? in[3] : 255;
+        }
+        pixels = rgba.data();
+    }
+    std::vector<uint8_t> png;
+    encodePng(png, uint32_t(std::max(getWidth(), 0)), uint32_t(std::max(getHeight(), 0)), 4, pixels);
+    file->write(png.data(), uint32_t(png.size()));
+    file->flush();
+    file->close();
 }
 
 void Image::blit(const Point& dest, const ImagePtr& other)

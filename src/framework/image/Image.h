@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Image;
@@ -18,6 +19,13 @@ class Image
 public:
     /// Zero-filled pixels; `pixels`, when given, supplies width x height x bpp bytes to copy.
     explicit Image(const Size& size, int bpp = 4, const uint8_t* pixels = nullptr);
+
+    /// The still picture of a PNG or APNG file (the name may leave out ".png"); null when the file is
+    /// not a PNG, and null with an Error message when it can't be read.
+    static ImagePtr loadPNG(const std::string& file);
+    /// Writes the picture as an RGBA PNG at the best compression; throws stdext::exception when the
+    /// file can't be created or written.
+    void savePNG(const std::string& fileName);
 
     /// Copies every source pixel whose alpha is not 0 to `dest` plus its position, replacing the
     /// destination pixel; pixels that would fall outside this image are dropped.

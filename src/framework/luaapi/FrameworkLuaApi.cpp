@@ -24,7 +24,8 @@ void registerFrameworkLuaApi()
     luaapi::registerWindow(g_lua);
     // The mouse segment joins here with the cursors.
     luaapi::registerGraphics(g_lua);
-    // The batcher and textures segments join here as their subsystems arrive.
+    // The batcher segment joins here.
+    luaapi::registerTextures(g_lua);
     luaapi::registerUIManager(g_lua);
     // g_fonts joins here.
     luaapi::registerWidgetClass(g_lua);

@@ -25,6 +25,7 @@ void registerSound(LuaInterface& lua);                // g_sounds, SoundSource .
 void registerGraphicalApplication(LuaInterface& lua); // g_app, second group
 void registerWindow(LuaInterface& lua);               // g_window
 void registerGraphics(LuaInterface& lua);             // g_graphics
+void registerTextures(LuaInterface& lua);             // g_textures
 void registerUIManager(LuaInterface& lua);            // g_ui
 void registerWidgetClass(LuaInterface& lua);          // UIWidget
 void registerLayoutClasses(LuaInterface& lua);        // UILayout, UIAnchorLayout

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterShaderProgram.h"
+#include "framework/graphics/TextureManager.h"
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
 
@@ -21,6 +22,14 @@ void registerGraphics(LuaInterface& lua)
     lua.bindSingletonFunction("g_graphics", "getVboUploads", &Graphics::getVboUploads, &g_graphics);
     lua.bindSingletonFunction("g_graphics", "getBatches", &Graphics::getBatches, &g_graphics);
     lua.bindSingletonFunction("g_graphics", "getQuads", &Graphics::getQuads, &g_graphics);
+}
+
+void registerTextures(LuaInterface& lua)
+{
+    lua.registerGlobalTable("g_textures");
+    lua.bindSingletonFunction("g_textures", "preload", &TextureManager::preload, &g_textures);
+    lua.bindSingletonFunction("g_textures", "clearCache", &TextureManager::clearCache, &g_textures);
+    lua.bindSingletonFunction("g_textures", "liveReload", &TextureManager::liveReload, &g_textures);
 }
 
 void registerShaderClasses(LuaInterface& lua)

@@ -61,8 +61,10 @@ TEST_F(GraphicsTest, GlObjectsOutlivingTheDeviceAreDroppedWithoutGlCalls)
     g_graphics.terminate();
     EXPECT_FALSE(g_graphics.isInitialized());
     EXPECT_EQ(g_painter, nullptr);
+    // The device's own textures (atlas pages) go while it still runs.
+    const auto deletedByTerminate = deleteTextures.count();
     texture.reset();
-    EXPECT_EQ(deleteTextures.count(), 0u);
+    EXPECT_EQ(deleteTextures.count(), deletedByTerminate);
     g_graphics.init();
 }
 

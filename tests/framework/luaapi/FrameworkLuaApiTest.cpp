@@ -163,7 +163,7 @@ std::vector<std::string> expectedRegistration()
         .klass(
             "SoundChannel", "LuaObject",
             {"play", "stop", "enqueue", "enable", "disable", "setGain", "getGain", "setEnabled", "isEnabled", "getId"})
-        // stripTextMarkup (row 20), the mouse (23), batcher and textures (25, 26), the fonts (28), the box and
+        // stripTextMarkup (row 20), the mouse (23), the batcher (25), the fonts (28), the box and
         // grid layouts (31 to 34) and the text edit (36) belong to subsystems not in this build yet; g_ui,
         // UIWidget and the layouts bind what exists.
         .functions("g_app",
@@ -214,6 +214,7 @@ std::vector<std::string> expectedRegistration()
                             "flash"})
         .table("g_graphics", {"getViewportSize", "getVendor", "getRenderer", "getVersion", "screenshot", "getDrawCalls",
                               "getAverageDrawCalls", "getTextureBinds", "getVboUploads", "getBatches", "getQuads"})
+        .table("g_textures", {"preload", "clearCache", "liveReload"})
         .table("g_ui", {"getRootWidget", "getDraggingWidget", "getPressedWidget", "isMouseGrabbed", "isKeyboardGrabbed",
                         "setDebugWidgetReferences", "scale", "getScale", "getMousePosition", "getSize"})
         .klass("UIWidget", "LuaObject",
@@ -407,12 +408,12 @@ TEST(FrameworkLuaApiTest, RegistersEveryTableClassAndFunctionInItsOrder)
     const std::vector<std::string> expected = expectedRegistration();
     // The binding counts of the rows built here: 15 global functions, 17 + 29 + 5 + 5 + 7 + 9 + 8 + 3 + 28
     // singleton functions, 11 + 13 + 4 + 6 class bindings, 8 + 10 sound, 10 more of g_app, 42 of g_window,
-    // 11 graphics; of the UI as far as it is built, 10 of g_ui, 1 + 149 of UIWidget, 16 of UILayout and
+    // 11 graphics, 3 textures; of the UI as far as it is built, 10 of g_ui, 1 + 149 of UIWidget, 16 of UILayout and
     // 1 + 3 of UIAnchorLayout; 1 shader program, 1 + 14 + 25 + 14 network and 9 http.
     const auto bindings = std::count_if(expected.begin(), expected.end(), [](const std::string& line) {
         return !line.starts_with("table ") && !line.starts_with("class ");
     });
-    ASSERT_EQ(bindings, 485);
+    ASSERT_EQ(bindings, 488);
     // Line by line first, so that a failure names the first call out of place.
     for (size_t i = 0; i < std::min(expected.size(), recorded.size()); ++i)
         ASSERT_EQ(recorded[i], expected[i]) << "registration call " << i;

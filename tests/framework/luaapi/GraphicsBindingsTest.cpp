@@ -4,9 +4,14 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/Texture.h"
+#include "framework/graphics/TextureManager.h"
 #include "framework/luaapi/FrameworkLuaApiSegments.h"
+#include "framework/platform/Platform.h"
+#include "framework/resources/ResourceManager.h"
 
 #include "support/OffscreenGl.h"
+#include "support/PngWriter.h"
+#include "support/TempDir.h"
 
 #include <memory>
 
@@ -74,4 +79,21 @@ TEST_F(GraphicsLuaApiTest, DoScreenshotNamesAnUnnamedShotAndWritesOnTheWorker)
     EXPECT_EQ(written,
               (std::vector<Shot>{
                   {"screenshot.png", {320, 200}}, {"screenshot.png", {320, 200}}, {"/shots/a.png", {320, 200}}}));
+}
+
+TEST_F(GraphicsLuaApiTest, TexturesArePreloadedIntoTheCacheAndReloadedOnRequest)
+{
+    TempDir temp;
+    g_resources.init(g_platform.getProgramFile(), "velmora");
+    ASSERT_TRUE(g_resources.setWriteDir(temp.path().string() + "/"));
+    PngWriter png;
+    png.ihdr(1, 1, 8, 6).idat({{1, 2, 3, 255}}).iend();
+    writeFile(temp.path() / "pictures" / "dot.png", std::string(png.bytes().begin(), png.bytes().end()));
+    luaapi::registerTextures(g_lua);
+
+    runScript("g_textures.lua");
+    EXPECT_EQ(g_textures.getCachedCount(), 2u) << "the picture and the missing file's empty texture";
+    run("g_textures.clearCache()", "clear");
+    EXPECT_EQ(g_textures.getCachedCount(), 0u);
+    g_resources.terminate();
 }
