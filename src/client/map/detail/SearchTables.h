@@ -138,8 +138,9 @@ private:
 };
 
 /// A binary heap in an array whose smallest key comes out first. `KeyOf` gives an item's key at the
-/// moment of comparison, so items may be node references whose cost changes while they wait. When
-/// both children of a node have the same key, the right one moves up.
+/// moment of comparison, so items may be node references whose cost changes while they wait. Ties
+/// decide which of two equally good paths is found: a new item rises above a parent of the same key,
+/// and when both children of a node have the same key, the right one moves up.
 template <typename Item, typename KeyOf> class MinHeap
 {
 public:
@@ -155,7 +156,7 @@ public:
         size_t i = m_items.size() - 1;
         while (i > 0) {
             const size_t parent = (i - 1) / 2;
-            if (!(m_keyOf(m_items[i]) < m_keyOf(m_items[parent])))
+            if (m_keyOf(m_items[parent]) < m_keyOf(m_items[i]))
                 break;
             std::swap(m_items[i], m_items[parent]);
             i = parent;
