@@ -34,13 +34,8 @@ Minimap::~Minimap() = default;
 
 const MinimapTile& Minimap::getTile(const Position& pos) const
 {
-    if (pos.z < 0 || pos.z >= kFloors)
-        return kNullTile;
-    const BlockTable& floor = m_blocks[size_t(pos.z)];
-    const auto it = floor.find(blockKey(pos));
-    if (it == floor.end())
-        return kNullTile;
-    return it->second->tiles[MinimapBlock::tileIndex(pos)];
+    const MinimapBlock* block = findBlock(pos);
+    return block ? block->tiles[MinimapBlock::tileIndex(pos)] : kNullTile;
 }
 
 bool Minimap::hasBlock(const Position& pos) const
@@ -48,6 +43,15 @@ bool Minimap::hasBlock(const Position& pos) const
     if (pos.z < 0 || pos.z >= kFloors)
         return false;
     return m_blocks[size_t(pos.z)].contains(blockKey(pos));
+}
+
+const MinimapBlock* Minimap::findBlock(const Position& pos) const
+{
+    if (pos.z < 0 || pos.z >= kFloors)
+        return nullptr;
+    const BlockTable& floor = m_blocks[size_t(pos.z)];
+    const auto it = floor.find(blockKey(pos));
+    return it == floor.end() ? nullptr : it->second.get();
 }
 
 MinimapBlock& Minimap::getBlock(const Position& pos)

@@ -72,6 +72,8 @@ public:
     /// The stored tile, or the shared empty tile. Main thread only.
     const MinimapTile& getTile(const Position& pos) const;
     bool hasBlock(const Position& pos) const;
+    /// The square's block, or null; never creates one. Main thread only.
+    const MinimapBlock* findBlock(const Position& pos) const;
     /// The square's block, created empty when missing; z must be 0..15.
     MinimapBlock& getBlock(const Position& pos);
     /// A copy of the tile taken under the lock, with the block kept alive; the only query that is safe

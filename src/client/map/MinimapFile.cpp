@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -79,13 +80,55 @@ bool readBlockData(FileStream& file, std::vector<uint8_t>& data)
     return size == 0 || file.read(data.data(), size) == 1;
 }
 
-/// Inflates to exactly one block of tiles, else false.
-bool inflateBlock(const std::vector<uint8_t>& data, MinimapBlock::Tiles& tiles)
+/// zlib streams kept for a whole file: setting a stream up costs as much as a block's worth of work,
+/// while a reset one gives the same bytes as `compress2` and `uncompress`.
+class BlockCodec
 {
-    uLongf length = MinimapBlock::kByteSize;
-    const int status = uncompress(reinterpret_cast<Bytef*>(tiles.data()), &length, data.data(), uLong(data.size()));
-    return status == Z_OK && length == MinimapBlock::kByteSize;
-}
+public:
+    BlockCodec()
+    {
+        if (deflateInit(&m_deflate, kCompressionLevel) != Z_OK || inflateInit(&m_inflate) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~BlockCodec()
+    {
+        deflateEnd(&m_deflate);
+        inflateEnd(&m_inflate);
+    }
+    BlockCodec(const BlockCodec&) = delete;
+    BlockCodec& operator=(const BlockCodec&) = delete;
+
+    /// Inflates to exactly one block of tiles, else false.
+    bool inflateBlock(const std::vector<uint8_t>& data, MinimapBlock::Tiles& tiles)
+    {
+        if (inflateReset(&m_inflate) != Z_OK)
+            return false;
+        m_inflate.next_in = const_cast<Bytef*>(data.data());
+        m_inflate.avail_in = uInt(data.size());
+        m_inflate.next_out = reinterpret_cast<Bytef*>(tiles.data());
+        m_inflate.avail_out = uInt(MinimapBlock::kByteSize);
+        return inflate(&m_inflate, Z_FINISH) == Z_STREAM_END && m_inflate.total_out == MinimapBlock::kByteSize;
+    }
+
+    /// The block's tiles compressed at the file's level into `out`.
+    void deflateBlock(const MinimapBlock::Tiles& tiles, std::vector<uint8_t>& out)
+    {
+        out.resize(compressBound(MinimapBlock::kByteSize));
+        if (deflateReset(&m_deflate) != Z_OK)
+            throw stdext::exception("unable to compress a block");
+        m_deflate.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(tiles.data()));
+        m_deflate.avail_in = uInt(MinimapBlock::kByteSize);
+        m_deflate.next_out = out.data();
+        m_deflate.avail_out = uInt(out.size());
+        if (deflate(&m_deflate, Z_FINISH) != Z_STREAM_END)
+            throw stdext::exception("unable to compress a block");
+        out.resize(m_deflate.total_out);
+    }
+
+private:
+    z_stream m_deflate{};
+    z_stream m_inflate{};
+};
 
 void writeHeader(FileStream& file, uint32_t flags, const std::string& description)
 {
@@ -100,18 +143,15 @@ void writeHeader(FileStream& file, uint32_t flags, const std::string& descriptio
     file.seek(dataStart);
 }
 
-void writeBlock(FileStream& file, int x, int y, int z, const MinimapBlock::Tiles& tiles, std::vector<uint8_t>& buffer)
+void writeBlock(FileStream& file, int x, int y, int z, const MinimapBlock::Tiles& tiles, BlockCodec& codec,
+                std::vector<uint8_t>& buffer)
 {
-    buffer.resize(compressBound(MinimapBlock::kByteSize));
-    uLongf length = uLongf(buffer.size());
-    if (compress2(buffer.data(), &length, reinterpret_cast<const Bytef*>(tiles.data()), MinimapBlock::kByteSize,
-                  kCompressionLevel) != Z_OK)
-        throw stdext::exception("unable to compress a block");
+    codec.deflateBlock(tiles, buffer);
     file.addU16(uint16_t(x));
     file.addU16(uint16_t(y));
     file.addU8(uint8_t(z));
-    file.addU16(uint16_t(length));
-    file.write(buffer.data(), uint32_t(length));
+    file.addU16(uint16_t(buffer.size()));
+    file.write(buffer.data(), uint32_t(buffer.size()));
 }
 
 void writeEndMarker(FileStream& file)
@@ -128,6 +168,7 @@ bool Minimap::loadQvmm(const std::string& fileName)
     try {
         const FileStreamPtr file = openCached(fileName, "unable to open file");
         readHeader(*file);
+        BlockCodec codec;
         std::vector<uint8_t> data;
         MinimapBlock::Tiles tiles;
         for (;;) {
@@ -140,7 +181,7 @@ bool Minimap::loadQvmm(const std::string& fileName)
             getBlock(corner);
             if (!readBlockData(*file, data))
                 throw stdext::exception("a block ends past the end of the file, the file is cut short");
-            if (!inflateBlock(data, tiles))
+            if (!codec.inflateBlock(data, tiles))
                 throw stdext::exception("unable to decompress a block, the file is corrupted");
 
             std::lock_guard lock(m_mutex);
@@ -165,11 +206,12 @@ void Minimap::saveQvmm(const std::string& fileName)
         const FileStreamPtr file = g_resources.createFile(tempName);
         file->cache();
         writeHeader(*file, 0, kDescription);
+        BlockCodec codec;
         std::vector<uint8_t> buffer;
         // Blocks are only created and changed on this thread, so the tiles need no lock to be read here.
         forEachBlock([&](int x, int y, int z, const MinimapBlock& block) {
             if (block.wasSeen)
-                writeBlock(*file, x, y, z, block.tiles, buffer);
+                writeBlock(*file, x, y, z, block.tiles, codec, buffer);
         });
         writeEndMarker(*file);
         file->flush();
@@ -210,6 +252,7 @@ bool Minimap::createMinimapGridOverlay(const std::string& sourceFile, const std:
     try {
         const FileStreamPtr source = openCached(sourceFile, "unable to open source file");
         const QvmmHeader header = readHeader(*source);
+        BlockCodec codec;
         std::vector<Record> records;
         std::vector<uint8_t> data;
         for (;;) {
@@ -218,7 +261,7 @@ bool Minimap::createMinimapGridOverlay(const std::string& sourceFile, const std:
             if (record.head.isEnd() || record.head.z >= kFloors)
                 break;
             // A record that cannot be read whole ends the reading, like one that does not inflate.
-            if (!readBlockData(*source, data) || !inflateBlock(data, record.tiles))
+            if (!readBlockData(*source, data) || !codec.inflateBlock(data, record.tiles))
                 break;
             records.push_back(std::move(record));
         }
@@ -241,7 +284,7 @@ bool Minimap::createMinimapGridOverlay(const std::string& sourceFile, const std:
         writeHeader(*dest, header.flags, header.description);
         std::vector<uint8_t> buffer;
         for (const Record& record : records)
-            writeBlock(*dest, record.head.x, record.head.y, record.head.z, record.tiles, buffer);
+            writeBlock(*dest, record.head.x, record.head.y, record.head.z, record.tiles, codec, buffer);
         writeEndMarker(*dest);
         dest->flush();
         dest->close();

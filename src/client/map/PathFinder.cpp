@@ -21,6 +21,9 @@ struct Node
     int32_t y = 0;
     int32_t previous = -1;
     Qvc::Direction direction = Qvc::InvalidDirection;
+    /// The cost at which the node's neighbours were last looked at, negative before that. Looking
+    /// again at the same cost changes nothing: the open set holds a node once per improvement.
+    float expandedAt = -1.0f;
 };
 
 struct QueuedNode
@@ -57,7 +60,32 @@ struct SquareInfo
     bool notPathable = false;
 };
 
-SquareInfo classify(const Position& pos, bool ignoreCreatures)
+/// Reads minimap squares, remembering the last block: a search asks for neighbours of neighbours.
+class MinimapCursor
+{
+public:
+    const MinimapTile& tile(const Position& pos)
+    {
+        static const MinimapTile empty{};
+        const int32_t bx = pos.x / MinimapBlock::kSize;
+        const int32_t by = pos.y / MinimapBlock::kSize;
+        if (bx != m_bx || by != m_by || pos.z != m_z) {
+            m_block = g_minimap.findBlock(pos);
+            m_bx = bx;
+            m_by = by;
+            m_z = pos.z;
+        }
+        return m_block ? m_block->tiles[MinimapBlock::tileIndex(pos)] : empty;
+    }
+
+private:
+    const MinimapBlock* m_block = nullptr;
+    int32_t m_bx = -1;
+    int32_t m_by = -1;
+    int32_t m_z = -1;
+};
+
+SquareInfo classify(const Position& pos, bool ignoreCreatures, MinimapCursor& minimap)
 {
     SquareInfo info;
     if (g_map.isAwareOfPosition(pos)) {
@@ -72,11 +100,28 @@ SquareInfo classify(const Position& pos, bool ignoreCreatures)
         }
         return info;
     }
-    const MinimapTile& tile = g_minimap.getTile(pos);
+    const MinimapTile& tile = minimap.tile(pos);
     info.notPathable = tile.hasFlag(MinimapFlagNotPathable);
     info.notWalkable = tile.hasFlag(MinimapFlagNotWalkable);
     info.seen = tile.hasFlag(MinimapFlagSeen) || info.notPathable || info.notWalkable;
     return info;
+}
+
+/// Whether a step onto the square may be taken. It depends only on the square and the flags, so a
+/// search decides it once per square.
+bool accepts(const SquareInfo& info, bool isGoal, int flags)
+{
+    if ((flags & PathFinder::AllowUnseen) && !info.seen)
+        return true;
+    if (!info.seen)
+        return false;
+    if (isGoal)
+        return !info.notWalkable || (flags & PathFinder::AllowNotWalkable);
+    if (info.hasCreature && !(flags & PathFinder::IgnoreCreatures))
+        return false;
+    if (info.notPathable && !(flags & PathFinder::AllowNotPathable))
+        return false;
+    return !info.notWalkable || (flags & PathFinder::AllowNotWalkable);
 }
 
 bool goalBlocked(const Position& goal, bool ignoreCreatures)
@@ -109,12 +154,14 @@ PathFinder::findPath(const Position& start, const Position& goal, int maxComplex
     auto& heap = scratch.heap;
 
     Qvc::PathFindResult status = Qvc::PathFindResultNoWay;
-    nodes.push_back({0.0f, 0.0f, start.x, start.y, -1, Qvc::InvalidDirection});
+    MinimapCursor minimap;
+    nodes.push_back({0.0f, 0.0f, start.x, start.y, -1, Qvc::InvalidDirection, -1.0f});
     table.slot(start.x, start.y) = 0;
     int32_t dst = -1;
     int32_t cur = 0;
     for (;;) {
-        if (table.size() > size_t(std::max(maxComplexity, 0)) || maxComplexity < 0) {
+        // The table also remembers refused squares; only nodes count towards the limit.
+        if (maxComplexity < 0 || nodes.size() > size_t(maxComplexity)) {
             status = Qvc::PathFindResultTooFar;
             break;
         }
@@ -124,40 +171,33 @@ PathFinder::findPath(const Position& start, const Position& goal, int maxComplex
         if (dst >= 0 && current.estimate >= nodes[size_t(dst)].cost)
             break;
 
-        for (int dx = -1; dx <= 1; ++dx) {
+        const bool expanded = current.expandedAt == current.cost;
+        nodes[size_t(cur)].expandedAt = current.cost;
+        for (int dx = -1; dx <= 1 && !expanded; ++dx) {
             for (int dy = -1; dy <= 1; ++dy) {
                 if (dx == 0 && dy == 0)
                     continue;
                 const Position n(current.x + dx, current.y + dy, start.z);
                 if (n.x < 0 || n.y < 0)
                     continue;
-                const SquareInfo info = classify(n, ignoreCreatures);
-                if (n.x == goal.x && n.y == goal.y) {
-                    if (!((flags & AllowUnseen) && !info.seen)) {
-                        if (!info.seen)
-                            continue;
-                        if (info.notWalkable && !(flags & AllowNotWalkable))
-                            continue;
+                int32_t& entry = table.slot(n.x, n.y);
+                if (entry == SquareTable::kBlocked)
+                    continue;
+                if (entry == SquareTable::kMissing) {
+                    const bool isGoal = n.x == goal.x && n.y == goal.y;
+                    if (!accepts(classify(n, ignoreCreatures, minimap), isGoal, flags)) {
+                        entry = SquareTable::kBlocked;
+                        continue;
                     }
-                } else if (!((flags & AllowUnseen) && !info.seen)) {
-                    if (!info.seen)
-                        continue;
-                    if (info.hasCreature && !ignoreCreatures)
-                        continue;
-                    if (info.notPathable && !(flags & AllowNotPathable))
-                        continue;
-                    if (info.notWalkable && !(flags & AllowNotWalkable))
-                        continue;
                 }
 
                 const Qvc::Direction direction = pathsearch::stepDirection(dx, dy);
                 const float cost = current.cost + (direction >= Qvc::NorthEast ? 3.0f : 1.0f);
-                int32_t& entry = table.slot(n.x, n.y);
                 if (entry >= 0 && nodes[size_t(entry)].cost <= cost)
                     continue;
                 if (entry < 0) {
                     entry = int32_t(nodes.size());
-                    nodes.push_back({0.0f, 0.0f, n.x, n.y, -1, Qvc::InvalidDirection});
+                    nodes.push_back({0.0f, 0.0f, n.x, n.y, -1, Qvc::InvalidDirection, -1.0f});
                 }
                 Node& node = nodes[size_t(entry)];
                 node.cost = cost;

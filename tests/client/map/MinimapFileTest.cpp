@@ -64,6 +64,16 @@ TEST_F(MinimapFileTest, SavedBlocksLoadBackExactly)
     EXPECT_FALSE(g_minimap.hasBlock(Position(0, 0, 7)));
 }
 
+TEST_F(MinimapFileTest, SavedFilesAreWhatTheFormatSays)
+{
+    setMinimapTile(Position(70, 130, 9), {0x05, 86, 13});
+    g_minimap.saveQvmm("one.qvmm");
+    std::string tiles = QvmmWriter::uniformTiles(0, 255, 10);
+    const size_t index = MinimapBlock::tileIndex(Position(70, 130, 9)) * 3;
+    tiles.replace(index, 3, std::string("\x05\x56\x0d", 3));
+    EXPECT_EQ(readFile(m_temp.path() / "one.qvmm"), QvmmWriter().block(64, 128, 9, tiles).end().bytes());
+}
+
 TEST_F(MinimapFileTest, ReadersSeekToTheDataStart)
 {
     put("empty.qvmm", QvmmWriter().padding(7).end().bytes());

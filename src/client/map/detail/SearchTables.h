@@ -44,7 +44,8 @@ inline bool isDiagonal(int dx, int dy)
 }
 
 /// Maps the squares of one floor to a value: a node index, or `kBlocked`. Open addressing with
-/// linear probing; a slot belongs to the current search when its generation matches.
+/// linear probing over one array, so that a probe touches one cache line; a slot belongs to the
+/// current search when its generation matches.
 class SquareTable
 {
 public:
@@ -56,7 +57,8 @@ public:
     {
         m_size = 0;
         if (++m_generation == 0) {
-            std::fill(m_generations.begin(), m_generations.end(), 0u);
+            for (Slot& slot : m_slots)
+                slot.generation = 0;
             m_generation = 1;
         }
     }
@@ -65,14 +67,15 @@ public:
 
     int32_t lookup(int32_t x, int32_t y) const
     {
-        if (m_keys.empty())
+        if (m_slots.empty())
             return kMissing;
         const uint64_t key = packKey(x, y);
-        for (size_t slot = home(key);; slot = (slot + 1) & m_mask) {
-            if (m_generations[slot] != m_generation)
+        for (size_t index = home(key);; index = (index + 1) & m_mask) {
+            const Slot& slot = m_slots[index];
+            if (slot.generation != m_generation)
                 return kMissing;
-            if (m_keys[slot] == key)
-                return m_values[slot];
+            if (slot.key == key)
+                return slot.value;
         }
     }
 
@@ -80,57 +83,56 @@ public:
     /// insertion.
     int32_t& slot(int32_t x, int32_t y)
     {
-        if ((m_size + 1) * 2 > m_keys.size())
+        if ((m_size + 1) * 2 > m_slots.size())
             grow();
         const uint64_t key = packKey(x, y);
-        size_t slot = home(key);
-        for (;; slot = (slot + 1) & m_mask) {
-            if (m_generations[slot] != m_generation)
+        size_t index = home(key);
+        for (;; index = (index + 1) & m_mask) {
+            Slot& slot = m_slots[index];
+            if (slot.generation != m_generation)
                 break;
-            if (m_keys[slot] == key)
-                return m_values[slot];
+            if (slot.key == key)
+                return slot.value;
         }
-        m_generations[slot] = m_generation;
-        m_keys[slot] = key;
-        m_values[slot] = kMissing;
+        Slot& slot = m_slots[index];
+        slot = {key, kMissing, m_generation};
         ++m_size;
-        return m_values[slot];
+        return slot.value;
     }
 
 private:
+    struct Slot
+    {
+        uint64_t key = 0;
+        int32_t value = kMissing;
+        uint32_t generation = 0;
+    };
+
     static uint64_t packKey(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
     size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
 
     void grow()
     {
-        const size_t capacity = m_keys.empty() ? 1024 : m_keys.size() * 2;
-        std::vector<uint64_t> keys(capacity);
-        std::vector<int32_t> values(capacity);
-        std::vector<uint32_t> generations(capacity, 0u);
+        std::vector<Slot> old = std::move(m_slots);
+        const uint32_t oldGeneration = m_generation;
+        const size_t capacity = old.empty() ? 1024 : old.size() * 2;
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
         m_shift = 64;
         for (size_t c = capacity; c > 1; c >>= 1)
             --m_shift;
-        const size_t mask = capacity - 1;
-        for (size_t old = 0; old < m_keys.size(); ++old) {
-            if (m_generations[old] != m_generation)
-                continue;
-            size_t slot = size_t((m_keys[old] * 0x9E3779B97F4A7C15ull) >> m_shift);
-            while (generations[slot] == 1u)
-                slot = (slot + 1) & mask;
-            generations[slot] = 1u;
-            keys[slot] = m_keys[old];
-            values[slot] = m_values[old];
-        }
-        m_keys = std::move(keys);
-        m_values = std::move(values);
-        m_generations = std::move(generations);
         m_generation = 1;
-        m_mask = mask;
+        for (const Slot& entry : old) {
+            if (entry.generation != oldGeneration)
+                continue;
+            size_t index = home(entry.key);
+            while (m_slots[index].generation == m_generation)
+                index = (index + 1) & m_mask;
+            m_slots[index] = {entry.key, entry.value, m_generation};
+        }
     }
 
-    std::vector<uint64_t> m_keys;
-    std::vector<int32_t> m_values;
-    std::vector<uint32_t> m_generations;
+    std::vector<Slot> m_slots;
     uint32_t m_generation = 1;
     size_t m_mask = 0;
     int m_shift = 64;
@@ -152,37 +154,45 @@ public:
 
     void push(const Item& item)
     {
+        // Moves the parents down into the hole rather than swapping: the same order, fewer writes.
+        size_t i = m_items.size();
         m_items.push_back(item);
-        size_t i = m_items.size() - 1;
+        Item* items = m_items.data();
+        const auto key = m_keyOf(item);
         while (i > 0) {
             const size_t parent = (i - 1) / 2;
-            if (m_keyOf(m_items[parent]) < m_keyOf(m_items[i]))
+            if (m_keyOf(items[parent]) < key)
                 break;
-            std::swap(m_items[i], m_items[parent]);
+            items[i] = items[parent];
             i = parent;
         }
+        items[i] = item;
     }
 
     Item pop()
     {
-        Item top = m_items.front();
-        m_items.front() = m_items.back();
+        const Item top = m_items.front();
+        const Item last = m_items.back();
         m_items.pop_back();
         const size_t count = m_items.size();
+        if (count == 0)
+            return top;
+        Item* items = m_items.data();
+        const auto key = m_keyOf(last);
         size_t i = 0;
         for (;;) {
             const size_t left = 2 * i + 1;
             if (left >= count)
                 break;
-            const size_t right = left + 1;
             size_t child = left;
-            if (right < count && m_keyOf(m_items[right]) <= m_keyOf(m_items[left]))
-                child = right;
-            if (!(m_keyOf(m_items[child]) < m_keyOf(m_items[i])))
+            if (left + 1 < count)
+                child += size_t(m_keyOf(items[left + 1]) <= m_keyOf(items[left]));
+            if (!(m_keyOf(items[child]) < key))
                 break;
-            std::swap(m_items[i], m_items[child]);
+            items[i] = items[child];
             i = child;
         }
+        items[i] = last;
         return top;
     }
 
