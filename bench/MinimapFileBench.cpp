@@ -9,8 +9,9 @@
 
 #include "support/TempDir.h"
 
+#include "PairedTiming.h"
+
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <random>
 #include <vector>
 #include <zlib.h>
@@ -41,11 +42,6 @@ void fillMinimap()
     }
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_MinimapSaveLoad(benchmark::State& state)
 {
     TempDir dir;
@@ -65,32 +61,29 @@ void BM_MinimapSaveLoad(benchmark::State& state)
     double loadProject = 0;
     double saveFloor = 0;
     double loadFloor = 0;
+    bool loaded = true;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
-        g_minimap.saveQvmm("bench.qvmm");
-        saveProject += secondsSince(begin);
-        begin = std::chrono::steady_clock::now();
-        if (!g_minimap.loadQvmm("/bench.qvmm")) {
+        PairedTiming::time(saveProject, [] { g_minimap.saveQvmm("bench.qvmm"); });
+        PairedTiming::time(loadProject, [&loaded] { loaded = g_minimap.loadQvmm("/bench.qvmm"); });
+        if (!loaded) {
             state.SkipWithError("the minimap did not load");
             break;
         }
-        loadProject += secondsSince(begin);
-
-        begin = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            uLongf length = uLongf(compressed.size());
-            compress2(compressed.data(), &length, reinterpret_cast<const Bytef*>(blocks[i]->tiles.data()),
-                      MinimapBlock::kByteSize, 3);
-            stored[i].assign(compressed.begin(), compressed.begin() + std::ptrdiff_t(length));
-        }
-        saveFloor += secondsSince(begin);
-        begin = std::chrono::steady_clock::now();
-        for (const std::vector<uint8_t>& data : stored) {
-            uLongf length = MinimapBlock::kByteSize;
-            uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length, data.data(), uLong(data.size()));
-            benchmark::DoNotOptimize(inflated.data());
-        }
-        loadFloor += secondsSince(begin);
+        PairedTiming::time(saveFloor, [&] {
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                uLongf length = uLongf(compressed.size());
+                compress2(compressed.data(), &length, reinterpret_cast<const Bytef*>(blocks[i]->tiles.data()),
+                          MinimapBlock::kByteSize, 3);
+                stored[i].assign(compressed.begin(), compressed.begin() + std::ptrdiff_t(length));
+            }
+        });
+        PairedTiming::time(loadFloor, [&] {
+            for (const std::vector<uint8_t>& data : stored) {
+                uLongf length = MinimapBlock::kByteSize;
+                uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length, data.data(), uLong(data.size()));
+                benchmark::DoNotOptimize(inflated.data());
+            }
+        });
     }
     const double iterations = double(state.iterations());
     state.counters["save_ms"] = saveProject / iterations * 1e3;

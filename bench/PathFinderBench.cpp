@@ -8,8 +8,9 @@
 #include "client/world/Map.h"
 #include "client/world/Tile.h"
 
+#include "PairedTiming.h"
+
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <queue>
 #include <unordered_map>
@@ -121,11 +122,6 @@ std::vector<Position> textbookAStar(const Position& start, const Position& goal)
     return path;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void runPair(benchmark::State& state, const Position& start, const Position& goal)
 {
     double project = 0;
@@ -133,18 +129,15 @@ void runPair(benchmark::State& state, const Position& start, const Position& goa
     size_t projectSteps = 0;
     size_t floorSteps = 0;
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
-        const auto [path, status] = PathFinder::findPath(start, goal, 100000, 0);
-        project += secondsSince(begin);
-        if (status != Qvc::PathFindResultOk) {
+        std::pair<std::vector<Qvc::Direction>, Qvc::PathFindResult> found;
+        PairedTiming::time(project, [&] { found = PathFinder::findPath(start, goal, 100000, 0); });
+        if (found.second != Qvc::PathFindResultOk) {
             state.SkipWithError("no path");
             return;
         }
-        projectSteps = path.size();
-
-        begin = std::chrono::steady_clock::now();
-        const std::vector<Position> reference = textbookAStar(start, goal);
-        floor += secondsSince(begin);
+        projectSteps = found.first.size();
+        std::vector<Position> reference;
+        PairedTiming::time(floor, [&] { reference = textbookAStar(start, goal); });
         floorSteps = reference.size();
         benchmark::DoNotOptimize(reference.data());
     }

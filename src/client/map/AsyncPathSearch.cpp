@@ -97,45 +97,28 @@ PathFindResultPtr search(const Position& start, const Position& goal, const std:
         if (pathsearch::straightDistance(current.x, current.y, goal.x, goal.y) > startDistance + kMaxDetour)
             continue;
 
-        for (int dx = -1; dx <= 1; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                if (dx == 0 && dy == 0)
-                    continue;
-                const int32_t nx = current.x + dx;
-                const int32_t ny = current.y + dy;
-                if (nx < 0 || ny < 0)
-                    continue;
-                int32_t entry = table.lookup(nx, ny);
-                if (entry == SquareTable::kMissing) {
-                    const Position pos(nx, ny, start.z);
-                    const MinimapTile tile = g_minimap.getTileCopy(pos).second;
-                    if (pos != goal && (tile.flags & kAsyncBlockingFlags) != 0) {
-                        entry = SquareTable::kBlocked;
-                    } else {
-                        const bool seen = tile.hasFlag(MinimapFlagSeen);
-                        entry = scratch.add(
-                            {seen ? 0.0f : kUnseenSpeed, kUnknownCost, nx, ny, cur, current.steps + 1, seen ? 0 : 1});
-                    }
-                    table.slot(nx, ny) = entry;
+        pathsearch::forEachNeighbour(current.x, current.y, [&](int dx, int dy, int32_t nx, int32_t ny) {
+            int32_t entry = table.lookup(nx, ny);
+            if (entry == SquareTable::kMissing) {
+                const Position pos(nx, ny, start.z);
+                const MinimapTile tile = g_minimap.getTileCopy(pos).second;
+                if (pos != goal && (tile.flags & kAsyncBlockingFlags) != 0) {
+                    entry = SquareTable::kBlocked;
+                } else {
+                    const bool seen = tile.hasFlag(MinimapFlagSeen);
+                    entry = scratch.add(
+                        {seen ? 0.0f : kUnseenSpeed, kUnknownCost, nx, ny, cur, current.steps + 1, seen ? 0 : 1});
                 }
-                if (entry == SquareTable::kBlocked)
-                    continue;
-                CostNode& node = nodes[size_t(entry)];
-                if (node.unseen > kMaxUnseenRun)
-                    continue;
-                const float factor = pathsearch::isDiagonal(dx, dy) ? 3.0f : 1.0f;
-                const float distance = std::max(pathsearch::straightDistance(nx, ny, goal.x, goal.y), 5.0f);
-                const float g = distance * 50.0f * factor + factor * node.speed + current.cost;
-                if (node.cost > g + 50.0f) {
-                    node.cost = g;
-                    node.previous = cur;
-                    if (node.unseen != 0)
-                        node.unseen = current.unseen + 1;
-                    node.steps = current.steps + 1;
-                    scratch.heap.push(entry);
-                }
+                table.slot(nx, ny) = entry;
             }
-        }
+            if (entry == SquareTable::kBlocked || nodes[size_t(entry)].unseen > kMaxUnseenRun)
+                return;
+            const float factor = pathsearch::isDiagonal(dx, dy) ? 3.0f : 1.0f;
+            const float distance = std::max(pathsearch::straightDistance(nx, ny, goal.x, goal.y), 5.0f);
+            const float g = distance * 50.0f * factor + factor * nodes[size_t(entry)].speed + current.cost;
+            if (nodes[size_t(entry)].cost > g + 50.0f)
+                scratch.improve(entry, cur, g);
+        });
     }
     result->complexity = kMaxPops - remaining;
     return result;

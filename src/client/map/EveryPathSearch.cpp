@@ -167,52 +167,37 @@ PathFinder::EveryPathMap PathFinder::findEveryPath(const Position& start, int ma
             maxDistance = std::min(maxDistance, current.steps + 4);
         }
 
-        if (current.steps < maxDistance) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                for (int dy = -1; dy <= 1; ++dy) {
-                    if (dx == 0 && dy == 0)
-                        continue;
-                    const Position n(current.x + dx, current.y + dy, start.z);
-                    if (n.x < 0 || n.y < 0)
-                        continue;
-                    int32_t entry = table.lookup(n.x, n.y);
-                    if (entry == SquareTable::kMissing) {
-                        const SquareInfo info = classify(n, options);
-                        const bool isDestination = n == options.destination;
-                        const bool stairs = info.notPathable && info.color >= 210 && info.color <= 213;
-                        if ((!info.seen && !options.allowUnseen) ||
-                            (stairs && !options.ignoreStairs && !isDestination) ||
-                            (info.notPathable && !options.ignoreNonPathable && !isDestination) ||
-                            (info.notWalkable && !options.ignoreNonWalkable) || isFar(n, options)) {
-                            entry = SquareTable::kBlocked;
-                        } else if (info.hasCreature && !options.ignoreCreatures) {
-                            entry = SquareTable::kBlocked;
-                            if (options.ignoreLastCreature)
-                                result[squareKey(n)] = {int32_t(current.cost + 100), current.steps + 1,
-                                                        pathsearch::stepDirection(dx, dy), currentKey};
-                        } else {
-                            entry = scratch.add(
-                                {info.speed, kUnknownCost, n.x, n.y, cur, current.steps + 1, info.seen ? 0 : 1});
-                        }
-                        table.slot(n.x, n.y) = entry;
-                    }
-                    if (entry == SquareTable::kBlocked)
-                        continue;
-                    CostNode& node = nodes[size_t(entry)];
-                    const float stepCost =
-                        options.ignoreCost ? 1.0f : (pathsearch::isDiagonal(dx, dy) ? 3.0f : 1.0f) * node.speed;
-                    const float g = current.cost + stepCost;
-                    if (node.cost > g) {
-                        node.cost = g;
-                        node.previous = cur;
-                        if (node.unseen != 0)
-                            node.unseen = current.unseen + 1;
-                        node.steps = current.steps + 1;
-                        scratch.heap.push(entry);
-                    }
+        const auto visit = [&](int dx, int dy, int32_t nx, int32_t ny) {
+            const Position n(nx, ny, start.z);
+            int32_t entry = table.lookup(nx, ny);
+            if (entry == SquareTable::kMissing) {
+                const SquareInfo info = classify(n, options);
+                const bool isDestination = n == options.destination;
+                const bool stairs = info.notPathable && info.color >= 210 && info.color <= 213;
+                if ((!info.seen && !options.allowUnseen) || (stairs && !options.ignoreStairs && !isDestination) ||
+                    (info.notPathable && !options.ignoreNonPathable && !isDestination) ||
+                    (info.notWalkable && !options.ignoreNonWalkable) || isFar(n, options)) {
+                    entry = SquareTable::kBlocked;
+                } else if (info.hasCreature && !options.ignoreCreatures) {
+                    entry = SquareTable::kBlocked;
+                    if (options.ignoreLastCreature)
+                        result[squareKey(n)] = {int32_t(current.cost + 100), current.steps + 1,
+                                                pathsearch::stepDirection(dx, dy), currentKey};
+                } else {
+                    entry = scratch.add({info.speed, kUnknownCost, nx, ny, cur, current.steps + 1, info.seen ? 0 : 1});
                 }
+                table.slot(nx, ny) = entry;
             }
-        }
+            if (entry == SquareTable::kBlocked)
+                return;
+            const float stepCost =
+                options.ignoreCost ? 1.0f : (pathsearch::isDiagonal(dx, dy) ? 3.0f : 1.0f) * nodes[size_t(entry)].speed;
+            const float g = current.cost + stepCost;
+            if (nodes[size_t(entry)].cost > g)
+                scratch.improve(entry, cur, g);
+        };
+        if (current.steps < maxDistance)
+            pathsearch::forEachNeighbour(current.x, current.y, visit);
         if (scratch.heap.empty())
             break;
     }

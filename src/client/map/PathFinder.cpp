@@ -173,39 +173,33 @@ PathFinder::findPath(const Position& start, const Position& goal, int maxComplex
 
         const bool expanded = current.expandedAt == current.cost;
         nodes[size_t(cur)].expandedAt = current.cost;
-        for (int dx = -1; dx <= 1 && !expanded; ++dx) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                if (dx == 0 && dy == 0)
-                    continue;
-                const Position n(current.x + dx, current.y + dy, start.z);
-                if (n.x < 0 || n.y < 0)
-                    continue;
-                int32_t& entry = table.slot(n.x, n.y);
+        if (!expanded) {
+            pathsearch::forEachNeighbour(current.x, current.y, [&](int dx, int dy, int32_t nx, int32_t ny) {
+                int32_t& entry = table.slot(nx, ny);
                 if (entry == SquareTable::kBlocked)
-                    continue;
+                    return;
                 if (entry == SquareTable::kMissing) {
-                    const bool isGoal = n.x == goal.x && n.y == goal.y;
-                    if (!accepts(classify(n, ignoreCreatures, minimap), isGoal, flags)) {
+                    const bool isGoal = nx == goal.x && ny == goal.y;
+                    if (!accepts(classify(Position(nx, ny, start.z), ignoreCreatures, minimap), isGoal, flags)) {
                         entry = SquareTable::kBlocked;
-                        continue;
+                        return;
                     }
                 }
-
                 const Qvc::Direction direction = pathsearch::stepDirection(dx, dy);
                 const float cost = current.cost + (direction >= Qvc::NorthEast ? 3.0f : 1.0f);
                 if (entry >= 0 && nodes[size_t(entry)].cost <= cost)
-                    continue;
+                    return;
                 if (entry < 0) {
                     entry = int32_t(nodes.size());
-                    nodes.push_back({0.0f, 0.0f, n.x, n.y, -1, Qvc::InvalidDirection, -1.0f});
+                    nodes.push_back({0.0f, 0.0f, nx, ny, -1, Qvc::InvalidDirection, -1.0f});
                 }
                 Node& node = nodes[size_t(entry)];
                 node.cost = cost;
                 node.previous = cur;
                 node.direction = direction;
-                node.estimate = cost + pathsearch::straightDistance(n.x, n.y, goal.x, goal.y);
+                node.estimate = cost + pathsearch::straightDistance(nx, ny, goal.x, goal.y);
                 heap.push({node.estimate, entry});
-            }
+            });
         }
 
         if (heap.empty())

@@ -48,6 +48,19 @@ struct CostScratch
         heap.clear();
     }
 
+    /// Takes the way into `entry` from `from` at `cost`, and queues the node again.
+    void improve(int32_t entry, int32_t from, float cost)
+    {
+        CostNode& node = nodes[size_t(entry)];
+        const CostNode& previous = nodes[size_t(from)];
+        node.cost = cost;
+        node.previous = from;
+        if (node.unseen != 0)
+            node.unseen = previous.unseen + 1;
+        node.steps = previous.steps + 1;
+        heap.push(entry);
+    }
+
     int32_t add(const CostNode& node)
     {
         nodes.push_back(node);

@@ -37,6 +37,19 @@ inline float straightDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     return float(std::sqrt(dx * dx + dy * dy));
 }
 
+/// Calls `visit(dx, dy, x, y)` for the eight neighbours of (x, y), columns outer and rows inner,
+/// skipping squares with a negative column or row. The order decides between equally good paths.
+template <typename F> inline void forEachNeighbour(int32_t x, int32_t y, F&& visit)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if ((dx == 0 && dy == 0) || x + dx < 0 || y + dy < 0)
+                continue;
+            visit(dx, dy, x + dx, y + dy);
+        }
+    }
+}
+
 /// A step is diagonal when both the column and the row change.
 inline bool isDiagonal(int dx, int dy)
 {
