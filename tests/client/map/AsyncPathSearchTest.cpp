@@ -144,9 +144,12 @@ TEST_F(AsyncPathSearchTest, SearchesRunWhileTheMinimapChanges)
     for (int i = 0; i < 20; ++i)
         PathFinder::findPathAsync(start, start.translated(39, 39 - i),
                                   [&](const PathFindResultPtr& r) { results.push_back(r); });
-    // The main thread keeps writing squares, also new blocks, while the worker reads.
-    for (int i = 0; i < 2000; ++i)
-        g_minimap.updateTile(Position(200 + i % 40, 250 + (i / 40) * 64, 7), tile);
+    // The main thread keeps writing the squares the worker reads, and adding blocks, meanwhile.
+    for (int i = 0; i < 4000; ++i) {
+        g_minimap.updateTile(Position(200 + i % 40, 200 + (i / 40) % 40, 7), tile);
+        if (i % 40 == 0)
+            g_minimap.updateTile(Position(1000 + i, 1000, 7), tile);
+    }
     settle();
     ASSERT_EQ(results.size(), 20u);
     for (const PathFindResultPtr& result : results)
