@@ -14,6 +14,7 @@
 #include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
 #include "support/TempDir.h"
+#include "support/TestWorld.h"
 
 #include <array>
 #include <cstdio>
@@ -262,6 +263,20 @@ void addWorld(Seeds& seeds)
     seeds["spr_file"] = {spr.bytes()};
 }
 
+/// Server messages of the game protocol, written by the test game server's own message builder.
+void addGame(Seeds& seeds)
+{
+    const TestWorld world;
+    seeds["parse_message"] = {
+        world.loginSequence("Knight").bytes(),
+        ServerMessage().pendingGame().loginMessage("wait").loginAdvice("hint").loginError("refused").bytes(),
+        ServerMessage().login(0x10000002, 75, true).enterGame().enterGame().bytes(),
+        ServerMessage().ping().pingBack().death(3, 4).bytes(),
+        ServerMessage().challenge(0x5E1F2A3B, 0x9C).bytes(),
+        ServerMessage().textMessage(23, world.position, 10, 1, 20, 2, "hit").bytes(),
+    };
+}
+
 } // namespace
 
 void addPictures(Seeds& seeds)
@@ -334,6 +349,7 @@ int main(int argc, char** argv)
     addWorld(seeds);
     addPictures(seeds);
     addMapFiles(seeds);
+    addGame(seeds);
 
     for (const auto& [target, inputs] : seeds) {
         const fs::path folder = fs::path(argv[1]) / target;

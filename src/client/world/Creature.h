@@ -1,43 +1,279 @@
 #pragma once
 
+#include "client/world/Declarations.h"
+#include "client/world/Outfit.h"
 #include "client/world/Thing.h"
+#include "client/world/ThingTypeDefs.h"
+
+#include "framework/core/ScheduledEvent.h"
+#include "framework/core/Timer.h"
+#include "framework/util/color.h"
+#include "framework/util/point.h"
 
 #include <cstdint>
+#include <string>
 
-/// Any creature the server shows. This holds what the map and its tiles ask of a creature: its id,
-/// whether it blocks the way, and where its current step started.
+class Clock;
+class EventDispatcher;
+
+/// A point in unscaled pixels with fractions, for offsets that move smoothly.
+using PointF = TPoint<float>;
+
+/// Any living being the server shows. It keeps what the server says about it (identity, health,
+/// outfit, speed, marks), raises a script event for every change scripts follow, turns a move of one
+/// square into a timed step with a shrinking draw offset and a walking animation, and answers where
+/// and how high it is drawn. Everything runs on the main thread, on the frame clock and the event
+/// dispatcher; scheduled events hold the creature until they run or are cancelled.
 class Creature : public Thing
 {
 public:
     /// The creature type that never blocks a square.
     static constexpr uint8_t kTypeNonBlocking = 5;
+    /// The duration of a step at speed 0, in ms.
+    static constexpr int kBaseStepDuration = 375;
+    /// How far one step moves, in unscaled pixels.
+    static constexpr int kStepPixels = 32;
 
+    Creature();
+    ~Creature() override;
+
+    /// The clock and dispatcher every creature created afterwards uses (null: the process-wide
+    /// ones). Tests drive time through them.
+    static void setTimeSource(const Clock* clock, EventDispatcher* dispatcher);
+
+    // Thing
     void setId(uint32_t id) override { m_id = id; }
     uint32_t getId() const override { return m_id; }
     bool isCreature() const override { return true; }
+    const ThingTypePtr& getThingType() const override;
+    ThingType* rawGetThingType() const override;
+    Point getDisplacement() const override;
+    int getDisplacementX() const override;
+    int getDisplacementY() const override;
+    void onPositionChange(const Position& newPos, const Position& oldPos) override;
+    void onAppear() override;
+    void onDisappear() override;
 
-    virtual Position getPrewalkingPosition(bool beforePrewalk = false) const { return m_position; }
+    virtual void onTurn(Qvc::Direction direction);
+    /// Starts a step from one square to the next (nothing when both are the same square).
+    virtual void walk(const Position& oldPos, const Position& newPos);
+    virtual void stopWalk();
+    virtual bool isPreWalking() const { return false; }
+    /// Where the creature is drawn from: its position, or for the local player the square it walks
+    /// to ahead of the server.
+    virtual Position getPrewalkingPosition(bool last = false) const;
+    virtual bool isServerWalking() const { return true; }
+    virtual void onDeath();
+    virtual void updateWalkAnimation(uint8_t pixels);
+    virtual void updateWalkOffset(uint8_t pixels);
+    virtual void nextWalkUpdate();
+    virtual void updateWalk();
+    virtual void terminateWalk();
+    virtual PointF getWalkOffsetAt(float progress) const;
 
-    bool isPassable() const { return m_passable; }
+    // Server state
+    void setName(const std::string& name);
+    /// Shows another text in place of the name; an empty text shows the name again.
+    void setNameAlias(const std::string& alias);
+    void setHealthBarHidden(bool hidden) { m_healthBarHidden = hidden; }
+    void setNameHidden(bool hidden) { m_nameHidden = hidden; }
+    void setHealthPercent(uint8_t percent);
+    void setManaPercent(uint8_t percent);
+    void setDirection(Qvc::Direction direction) { m_direction = direction; }
+    void setOutfit(const Outfit& outfit);
+    void setSpeed(int16_t speed);
+    void setSkull(uint8_t skull);
+    void setShield(uint8_t shield);
+    void setEmblem(uint8_t emblem);
+    void setType(uint8_t type);
+    void setIcon(uint8_t icon);
+    void setRace(uint8_t race);
+    void setLight(const Light& light) { m_light = light; }
     void setPassable(bool passable) { m_passable = passable; }
+    void setSpectatable(bool spectatable) { m_spectatable = spectatable; }
+    void setDummy(bool dummy) { m_dummy = dummy; }
+    void setTitle(const std::string& title) { m_title = title; }
+    /// Set by the protocol before it moves the creature, so that the re-appearance becomes a step.
+    void allowAppearWalk() { m_allowAppearWalk = true; }
+
+    const std::string& getName() const { return m_name; }
+    /// The text the name label shows (the alias while one is set).
+    const std::string& getNameText() const { return m_nameText; }
+    const std::string& getTitle() const { return m_title; }
+    bool isNameHidden() const { return m_nameHidden; }
+    bool isHealthBarHidden() const { return m_healthBarHidden; }
+    uint8_t getHealthPercent() const { return m_healthPercent; }
+    uint8_t getManaPercent() const { return m_manaPercent; }
+    bool hasManaPercent() const { return m_hasManaPercent; }
+    /// "{}%" beside the name while the class switches show it; empty otherwise.
+    const std::string& getHealthPercentText() const { return m_healthPercentText; }
+    /// Widths of the health and mana fills of the 25-pixel bar; 0 leaves a fill empty.
+    int getHealthFillWidth() const { return m_healthFillWidth; }
+    int getManaFillWidth() const { return m_manaFillWidth; }
+    const Color& getHealthColor() const { return m_healthColor; }
+    Qvc::Direction getDirection() const { return m_direction; }
+    Qvc::Direction getWalkDirection() const { return m_walkDirection; }
+    const Outfit& getOutfit() const { return m_outfit; }
+    const Light& getLight() const { return m_light; }
+    int16_t getSpeed() const { return m_speed; }
+    uint8_t getSkull() const { return m_skull; }
+    uint8_t getShield() const { return m_shield; }
+    uint8_t getEmblem() const { return m_emblem; }
     uint8_t getType() const { return m_type; }
-    void setType(uint8_t type) { m_type = type; }
-    bool isInvisible() const { return m_invisible; }
-    void setInvisible(bool invisible) { m_invisible = invisible; }
+    uint8_t getIcon() const { return m_icon; }
+    uint8_t getRace() const { return m_race; }
+    bool isPassable() const { return m_passable; }
+    bool isSpectatable() const { return m_spectatable; }
+    bool isDummy() const { return m_dummy; }
     bool isRemoved() const { return m_removed; }
     void setRemoved(bool removed) { m_removed = removed; }
+    bool isDead() const { return m_healthPercent == 0; }
+    /// An outfit of effect 13 hides the creature.
+    bool isInvisible() const;
+    /// Invisible creatures stay visible when they are players.
+    bool canBeSeen() const { return !isInvisible() || isPlayer(); }
+    /// Whether the creature's tile lets it shoot that far; false off the map.
+    bool canShoot(int distance) const;
+
+    // Walking
+    int getStepDuration(bool ignoreDiagonal = false) const;
+    float getStepProgress() const;
+    float getWalkTicksElapsed() const;
+    float getStepTicksLeft() const;
+    int getDrawElevation() const;
+    Point getDrawOffset(float scale) const;
     bool isWalking() const { return m_walking; }
-    /// How far the current step has gone, 0 to 1.
-    float getStepProgress() const { return m_stepProgress; }
+    int getWalkedPixels() const { return m_walkedPixels; }
+    int getWalkAnimationPhase() const { return m_walkAnimationPhase; }
+    int getStepDurationValue() const { return m_stepDuration; }
+    int getVisualStepDuration() const;
+    const PointF& getWalkOffset() const { return m_walkOffset; }
+    const Point& getWalkOffsetRounded() const { return m_walkOffsetRounded; }
+    TilePtr getWalkingTile() const { return m_walkingTile.lock(); }
+    Qvc::Direction getLastStepDirection() const { return m_lastStepDirection; }
     const Position& getLastStepFromPosition() const { return m_lastStepFrom; }
+    const Position& getLastStepToPosition() const { return m_lastStepTo; }
+    void setAnimateInPlace(bool animate) { m_animateInPlace = animate; }
+    bool isAnimateInPlace() const { return m_animateInPlace; }
+    void setAnimationSpeedPercent(int percent) { m_animationSpeedPercent = percent; }
+    int getAnimationSpeedPercent() const { return m_animationSpeedPercent; }
+    uint8_t getFrameGroup() const { return m_frameGroup; }
+    void setFrameGroup(uint8_t group) { m_frameGroup = group; }
+
+    // Class-wide switches
+    static void setDrawOutfitEffects(bool draw) { s_drawOutfitEffects = draw; }
+    static void setDrawRaceIndicators(bool draw) { s_drawRaceIndicators = draw; }
+    static void setDrawMonsterHealthPercent(bool draw) { s_drawMonsterHealthPercent = draw; }
+    static void setDrawPlayerHealthPercent(bool draw) { s_drawPlayerHealthPercent = draw; }
+    static void setDrawTitles(bool draw) { s_drawTitles = draw; }
+    static void setSmoothWalk(bool smooth) { s_smoothWalk = smooth; }
+    static void setMinVisualStepDuration(int duration) { s_minVisualStepDuration = duration < 0 ? 0 : duration; }
+    static bool isDrawOutfitEffects() { return s_drawOutfitEffects; }
+    static bool isDrawRaceIndicators() { return s_drawRaceIndicators; }
+    static bool isDrawMonsterHealthPercent() { return s_drawMonsterHealthPercent; }
+    static bool isDrawPlayerHealthPercent() { return s_drawPlayerHealthPercent; }
+    static bool isDrawTitles() { return s_drawTitles; }
+    static bool isSmoothWalk() { return s_smoothWalk; }
+    static int getMinVisualStepDuration() { return s_minVisualStepDuration; }
 
 protected:
+    const Clock& clock() const { return *m_clock; }
+    EventDispatcher& dispatcher() const { return *m_dispatcher; }
+
+    /// Elapsed time of the running step, walk timer plus the carried offset, in µs.
+    int64_t walkElapsedMicros() const { return m_walkTimer.ticksElapsed() + m_walkTicksOffset; }
+    int getWalkStepDuration() const;
+    /// Progress of the drawn step, 0 to 1.
+    float getVisualProgress() const;
+    void updateVisualStepDuration();
+    void updateVisualWalkOffset();
+    void startPositionCorrection(const PointF& current);
+    void clearPositionCorrection();
+    void refreshWalkingTile();
+    /// Rebuilds the mana fill from a percentage, as the health fill is.
+    void setManaFill(uint8_t percent) { m_manaFillWidth = fillWidth(percent); }
+    static int fillWidth(uint8_t percent);
+
+    const Clock* m_clock;
+    EventDispatcher* m_dispatcher;
+
     uint32_t m_id = 0;
+    bool m_nameHidden = false;
+    std::string m_title;
+    std::string m_name;
+    std::string m_nameText;
+    bool m_healthBarHidden = false;
+    uint8_t m_healthPercent = 100;
+    uint8_t m_manaPercent = 0;
+    bool m_hasManaPercent = false;
+    Qvc::Direction m_direction = Qvc::South;
+    Qvc::Direction m_walkDirection = Qvc::South;
+    Outfit m_outfit;
+    Light m_light;
+    int16_t m_speed = 200;
+    uint8_t m_skull = 0, m_shield = 0, m_emblem = 0, m_type = 255, m_icon = 0, m_race = 0;
+    bool m_showShieldTexture = true;
+    bool m_shieldBlink = false;
     bool m_passable = false;
-    uint8_t m_type = 255;
-    bool m_invisible = false;
+    bool m_spectatable = false;
+    bool m_dummy = false;
     bool m_removed = true;
+    Color m_healthColor;
+    /// Set by scripts; fully transparent means "not set".
+    Color m_informationColor = Color::alpha;
+    Color m_titleColor;
+    Color m_outfitColor;
+    std::string m_healthPercentText;
+    int m_healthFillWidth = 0;
+    int m_manaFillWidth = 0;
+    uint8_t m_progressBarPercent = 0;
+    ScheduledEventPtr m_progressBarEvent;
+
+    // Walking
+    uint8_t m_frameGroup = 0;
+    int m_walkAnimationPhase = 0;
+    int m_walkedPixels = 0;
+    int m_stepDuration = -1;      ///< ms of the running step; 0 or less: not set
+    int m_visualStepDuration = 0; ///< ms the drawn offset and animation take
+    int64_t m_walkTicksOffset = 0;
+    int64_t m_stepEndTicks = 0;         ///< µs at which the last step really ended
+    int64_t m_stepTerminatedTicks = -1; ///< frame µs at which it was terminated
+    int m_walkAnimationCounter = 0;
+    MicroTimer m_walkTimer;
+    int64_t m_lastAnimationStepTime = 0; ///< ms
+    /// Held weakly: the tile holds the creature while it walks there, and the map may drop the tile.
+    std::weak_ptr<Tile> m_walkingTile;
     bool m_walking = false;
-    float m_stepProgress = 0;
+    bool m_animateInPlace = false;
+    int m_animationSpeedPercent = 100;
+    bool m_allowAppearWalk = false;
+    ScheduledEventPtr m_walkUpdateEvent;
+    ScheduledEventPtr m_walkResetEvent;
+    EventPtr m_disappearEvent;
+    Point m_walkOffsetRounded;
+    PointF m_walkOffset;
+    PointF m_correctionOffset;
+    MicroTimer m_correctionTimer;
+    int m_correctionDuration = 0; ///< ms; 0: no correction running
+    Position m_visualPosition;
+    Qvc::Direction m_lastStepDirection = Qvc::InvalidDirection;
     Position m_lastStepFrom;
+    Position m_lastStepTo;
+    Position m_oldPosition;
+
+private:
+    /// The displacement drawing places the creature by: the mount's while it rides one.
+    Point getMountedDisplacement() const;
+    /// Stores a mark (skull, shield, ...) and raises its event, also when the value is unchanged.
+    void setMark(uint8_t& field, uint8_t value, const char* event);
+    void scheduleWalkReset();
+    void raiseDisappear();
+
+    inline static bool s_drawOutfitEffects = true;
+    inline static bool s_drawRaceIndicators = true;
+    inline static bool s_drawMonsterHealthPercent = true;
+    inline static bool s_drawPlayerHealthPercent = true;
+    inline static bool s_drawTitles = true;
+    inline static bool s_smoothWalk = true;
+    inline static int s_minVisualStepDuration = 0;
 };

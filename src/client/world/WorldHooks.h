@@ -3,6 +3,8 @@
 #include "client/common/Position.h"
 #include "client/world/Declarations.h"
 
+#include <cstdint>
+
 /// What the world model asks of the game (the local player, the open containers, the game's
 /// switches). The game library installs one at its start-up; until then, and in tests that install
 /// none, the world behaves as outside a game: no local player, no open container, switches off.
@@ -20,6 +22,8 @@ public:
     virtual ContainerPtr getContainer(int id) const = 0;
     /// Whether tiles raise "onAddThing" and "onRemoveThing".
     virtual bool isTileThingLuaCallbackEnabled() const = 0;
+    /// A creature was placed on the map; the game keeps when it last appeared.
+    virtual void registerCreatureAppearanceTime(uint32_t creatureId) const {}
 };
 
 /// Installs the hooks (null uninstalls them); the caller keeps them alive while installed.

@@ -59,6 +59,15 @@ public:
         m_readPos += count;
     }
 
+    /// Moves the read position back to an earlier point of the message, given as a read size
+    /// (`getReadSize`); a point after the current one or before the message fails like a read.
+    void rewindTo(int readSize)
+    {
+        if (readSize < 0 || readSize > getReadSize())
+            throwEof();
+        m_readPos = m_headerPos + readSize;
+    }
+
     /// Consumes the stored u32 Adler-32 and compares it with the checksum of the rest of the message.
     bool readChecksum();
 

@@ -99,6 +99,12 @@ class TestCreature : public Creature
 public:
     explicit TestCreature(uint32_t id = 0, bool player = false) : m_player(player) { setId(id); }
     bool isPlayer() const override { return m_player; }
+    /// Invisibility is the outfit of effect 13.
+    void setInvisible(bool invisible)
+    {
+        m_outfit.setCategory(invisible ? ThingCategoryEffect : ThingCategoryCreature);
+        m_outfit.setAuxId(invisible ? 13 : 0);
+    }
     int appeared = 0;
     int disappeared = 0;
     void onAppear() override { ++appeared; }

@@ -1,0 +1,26 @@
+#include "client/game/GameWorldHooks.h"
+
+#include "client/game/Game.h"
+#include "client/world/LocalPlayer.h"
+
+CreaturePtr GameWorldHooks::getLocalPlayer() const
+{
+    return m_game.getLocalPlayer();
+}
+
+Position GameWorldHooks::getLocalPlayerReferencePosition() const
+{
+    const auto& player = m_game.getLocalPlayer();
+    return player ? player->getReferencePosition() : Position();
+}
+
+ContainerPtr GameWorldHooks::getContainer(int /*id*/) const
+{
+    // Containers open with the container messages; until then none is open.
+    return nullptr;
+}
+
+bool GameWorldHooks::isTileThingLuaCallbackEnabled() const
+{
+    return m_game.isTileThingLuaCallbackEnabled();
+}

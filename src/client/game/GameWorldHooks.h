@@ -1,0 +1,20 @@
+#pragma once
+
+#include "client/world/WorldHooks.h"
+
+class Game;
+
+/// What the world model asks of the game, answered from one game; `Game::init` installs it.
+class GameWorldHooks : public WorldHooks
+{
+public:
+    explicit GameWorldHooks(const Game& game) : m_game(game) {}
+
+    CreaturePtr getLocalPlayer() const override;
+    Position getLocalPlayerReferencePosition() const override;
+    ContainerPtr getContainer(int id) const override;
+    bool isTileThingLuaCallbackEnabled() const override;
+
+private:
+    const Game& m_game;
+};

@@ -1,0 +1,154 @@
+#include "client/game/Game.h"
+#include "client/game/ProtocolGame.h"
+#include "client/world/LocalPlayer.h"
+
+#include "framework/core/Logger.h"
+#include "framework/lua/LuaObjectEvents.h"
+#include "framework/net/InputMessage.h"
+#include "framework/util/exception.h"
+
+#include <fmt/format.h>
+
+std::array<uint64_t, 1024> ProtocolGame::s_luaOpcodes{};
+
+namespace {
+
+enum ServerOpcode : uint16_t
+{
+    PendingGame = 0x0A,
+    EnterGame = 0x0F,
+    LoginMessage = 0x13,
+    LoginError = 0x14,
+    LoginAdvice = 0x15,
+    LoginSuccess = 0x17,
+    Ping = 0x1D,
+    PingBack = 0x1E,
+    Challenge = 0x1F,
+    Death = 0x28,
+};
+
+} // namespace
+
+void ProtocolGame::setLuaOpcode(uint16_t opcode, bool enabled)
+{
+    const uint64_t bit = uint64_t(1) << (opcode % 64);
+    if (enabled)
+        s_luaOpcodes[opcode / 64] |= bit;
+    else
+        s_luaOpcodes[opcode / 64] &= ~bit;
+}
+
+bool ProtocolGame::isLuaOpcode(uint16_t opcode)
+{
+    return (s_luaOpcodes[opcode / 64] >> (opcode % 64)) & 1;
+}
+
+void ProtocolGame::parseMessage(const InputMessagePtr& msg)
+{
+    int lastOpcode = -1;
+    int prevOpcode = -1;
+    try {
+        while (!msg->eof()) {
+            const uint16_t opcode = msg->getU16();
+            lastOpcode = opcode;
+            const int recordStart = msg->getReadSize();
+
+            if (isLuaOpcode(opcode) && claimedByScript(opcode, msg))
+                continue;
+            // Whatever a script read without claiming the record is read again by the handler.
+            msg->rewindTo(recordStart);
+            parseBuiltIn(msg, opcode);
+            prevOpcode = opcode;
+        }
+    } catch (const std::exception& e) {
+        g_logger.protocol("ProtocolGame parse message exception ({} bytes unread, last opcode is {}, prev opcode is "
+                          "{}): {}",
+                          msg->getUnreadSize(), lastOpcode, prevOpcode, e.what());
+    }
+}
+
+bool ProtocolGame::claimedByScript(uint16_t opcode, const InputMessagePtr& msg)
+{
+    // A script error is logged by the engine and reads as no answer.
+    return callLuaField<bool>("onOpcode", int(opcode), msg);
+}
+
+void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
+{
+    switch (opcode) {
+    case PendingGame:
+        m_game.processPendingGame();
+        break;
+    case EnterGame:
+        parseEnterGame();
+        break;
+    case LoginMessage:
+        m_game.processLoginMessage(msg->getString());
+        break;
+    case LoginError:
+        m_game.processLoginError(msg->getString());
+        break;
+    case LoginAdvice:
+        m_game.processLoginAdvice(msg->getString());
+        break;
+    case LoginSuccess:
+        parseLogin(msg);
+        break;
+    case Ping:
+        m_game.processPing();
+        break;
+    case PingBack:
+        m_game.processPingBack();
+        break;
+    case Challenge:
+        parseChallenge(msg);
+        break;
+    case Death:
+        parseDeath(msg);
+        break;
+    default:
+        stdext::throw_exception(fmt::format("unhandled opcode {}", opcode));
+    }
+}
+
+void ProtocolGame::parseEnterGame()
+{
+    m_game.processEnterGame();
+    // A reconnect inside the game enters again but starts nothing twice.
+    if (!m_gameInitialized) {
+        m_game.processGameStart();
+        m_gameInitialized = true;
+    }
+}
+
+void ProtocolGame::parseLogin(const InputMessagePtr& msg)
+{
+    const uint32_t playerId = msg->getU32();
+    const uint16_t serverBeat = msg->getU16();
+    const bool canReportBugs = msg->getU8() != 0;
+    msg->getU8();
+    msg->getU8();
+    msg->getString();
+
+    if (m_localPlayer)
+        m_localPlayer->setId(playerId);
+    m_game.setServerBeat(serverBeat);
+    m_game.setCanReportBugs(canReportBugs);
+    m_game.processLogin();
+}
+
+void ProtocolGame::parseChallenge(const InputMessagePtr& msg)
+{
+    const uint32_t timestamp = msg->getU32();
+    const uint8_t random = msg->getU8();
+    // A recorded challenge is history: a playback answers nothing.
+    if (!m_playbackMode)
+        sendLoginPacket(timestamp, random);
+}
+
+void ProtocolGame::parseDeath(const InputMessagePtr& msg)
+{
+    const int first = msg->getU8();
+    const int second = msg->getU8();
+    m_game.processDeath(first, second);
+}

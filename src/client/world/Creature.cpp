@@ -1,0 +1,299 @@
+#include "client/world/Creature.h"
+
+#include "client/world/Map.h"
+#include "client/world/ThingType.h"
+#include "client/world/ThingTypeManager.h"
+#include "client/world/Tile.h"
+#include "client/world/WorldHooks.h"
+#include "client/world/WorldLuaValues.h"
+
+#include "framework/core/EventDispatcher.h"
+#include "framework/lua/LuaObjectEvents.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace {
+
+const Clock* s_timeClock = nullptr;
+EventDispatcher* s_timeDispatcher = nullptr;
+
+Color healthColorOf(uint8_t percent)
+{
+    if (percent > 92)
+        return Color(0, 188, 0);
+    if (percent > 60)
+        return Color(80, 161, 80);
+    if (percent > 30)
+        return Color(161, 161, 0);
+    if (percent > 8)
+        return Color(191, 10, 10);
+    if (percent > 3)
+        return Color(145, 15, 15);
+    return Color(44, 15, 15);
+}
+
+/// The look type ids the manager holds for a category; none for a category it does not know.
+size_t thingTypeCount(ThingCategory category)
+{
+    if (category >= ThingLastCategory)
+        return 0;
+    return g_things.getThingTypes(category).size();
+}
+
+} // namespace
+
+void Creature::setTimeSource(const Clock* clock, EventDispatcher* dispatcher)
+{
+    s_timeClock = clock;
+    s_timeDispatcher = dispatcher;
+}
+
+Creature::Creature()
+    : m_clock(s_timeClock ? s_timeClock : &g_clock), m_dispatcher(s_timeDispatcher ? s_timeDispatcher : &g_dispatcher),
+      m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
+{}
+
+Creature::~Creature() = default;
+
+const ThingTypePtr& Creature::getThingType() const
+{
+    return g_things.getThingType(static_cast<uint16_t>(m_outfit.getId()), ThingCategoryCreature);
+}
+
+ThingType* Creature::rawGetThingType() const
+{
+    // Type 0 and negative types are accepted outfits, and a new thing-type file may hold fewer
+    // types than the one the outfit was checked against: stay inside the table.
+    const auto& types = g_things.getThingTypes(ThingCategoryCreature);
+    const auto id = static_cast<uint16_t>(m_outfit.getId());
+    if (id < types.size() && types[id])
+        return types[id].get();
+    return g_things.getNullThingType().get();
+}
+
+Point Creature::getDisplacement() const
+{
+    if (m_outfit.getCategory() == ThingCategoryEffect)
+        return {8, 8};
+    if (m_outfit.getCategory() != ThingCategoryCreature)
+        return {0, 0};
+    return rawGetThingType()->getDisplacement();
+}
+
+Point Creature::getMountedDisplacement() const
+{
+    if (m_outfit.getCategory() != ThingCategoryCreature || m_outfit.getMount() == 0)
+        return getDisplacement();
+    return g_things.getThingType(static_cast<uint16_t>(m_outfit.getMount()), ThingCategoryCreature)->getDisplacement();
+}
+
+int Creature::getDisplacementX() const
+{
+    return getMountedDisplacement().x;
+}
+
+int Creature::getDisplacementY() const
+{
+    return getMountedDisplacement().y;
+}
+
+void Creature::onPositionChange(const Position& newPos, const Position& oldPos)
+{
+    callLuaField<void>("onPositionChange", newPos, oldPos);
+}
+
+void Creature::onAppear()
+{
+    if (m_disappearEvent) {
+        m_disappearEvent->cancel();
+        m_disappearEvent = nullptr;
+    }
+
+    if (const WorldHooks* hooks = worldHooks())
+        hooks->registerCreatureAppearanceTime(m_id);
+
+    if (m_removed) {
+        stopWalk();
+        clearPositionCorrection();
+        m_removed = false;
+        callLuaField<void>("onAppear");
+        return;
+    }
+
+    // A copy: event handlers may move the creature.
+    const Position position = getPosition();
+    if (m_oldPosition == position)
+        return;
+
+    const bool oneStep = m_oldPosition.z == position.z && std::abs(m_oldPosition.x - position.x) <= 1 &&
+                         std::abs(m_oldPosition.y - position.y) <= 1;
+    if (oneStep && m_allowAppearWalk) {
+        m_allowAppearWalk = false;
+        const Position from = m_oldPosition;
+        walk(from, position);
+        callLuaField<void>("onWalk", from, position);
+        return;
+    }
+
+    // A teleport: no step is drawn, and scripts see the creature leave and arrive.
+    const Position oldPosition = m_oldPosition;
+    stopWalk();
+    startPositionCorrection({0, 0});
+    callLuaField<void>("onDisappear");
+    callLuaField<void>("onAppear");
+    if (isLocalPlayer())
+        g_lua.callGlobalField("g_game", "onTeleport", selfAs<Creature>(), position, oldPosition);
+}
+
+void Creature::onDisappear()
+{
+    if (m_disappearEvent)
+        m_disappearEvent->cancel();
+
+    m_oldPosition = getPosition();
+
+    // Deferred by one dispatcher round: a move takes the creature off and puts it back in the same
+    // round, and the re-appearance cancels this and walks instead.
+    auto self = selfAs<Creature>();
+    m_disappearEvent = dispatcher().addEvent([self] { self->raiseDisappear(); });
+}
+
+void Creature::raiseDisappear()
+{
+    m_removed = true;
+    stopWalk();
+    if (m_progressBarEvent) {
+        m_progressBarEvent->cancel();
+        m_progressBarEvent = nullptr;
+        m_progressBarPercent = 0;
+    }
+    callLuaField<void>("onDisappear");
+    if (!isLocalPlayer())
+        setPosition(Position());
+    m_oldPosition = Position();
+    m_disappearEvent = nullptr;
+}
+
+void Creature::onTurn(Qvc::Direction direction)
+{
+    m_direction = direction;
+    callLuaField<void>("onTurn", direction);
+}
+
+void Creature::onDeath()
+{
+    callLuaField<void>("onDeath");
+}
+
+void Creature::setName(const std::string& name)
+{
+    m_name = name;
+    m_nameText = name;
+}
+
+void Creature::setNameAlias(const std::string& alias)
+{
+    m_nameText = alias.empty() ? m_name : alias;
+}
+
+int Creature::fillWidth(uint8_t percent)
+{
+    // Division first, in double precision: 116 gives 28, not 29.
+    return static_cast<int>(std::trunc(double(percent) / 100.0 * 25.0));
+}
+
+void Creature::setHealthPercent(uint8_t percent)
+{
+    m_healthColor = healthColorOf(percent);
+
+    const uint8_t old = m_healthPercent;
+    m_healthPercent = percent;
+    callLuaField<void>("onHealthPercentChange", percent, old);
+
+    if ((isMonster() && s_drawMonsterHealthPercent) || (isPlayer() && !isLocalPlayer() && s_drawPlayerHealthPercent))
+        m_healthPercentText = fmt::format("{}%", percent);
+
+    m_healthFillWidth = fillWidth(percent);
+
+    if (percent == 0)
+        onDeath();
+}
+
+void Creature::setManaPercent(uint8_t percent)
+{
+    m_manaPercent = percent;
+    m_hasManaPercent = true;
+    if (!isLocalPlayer())
+        setManaFill(percent);
+    callLuaField<void>("onManaPercentChange", percent, true);
+}
+
+void Creature::setOutfit(const Outfit& outfit)
+{
+    const Outfit old = m_outfit;
+
+    if (outfit.getCategory() == ThingCategoryCreature) {
+        const int32_t type = outfit.getId();
+        const uint32_t id = static_cast<uint16_t>(type);
+        if (type > 0 && (id == 0 || id >= thingTypeCount(ThingCategoryCreature)))
+            return;
+        m_outfit = outfit;
+    } else {
+        const uint32_t auxId = static_cast<uint16_t>(outfit.getAuxId());
+        if (auxId == 0 || auxId >= thingTypeCount(outfit.getCategory()))
+            return;
+        m_outfit.setAuxId(outfit.getAuxId());
+        m_outfit.setCategory(outfit.getCategory());
+    }
+
+    m_walkAnimationPhase = 0;
+    callLuaField<void>("onOutfitChange", m_outfit, old);
+}
+
+void Creature::setMark(uint8_t& field, uint8_t value, const char* event)
+{
+    field = value;
+    callLuaField<void>(event, value);
+}
+
+void Creature::setSkull(uint8_t skull)
+{
+    setMark(m_skull, skull, "onSkullChange");
+}
+
+void Creature::setShield(uint8_t shield)
+{
+    setMark(m_shield, shield, "onShieldChange");
+}
+
+void Creature::setEmblem(uint8_t emblem)
+{
+    setMark(m_emblem, emblem, "onEmblemChange");
+}
+
+void Creature::setType(uint8_t type)
+{
+    setMark(m_type, type, "onTypeChange");
+}
+
+void Creature::setIcon(uint8_t icon)
+{
+    setMark(m_icon, icon, "onIconChange");
+}
+
+void Creature::setRace(uint8_t race)
+{
+    setMark(m_race, race, "onRaceChange");
+}
+
+bool Creature::isInvisible() const
+{
+    return m_outfit.getCategory() == ThingCategoryEffect && m_outfit.getAuxId() == 13;
+}
+
+bool Creature::canShoot(int distance) const
+{
+    const TilePtr tile = getTile();
+    return tile && tile->canShoot(distance);
+}
