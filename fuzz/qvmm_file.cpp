@@ -8,20 +8,22 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 
 namespace {
 
-std::string snapshot()
+/// The saved blocks by corner: the order of blocks within a floor follows the hash map, which may
+/// differ between two minimaps of the same blocks.
+std::map<std::tuple<int, int, int>, std::string> snapshot()
 {
-    std::string bytes;
-    g_minimap.forEachBlock([&bytes](int x, int y, int z, const MinimapBlock& block) {
-        if (!block.wasSeen)
-            return;
-        bytes += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ":";
-        bytes.append(reinterpret_cast<const char*>(block.tiles.data()), MinimapBlock::kByteSize);
+    std::map<std::tuple<int, int, int>, std::string> blocks;
+    g_minimap.forEachBlock([&blocks](int x, int y, int z, const MinimapBlock& block) {
+        if (block.wasSeen)
+            blocks[{x, y, z}].assign(reinterpret_cast<const char*>(block.tiles.data()), MinimapBlock::kByteSize);
     });
-    return bytes;
+    return blocks;
 }
 
 } // namespace
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         std::abort();
     g_minimap.createMinimapGridOverlay("/in.qvmm", "grid.qvmm");
     if (loaded) {
-        const std::string before = snapshot();
+        const auto before = snapshot();
         g_minimap.saveQvmm("out.qvmm");
         g_minimap.clean();
         if (!g_minimap.loadQvmm("/out.qvmm") || snapshot() != before)
