@@ -9,10 +9,12 @@
 #include "support/PackWriter.h"
 #include "support/PngWriter.h"
 #include "support/QvbWriter.h"
+#include "support/QvcmWriter.h"
+#include "support/QvmmWriter.h"
 #include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
-#include "support/TestWorld.h"
 #include "support/TempDir.h"
+#include "support/TestWorld.h"
 
 #include <array>
 #include <cstdio>
@@ -326,6 +328,27 @@ void addPictures(Seeds& seeds)
     add(animated);
 }
 
+/// The minimap file and the client map file.
+void addMapFiles(Seeds& seeds)
+{
+    std::string tiles = QvmmWriter::uniformTiles(0x01, 12, 15);
+    tiles[3] = char(0x0F);
+    seeds["qvmm_file"] = {
+        QvmmWriter().block(0, 0, 7, tiles).block(64, 128, 15, QvmmWriter::uniformTiles(0x05, 255, 10)).end().bytes(),
+        QvmmWriter().padding(3).block(128, 0, 0, tiles.substr(1)).end().bytes(),
+        QvmmWriter().end().bytes(),
+    };
+    seeds["qvcm_file"] = {
+        QvcmWriter(0x51, 1, "QvCM", 1200, "world")
+            .tile(100, 100, 7, {{100, 1}, {101, 37}, {102, 1}})
+            .tile(101, 100, 7, {{500, 1}, {100, 1}})
+            .tile(65535, 3, 7, {{100, 1}})
+            .end()
+            .bytes(),
+        QvcmWriter(0x52).padding(2).tile(1, 1, 15, {}).end().bytes(),
+    };
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -340,6 +363,7 @@ int main(int argc, char** argv)
     addWorld(seeds);
     addText(seeds);
     addPictures(seeds);
+    addMapFiles(seeds);
     addGame(seeds);
 
     for (const auto& [target, inputs] : seeds) {
