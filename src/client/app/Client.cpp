@@ -1,14 +1,25 @@
 #include "client/app/Client.h"
 
+#include "client/app/FontTextMetrics.h"
+
 #include "client/game/Game.h"
+#include "client/map/Minimap.h"
+#include "client/world/Map.h"
 #include "client/world/SpriteManager.h"
 #include "client/world/ThingTypeManager.h"
 
 #include "framework/core/Logger.h"
 #include "framework/resources/ResourceManager.h"
 
+namespace {
+const FontTextMetrics g_fontTextMetrics;
+} // namespace
+
 void Client::init(std::vector<std::string>& /*args*/)
 {
+    g_map.init();
+    g_map.setMinimap(&g_minimap);
+    world::setTextMetrics(&g_fontTextMetrics);
     g_game.init();
     g_things.init();
 }
@@ -16,6 +27,10 @@ void Client::init(std::vector<std::string>& /*args*/)
 void Client::terminate()
 {
     g_game.terminate();
+    g_map.terminate();
+    g_map.setMinimap(nullptr);
+    world::setTextMetrics(nullptr);
+    g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
 }
