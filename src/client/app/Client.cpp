@@ -1,6 +1,7 @@
 #include "client/app/Client.h"
 
 #include "client/game/Game.h"
+#include "client/luaapi/ClientLuaApi.h"
 #include "client/world/SpriteManager.h"
 #include "client/world/ThingTypeManager.h"
 
@@ -9,8 +10,14 @@
 
 void Client::init(std::vector<std::string>& /*args*/)
 {
+    registerLuaFunctions();
     g_game.init();
     g_things.init();
+}
+
+void Client::registerLuaFunctions()
+{
+    registerClientLuaApi();
 }
 
 void Client::terminate()
