@@ -7,9 +7,22 @@
 #include "client/world/Tile.h"
 
 #include "framework/lua/LuaBinder.h"
+#include "framework/lua/LuaException.h"
 #include "framework/lua/LuaInterface.h"
 
 namespace luaapi {
+
+namespace {
+
+/// A script that hands nil (or no thing at all) to the map made a mistake it must hear of.
+const ThingPtr& requireThing(const ThingPtr& thing)
+{
+    if (!thing)
+        throw LuaException("a thing is required, got nil");
+    return thing;
+}
+
+} // namespace
 
 void registerMap(LuaInterface& lua)
 {
@@ -17,10 +30,13 @@ void registerMap(LuaInterface& lua)
     lua.bindSingletonFunction("g_map", "isLookPossible", &Map::isLookPossible, &g_map);
     lua.bindSingletonFunction("g_map", "isCovered", &Map::isCovered, &g_map);
     lua.bindSingletonFunction("g_map", "isCompletelyCovered", &Map::isCompletelyCovered, &g_map);
-    lua.bindSingletonFunction("g_map", "addThing", &Map::addThing, &g_map);
+    lua.bindSingletonFunction("g_map", "addThing", [](const ThingPtr& thing, const Position& position, int stackPos) {
+        g_map.addThing(requireThing(thing), position, stackPos);
+    });
     lua.bindSingletonFunction("g_map", "getThing", &Map::getThing, &g_map);
     lua.bindSingletonFunction("g_map", "removeThingByPos", &Map::removeThingByPos, &g_map);
-    lua.bindSingletonFunction("g_map", "removeThing", &Map::removeThing, &g_map);
+    lua.bindSingletonFunction("g_map", "removeThing",
+                              [](const ThingPtr& thing) { return g_map.removeThing(requireThing(thing)); });
     lua.bindSingletonFunction("g_map", "colorizeThing", &Map::colorizeThing, &g_map);
     lua.bindSingletonFunction("g_map", "removeThingColor", &Map::removeThingColor, &g_map);
     lua.bindSingletonFunction("g_map", "clean", &Map::clean, &g_map);
