@@ -4,6 +4,7 @@
 #include "client/world/LocalPlayer.h"
 #include "client/world/Monster.h"
 #include "client/world/Player.h"
+#include "client/world/ThingTypeManager.h"
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
@@ -34,6 +35,7 @@ protected:
     void SetUp() override
     {
         g_platform.computeMachineId();
+        g_things.init();
         g_lua.init();
         registerFrameworkLuaApi();
         registerClientLuaApi();
@@ -48,7 +50,10 @@ protected:
         Connection::poll();
         Connection::terminate();
         m_server.reset();
+        // What the world left for later (a creature's disappearance) holds its objects.
+        g_dispatcher.poll();
         g_lua.closeLuaState();
+        g_things.terminate();
     }
 
     void registerTestControls()

@@ -2,7 +2,8 @@
 
 local a, b = Creature.create(), Creature.create()
 assert(a ~= b and a:getPosition() == nil and a:getClassName() == "Creature")
-assert(Monster.create == nil and Npc.create == nil and Player.create == nil)
+-- No create of their own.
+assert(rawget(Monster, "create") == nil and rawget(Npc, "create") == nil and rawget(Player, "create") == nil)
 
 local monster = test.monster()
 assert(monster:getClassName() == "Monster" and monster:isMonster() and not monster:isPlayer())

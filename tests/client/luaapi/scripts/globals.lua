@@ -38,12 +38,13 @@ assert(not ok and err:find("attempt to cast a 'nil' lua value"), err)
 
 -- Outfits: every key present on the way out, missing keys read as 0 on the way in.
 local creature = Creature.create()
-creature:setOutfit({type = 130, head = 200, companionFlying = 1})
+-- With no data files loaded only outfit type 0 is accepted.
+creature:setOutfit({type = 0, head = 200, companionFlying = 1})
 local outfit = creature:getOutfit()
 local keys = 0
 for _ in pairs(outfit) do keys = keys + 1 end
 assert(keys == 24 and outfit.category == nil)
-assert(outfit.type == 130 and outfit.head == 200 and outfit.body == 0 and outfit.companionFlying == true)
+assert(outfit.type == 0 and outfit.head == 200 and outfit.body == 0 and outfit.companionFlying == true)
 outfit.legs, outfit.mountFeetEffect = 7, 9
 creature:setOutfit(outfit)
 local back = creature:getOutfit()

@@ -30,3 +30,9 @@ end
 test.closeConnection()
 assert(pollUntil(function() return events[2] == "end" end), "no onGameEnd")
 assert(not g_game.isOnline())
+
+-- A refused argument names types only: the password shows in no error text and no log line.
+local logBefore = test.logSize()
+local ok, err = pcall(g_game.loginWorld, "acct5", "hunter2-password", "World", "127.0.0.1", {}, "Knight")
+assert(not ok and not err:find("hunter2", 1, true), err)
+for i = logBefore, test.logSize() - 1 do assert(not test.logLine(i):find("hunter2", 1, true)) end

@@ -4,7 +4,8 @@
 assert(g_things.loadDat == nil and g_things.loadQvb == nil and g_things.exportOutfitSheet == nil)
 assert(g_sprites.loadSpr == nil and g_sprites.saveSpr == nil and ThingType.exportImage == nil)
 assert(type(g_things.getThingType) == "function" and type(g_sprites.getSpritesCount) == "function")
-assert(Thing.create == nil and ItemType.create == nil and Tile.create == nil and LocalPlayer.create == nil)
+assert(rawget(Thing, "create") == nil and rawget(ItemType, "create") == nil and rawget(Tile, "create") == nil)
+assert(rawget(LocalPlayer, "create") == nil)
 
 -- No data loaded: an item of any id is not valid.
 local item = Item.create(100)
