@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -78,9 +79,12 @@ protected:
             return static_cast<int>(m_server->port());
         });
         g_lua.bindSingletonFunction("test", "closeConnection", [this] { m_server->closeConnection(); });
+        // One turn of the network and the dispatcher; the server runs on its own thread, so a turn
+        // also gives it a moment.
         g_lua.bindSingletonFunction("test", "poll", [] {
             Connection::poll();
             g_dispatcher.poll();
+            std::this_thread::sleep_for(1ms);
         });
     }
 
