@@ -14,6 +14,7 @@
 #include "framework/net/Connection.h"
 #include "framework/platform/Platform.h"
 #include "support/GameTestServer.h"
+#include "support/LuaScriptFile.h"
 #include "support/TestWorld.h"
 
 #include <fstream>
@@ -93,17 +94,7 @@ protected:
 
 TEST_P(GameLuaApiScriptTest, Runs)
 {
-    const std::string path = std::string(VELMORA_CLIENT_LUAAPI_SCRIPTS) + "/" + GetParam() + ".lua";
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file) << path;
-    std::stringstream text;
-    text << file.rdbuf();
-    try {
-        g_lua.loadBuffer(text.str(), "@" + GetParam() + ".lua");
-        g_lua.safeCall(0, 0);
-    } catch (const stdext::exception& e) {
-        FAIL() << e.what();
-    }
+    runLuaScriptFile(VELMORA_CLIENT_LUAAPI_SCRIPTS, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
