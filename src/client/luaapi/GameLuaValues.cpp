@@ -2,7 +2,6 @@
 
 #include "client/common/Position.h"
 #include "client/world/Outfit.h"
-#include "client/world/ThingTypeDefs.h"
 
 #include "framework/lua/LuaInterface.h"
 
@@ -71,22 +70,4 @@ bool luavalue_cast(int index, Outfit& out)
     outfit.setMountFeetEffect(integerField(index, "mountFeetEffect"));
     out = outfit;
     return true;
-}
-
-int push_luavalue(const MarketData& market)
-{
-    g_lua.createTable(0, 6);
-    g_lua.pushInteger(market.category);
-    g_lua.setField("category");
-    g_lua.pushString(market.name);
-    g_lua.setField("name");
-    g_lua.pushInteger(market.requiredLevel);
-    g_lua.setField("requiredLevel");
-    g_lua.pushInteger(market.restrictVocation);
-    g_lua.setField("restrictVocation");
-    g_lua.pushInteger(market.showAs);
-    g_lua.setField("showAs");
-    g_lua.pushInteger(market.tradeAs);
-    g_lua.setField("tradeAs");
-    return 1;
 }
