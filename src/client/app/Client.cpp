@@ -3,6 +3,7 @@
 #include "client/app/FontTextMetrics.h"
 
 #include "client/game/Game.h"
+#include "client/luaapi/ClientLuaApi.h"
 #include "client/map/Minimap.h"
 #include "client/world/Map.h"
 #include "client/world/SpriteManager.h"
@@ -12,16 +13,22 @@
 #include "framework/resources/ResourceManager.h"
 
 namespace {
-const FontTextMetrics g_fontTextMetrics;
+const FontTextMetrics s_fontTextMetrics;
 } // namespace
 
 void Client::init(std::vector<std::string>& /*args*/)
 {
+    registerLuaFunctions();
     g_map.init();
     g_map.setMinimap(&g_minimap);
-    world::setTextMetrics(&g_fontTextMetrics);
+    world::setTextMetrics(&s_fontTextMetrics);
     g_game.init();
     g_things.init();
+}
+
+void Client::registerLuaFunctions()
+{
+    registerClientLuaApi();
 }
 
 void Client::terminate()

@@ -1,5 +1,6 @@
 #include "framework/luaapi/FrameworkLuaApi.h"
 #include "framework/lua/LuaInterface.h"
+#include "support/LuaRegistrationGolden.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -9,66 +10,7 @@
 
 namespace {
 
-/// The registration written down as one line per call, in the order the calls must come.
-class Golden
-{
-public:
-    Golden& globals(std::initializer_list<const char*> names)
-    {
-        for (const char* name : names)
-            m_lines.push_back(std::string("global ") + name);
-        return *this;
-    }
-    /// A new `g_` table and its functions.
-    Golden& table(const std::string& table, std::initializer_list<const char*> names)
-    {
-        m_lines.push_back("table " + table);
-        return functions(table, names);
-    }
-    /// Functions added to a table made earlier.
-    Golden& functions(const std::string& table, std::initializer_list<const char*> names)
-    {
-        for (const char* name : names)
-            m_lines.push_back("function " + table + "." + name);
-        return *this;
-    }
-    /// A class and its methods; a class function `create` comes first when the class has one.
-    Golden& klass(const std::string& name, const std::string& base, std::initializer_list<const char*> methods,
-                  bool create = false)
-    {
-        m_lines.push_back("class " + name + " : " + base);
-        if (create)
-            m_lines.push_back("static " + name + ".create");
-        for (const char* method : methods)
-            m_lines.push_back("method " + name + "." + method);
-        return *this;
-    }
-
-    const std::vector<std::string>& lines() const { return m_lines; }
-
-private:
-    std::vector<std::string> m_lines;
-};
-
-std::string describe(LuaRegistrationKind kind, const std::string& table, const std::string& name,
-                     const std::string& base)
-{
-    switch (kind) {
-    case LuaRegistrationKind::GlobalTable:
-        return "table " + table;
-    case LuaRegistrationKind::Class:
-        return "class " + table + " : " + base;
-    case LuaRegistrationKind::SingletonFunction:
-        return "function " + table + "." + name;
-    case LuaRegistrationKind::ClassMemberFunction:
-        return "method " + table + "." + name;
-    case LuaRegistrationKind::ClassStaticFunction:
-        return "static " + table + "." + name;
-    case LuaRegistrationKind::GlobalFunction:
-        return "global " + name;
-    }
-    return "?";
-}
+using luagolden::Golden;
 
 std::vector<std::string> expectedRegistration()
 {
@@ -399,14 +341,7 @@ std::vector<std::string> expectedRegistration()
 
 TEST(FrameworkLuaApiTest, RegistersEveryTableClassAndFunctionInItsOrder)
 {
-    g_lua.init();
-    std::vector<std::string> recorded;
-    g_lua.setRegistrationObserver(
-        [&recorded](LuaRegistrationKind kind, const std::string& table, const std::string& name,
-                    const std::string& base) { recorded.push_back(describe(kind, table, name, base)); });
-    registerFrameworkLuaApi();
-    g_lua.setRegistrationObserver(nullptr);
-    g_lua.closeLuaState();
+    const std::vector<std::string> recorded = luagolden::record([] { registerFrameworkLuaApi(); });
 
     const std::vector<std::string> expected = expectedRegistration();
     // The binding counts of the rows built here: 15 global functions, 17 + 29 + 5 + 5 + 7 + 9 + 8 + 3 + 28
