@@ -40,7 +40,10 @@ Device& device()
 }
 
 /// Small rectangles spread over the screen, so that submission, not filling, is what is measured.
-Rect rectAt(int i) { return Rect((i * 13) % (kWidth - 4), (i * 7) % (kHeight - 4), 4, 4); }
+Rect rectAt(int i)
+{
+    return Rect((i * 13) % (kWidth - 4), (i * 7) % (kHeight - 4), 4, 4);
+}
 
 /// The floor: a minimal hand-written GL program that takes the same triangle vertices and texture
 /// coordinates in one buffer, one glBufferData and one glDrawArrays.

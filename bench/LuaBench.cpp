@@ -4,12 +4,21 @@
 //   semantics (field getters with the base class's behind them, own fields, methods; keys through
 //   pre-interned references; the method reads its object with one check), and BM_FlatCall, where
 //   __index is the methods table itself (no getters, no own fields), for reference;
+// - BM_GameChainMemberCall: a member of `Thing` called on a `LocalPlayer` of the game's registration
+//   (LocalPlayer -> Player -> Creature -> Thing), where member lookup walks the furthest, against the
+//   same hand-written floor;
 // - the BM_Event* cases against BM_UnorderedSetLookup: an object without own fields, one with an own
 //   fields table, and objects of two classes in turn.
+
+#include "client/luaapi/ClientLuaApi.h"
+#include "client/world/LocalPlayer.h"
 
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/lua/LuaObjectEvents.h"
+#include "framework/net/Protocol.h"
+
+#include "PairedTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -128,6 +137,26 @@ void BM_BoundBaseMemberCall(benchmark::State& state)
     countAllocations(state, before, state.iterations() * kCalls);
 }
 BENCHMARK(BM_BoundBaseMemberCall)->Unit(benchmark::kMillisecond);
+
+/// The game's whole registration on a bare engine state (it needs only the framework's Protocol).
+void BM_GameChainMemberCall(benchmark::State& state)
+{
+    g_lua.init();
+    g_lua.registerClass<Protocol>();
+    registerClientLuaApi();
+    g_lua.pushObject(std::make_shared<LocalPlayer>());
+    g_lua.setGlobal("player");
+    const std::string loop = "local o = player for i = 1, " + std::to_string(kCalls) + " do o:getId() end";
+    const size_t before = g_allocations;
+    for (auto _ : state) {
+        g_lua.loadBuffer(loop, "@bench");
+        g_lua.safeCall(0, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    countAllocations(state, before, state.iterations() * kCalls);
+    g_lua.closeLuaState();
+}
+BENCHMARK(BM_GameChainMemberCall)->Unit(benchmark::kMillisecond);
 
 // The hand-written bindings. The object is a tagged block holding the shared pointer, as a careful
 // binding keeps one.
@@ -299,23 +328,7 @@ void BM_UnorderedSetLookup(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedSetLookup);
 
-// Paired runs: on a shared machine the load changes between benchmarks, so these run project and
-// floors in turn within each iteration, timed by the thread's CPU clock, and report per-item times
-// and their ratios for every repetition.
-
-double threadCpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
-template <typename Work> double timed(Work&& work)
-{
-    const double start = threadCpuNanoseconds();
-    work();
-    return threadCpuNanoseconds() - start;
-}
+// Paired runs report per-item times and their ratios for every repetition.
 
 void runChunk(lua_State* L, const std::string& chunk)
 {

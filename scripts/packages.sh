@@ -13,7 +13,7 @@ VELMORA_BUILD_PACKAGES=(
 # Needed only to build and run the tests and benchmarks.
 VELMORA_TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev openssl xxhash python3
-    xvfb libxtst-dev xclip
+    xvfb libxtst-dev libxfixes-dev xclip
     libpng-dev
 )
 

@@ -9,10 +9,12 @@
 #include "support/PackWriter.h"
 #include "support/PngWriter.h"
 #include "support/QvbWriter.h"
+#include "support/QvcmWriter.h"
+#include "support/QvmmWriter.h"
 #include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
-#include "support/TestWorld.h"
 #include "support/TempDir.h"
+#include "support/TestWorld.h"
 
 #include <array>
 #include <cstdio>
@@ -277,6 +279,20 @@ void addGame(Seeds& seeds)
 
 } // namespace
 
+void addText(Seeds& seeds)
+{
+    seeds["text_markup"] = {"plain", "Hi {#ff0000:red} and {b}!",
+                            "{@green:text}{$a:b:c}{!target}{#ff000080:$tip:x}{@blue:!t}", "a{b{c}d{",
+                            "{#ff00:x}{@Red:x}{$tip:!x}{}{#ff0000:}"};
+    const std::string font = "Font\n  name: f\n  texture: sheet\n  height: 8\n  glyph-size: 8 8\n";
+    seeds["font_description"] = {
+        bytes({127, 111}) + font,
+        bytes({127, 111}) + font + "  spacing: 1 2\n  y-offset: 3\n  space-width: 4\n  first-glyph: 48\n",
+        bytes({15, 15}) + font + "  fixed-glyph-width: 5\n  default: true\n",
+        bytes({3, 3}) + "Font\n  name: f\n  texture: sheet\n  height: 8\n  glyph-size: 0 8\n",
+    };
+}
+
 void addPictures(Seeds& seeds)
 {
     const auto add = [&](const PngWriter& png) {
@@ -312,6 +328,27 @@ void addPictures(Seeds& seeds)
     add(animated);
 }
 
+/// The minimap file and the client map file.
+void addMapFiles(Seeds& seeds)
+{
+    std::string tiles = QvmmWriter::uniformTiles(0x01, 12, 15);
+    tiles[3] = char(0x0F);
+    seeds["qvmm_file"] = {
+        QvmmWriter().block(0, 0, 7, tiles).block(64, 128, 15, QvmmWriter::uniformTiles(0x05, 255, 10)).end().bytes(),
+        QvmmWriter().padding(3).block(128, 0, 0, tiles.substr(1)).end().bytes(),
+        QvmmWriter().end().bytes(),
+    };
+    seeds["qvcm_file"] = {
+        QvcmWriter(0x51, 1, "QvCM", 1200, "world")
+            .tile(100, 100, 7, {{100, 1}, {101, 37}, {102, 1}})
+            .tile(101, 100, 7, {{500, 1}, {100, 1}})
+            .tile(65535, 3, 7, {{100, 1}})
+            .end()
+            .bytes(),
+        QvcmWriter(0x52).padding(2).tile(1, 1, 15, {}).end().bytes(),
+    };
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -324,7 +361,9 @@ int main(int argc, char** argv)
     addNetwork(seeds);
     addResources(seeds, scratch.path());
     addWorld(seeds);
+    addText(seeds);
     addPictures(seeds);
+    addMapFiles(seeds);
     addGame(seeds);
 
     for (const auto& [target, inputs] : seeds) {

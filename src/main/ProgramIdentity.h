@@ -22,5 +22,6 @@ inline constexpr std::string_view kWorkDirMarker = "Velmora.spr";
 inline constexpr std::string_view kDataPack = "Velmora.bin";
 inline constexpr std::string_view kModulesPack = "Velmora.mod";
 inline constexpr std::string_view kSettingsFile = "/config.qvml";
+inline constexpr std::string_view kCursorsFile = "/cursors/cursors";
 
 } // namespace ProgramIdentity

@@ -15,6 +15,7 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/util/time.h"
+#include "framework/window/Mouse.h"
 
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ void loadModules()
     g_modules.ensureModuleLoaded("gamelib");
     g_modules.autoLoadModules(499);
     g_modules.ensureModuleLoaded("client");
+    g_mouse.loadCursors(std::string(ProgramIdentity::kCursorsFile));
     g_modules.autoLoadModules(999);
     g_modules.ensureModuleLoaded("game_interface");
 }

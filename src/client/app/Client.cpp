@@ -1,21 +1,43 @@
 #include "client/app/Client.h"
 
+#include "client/app/FontTextMetrics.h"
+
 #include "client/game/Game.h"
+#include "client/luaapi/ClientLuaApi.h"
+#include "client/map/Minimap.h"
+#include "client/world/Map.h"
 #include "client/world/SpriteManager.h"
 #include "client/world/ThingTypeManager.h"
 
 #include "framework/core/Logger.h"
 #include "framework/resources/ResourceManager.h"
 
+namespace {
+const FontTextMetrics s_fontTextMetrics;
+} // namespace
+
 void Client::init(std::vector<std::string>& /*args*/)
 {
+    registerLuaFunctions();
+    g_map.init();
+    g_map.setMinimap(&g_minimap);
+    world::setTextMetrics(&s_fontTextMetrics);
     g_game.init();
     g_things.init();
+}
+
+void Client::registerLuaFunctions()
+{
+    registerClientLuaApi();
 }
 
 void Client::terminate()
 {
     g_game.terminate();
+    g_map.terminate();
+    g_map.setMinimap(nullptr);
+    world::setTextMetrics(nullptr);
+    g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
 }

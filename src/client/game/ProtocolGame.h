@@ -56,6 +56,8 @@ public:
     // the (position, thing id, stack position) triple that the game fills in.
     static OutputMessagePtr createMessage();
     static void addPosition(const OutputMessagePtr& msg, const Position& position);
+    /// `addPosition` as scripts call it, on a protocol object.
+    void writePosition(const OutputMessagePtr& msg, const Position& position) const { addPosition(msg, position); }
 
     void sendLogout();
     void sendPing();

@@ -67,3 +67,16 @@ int push_luavalue(const Light& light)
     setInteger("intensity", light.intensity);
     return 1;
 }
+
+int push_luavalue(const MarketData& market)
+{
+    g_lua.createTable(0, 6);
+    setInteger("category", market.category);
+    g_lua.pushString(market.name);
+    g_lua.setField("name");
+    setInteger("requiredLevel", market.requiredLevel);
+    setInteger("restrictVocation", market.restrictVocation);
+    setInteger("showAs", market.showAs);
+    setInteger("tradeAs", market.tradeAs);
+    return 1;
+}

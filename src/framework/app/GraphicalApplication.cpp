@@ -9,6 +9,7 @@
 #include "framework/sound/SoundManager.h"
 #include "framework/ui/UIManager.h"
 #include "framework/util/time.h"
+#include "framework/window/Mouse.h"
 #include "framework/window/PlatformWindow.h"
 
 GraphicalApplication g_app;
@@ -69,6 +70,7 @@ void GraphicalApplication::terminate()
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();
+    g_mouse.terminate();
     g_graphics.terminate();
     g_window.terminate();
     m_terminated = true;

@@ -3,6 +3,9 @@
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/Logger.h"
 #include "framework/graphics/AtlasManager.h"
+#include "framework/graphics/Batcher.h"
+#include "framework/graphics/FontManager.h"
+#include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/PainterOGL2.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/TextureManager.h"
@@ -48,13 +51,21 @@ void Graphics::init()
     // The texture manager, frame buffers, atlases and batcher start here, in that order.
     g_textures.init();
     PainterShaderProgram::setTextureSource([](const std::string& file) { return g_textures.getTexture(file); });
+    g_framebuffers.init();
     g_atlases.init();
+    g_batcher.init();
+    Painter::setBatch(&g_batcher);
 }
 
 void Graphics::terminate()
 {
     // The fonts are dropped, then the batcher, atlases, frame buffers and texture manager stop, here.
+    g_fonts.terminate();
+    if (Painter::getBatch() == &g_batcher)
+        Painter::setBatch(nullptr);
+    g_batcher.terminate();
     g_atlases.terminate();
+    g_framebuffers.terminate();
     PainterShaderProgram::setTextureSource(nullptr);
     g_textures.terminate();
     if (g_painter) {

@@ -114,6 +114,8 @@ public:
     void setWhiteRegion(const TexturePtr& page, const Rect& region);
     void clearWhiteRegion();
     bool hasWhiteRegion() const { return m_whiteTexture != nullptr; }
+    const TexturePtr& getWhiteTexture() const { return m_whiteTexture; }
+    const Rect& getWhiteRegion() const { return m_whiteRegion; }
 
     const Size& getResolution() const { return m_resolution; }
     const Color& getColor() const { return m_color; }

@@ -19,15 +19,15 @@ void registerFrameworkLuaApi()
     luaapi::registerModuleClass(g_lua);
     luaapi::registerEventClasses(g_lua);
     luaapi::registerSound(g_lua);
-    // stripTextMarkup joins here with the text markup.
+    luaapi::registerTextMarkup(g_lua);
     luaapi::registerGraphicalApplication(g_lua);
     luaapi::registerWindow(g_lua);
-    // The mouse segment joins here with the cursors.
+    luaapi::registerMouse(g_lua);
     luaapi::registerGraphics(g_lua);
-    // The batcher segment joins here.
+    luaapi::registerBatcher(g_lua);
     luaapi::registerTextures(g_lua);
     luaapi::registerUIManager(g_lua);
-    // g_fonts joins here.
+    luaapi::registerFonts(g_lua);
     luaapi::registerWidgetClass(g_lua);
     luaapi::registerLayoutClasses(g_lua);
     // The text edit segment joins here.

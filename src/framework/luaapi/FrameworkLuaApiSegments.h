@@ -22,11 +22,15 @@ void registerConfigClass(LuaInterface& lua);          // Config
 void registerModuleClass(LuaInterface& lua);          // Module
 void registerEventClasses(LuaInterface& lua);         // Event, ScheduledEvent
 void registerSound(LuaInterface& lua);                // g_sounds, SoundSource ... SoundChannel
+void registerTextMarkup(LuaInterface& lua);           // stripTextMarkup
 void registerGraphicalApplication(LuaInterface& lua); // g_app, second group
 void registerWindow(LuaInterface& lua);               // g_window
+void registerMouse(LuaInterface& lua);                // g_mouse
 void registerGraphics(LuaInterface& lua);             // g_graphics
+void registerBatcher(LuaInterface& lua);              // g_batcher
 void registerTextures(LuaInterface& lua);             // g_textures
 void registerUIManager(LuaInterface& lua);            // g_ui
+void registerFonts(LuaInterface& lua);                // g_fonts
 void registerWidgetClass(LuaInterface& lua);          // UIWidget
 void registerLayoutClasses(LuaInterface& lua);        // UILayout, UIAnchorLayout
 void registerShaderClasses(LuaInterface& lua);        // ShaderProgram, PainterShaderProgram

@@ -5,6 +5,7 @@
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/markup/QvUIVariables.h"
+#include "framework/text/TextMarkup.h"
 #include "framework/util/cast.h"
 #include "framework/util/exception.h"
 #include "framework/util/string.h"
@@ -110,6 +111,11 @@ void registerGlobalFunctions(LuaInterface& lua)
     });
     lua.bindGlobalFunction("translateAlignment", &translateAlignment);
     lua.bindGlobalFunction("regexMatch", &regexMatch);
+}
+
+void registerTextMarkup(LuaInterface& lua)
+{
+    lua.bindGlobalFunction("stripTextMarkup", &stripTextMarkup);
 }
 
 } // namespace luaapi

@@ -1,5 +1,7 @@
 #include "framework/luaapi/FrameworkLuaApiSegments.h"
 
+#include "framework/graphics/Batcher.h"
+#include "framework/graphics/FontManager.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/TextureManager.h"
@@ -22,6 +24,24 @@ void registerGraphics(LuaInterface& lua)
     lua.bindSingletonFunction("g_graphics", "getVboUploads", &Graphics::getVboUploads, &g_graphics);
     lua.bindSingletonFunction("g_graphics", "getBatches", &Graphics::getBatches, &g_graphics);
     lua.bindSingletonFunction("g_graphics", "getQuads", &Graphics::getQuads, &g_graphics);
+}
+
+void registerBatcher(LuaInterface& lua)
+{
+    lua.registerGlobalTable("g_batcher");
+    lua.bindSingletonFunction("g_batcher", "setEnabled", &Batcher::setEnabled, &g_batcher);
+    lua.bindSingletonFunction("g_batcher", "isEnabled", &Batcher::isEnabled, &g_batcher);
+    lua.bindSingletonFunction("g_batcher", "setTextureSlots", &Batcher::setTextureSlots, &g_batcher);
+    lua.bindSingletonFunction("g_batcher", "getTextureSlots", &Batcher::getTextureSlots, &g_batcher);
+}
+
+void registerFonts(LuaInterface& lua)
+{
+    lua.registerGlobalTable("g_fonts");
+    lua.bindSingletonFunction("g_fonts", "clearFonts", &FontManager::clearFonts, &g_fonts);
+    lua.bindSingletonFunction("g_fonts", "importFont", &FontManager::importFont, &g_fonts);
+    lua.bindSingletonFunction("g_fonts", "fontExists", &FontManager::fontExists, &g_fonts);
+    lua.bindSingletonFunction("g_fonts", "setDefaultFont", &FontManager::setDefaultFont, &g_fonts);
 }
 
 void registerTextures(LuaInterface& lua)

@@ -2,6 +2,7 @@
 
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
+#include "framework/window/Mouse.h"
 #include "framework/window/PlatformWindow.h"
 
 namespace luaapi {
@@ -53,7 +54,17 @@ void registerWindow(LuaInterface& lua)
     lua.bindSingletonFunction("g_window", "isMaximized", &PlatformWindow::isMaximized, window);
     lua.bindSingletonFunction("g_window", "hasFocus", &PlatformWindow::hasFocus, window);
     lua.bindSingletonFunction("g_window", "flash", &PlatformWindow::flash, window);
-    // g_mouse joins here with the cursors.
+}
+
+void registerMouse(LuaInterface& lua)
+{
+    lua.registerGlobalTable("g_mouse");
+    lua.bindSingletonFunction("g_mouse", "loadCursors", &Mouse::loadCursors, &g_mouse);
+    lua.bindSingletonFunction("g_mouse", "addCursor", &Mouse::addCursor, &g_mouse);
+    lua.bindSingletonFunction("g_mouse", "pushCursor", &Mouse::pushCursor, &g_mouse);
+    lua.bindSingletonFunction("g_mouse", "popCursor", &Mouse::popCursor, &g_mouse);
+    lua.bindSingletonFunction("g_mouse", "isCursorChanged", &Mouse::isCursorChanged, &g_mouse);
+    lua.bindSingletonFunction("g_mouse", "isPressed", &Mouse::isPressed, &g_mouse);
 }
 
 } // namespace luaapi

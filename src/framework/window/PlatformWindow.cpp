@@ -1,5 +1,8 @@
 #include "framework/window/PlatformWindow.h"
 
+#include "framework/core/Logger.h"
+#include "framework/image/Image.h"
+
 namespace {
 
 /// The timer paces how often held keys are looked at; a key repeats only this long after its last press.
@@ -144,4 +147,22 @@ void PlatformWindow::setMouseButtonState(Fw::MouseButton button, bool pressed)
 {
     if (button >= 0 && button < kMouseButtonCount)
         m_mouseButtonStates[size_t(button)] = pressed;
+}
+
+int PlatformWindow::loadMouseCursor(const std::string& file, const Point& hotSpot)
+{
+    const ImagePtr image = Image::loadPNG(file);
+    if (!image) {
+        g_logger.traceError("unable to load cursor image file {}", file);
+        return -1;
+    }
+    if (image->getBpp() != 4) {
+        g_logger.error("the cursor image must have 4 channels");
+        return -1;
+    }
+    if (image->getWidth() != 32 || image->getHeight() != 32) {
+        g_logger.error("the cursor image must have 32x32 dimension");
+        return -1;
+    }
+    return internalLoadMouseCursor(*image, hotSpot);
 }

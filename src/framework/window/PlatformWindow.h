@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class Image;
+
 /// The client's one native window: the state every platform shares (sizes, position, the key and
 /// button tables, the one reused input event and the application's three callbacks) and the
 /// operations a platform's window implements. Main thread only; the callbacks run synchronously
@@ -53,6 +55,12 @@ public:
     /// Shows a Fatal message to the user; returns when the user has closed it.
     virtual void displayFatalError(const std::string& message) = 0;
     virtual void flash() = 0;
+    /// Loads a PNG of 32 x 32 RGBA pixels as a cursor: its id for `setMouseCursor`, or -1 (logged).
+    int loadMouseCursor(const std::string& file, const Point& hotSpot);
+    /// The platform step of `loadMouseCursor`, for a checked 32 x 32 RGBA image: opaque white pixels
+    /// show white, fully transparent black ones the screen, every other pixel black. Ids count up
+    /// from 0 and stay valid until `terminate`; -1 when the platform has no cursors.
+    virtual int internalLoadMouseCursor(const Image& image, const Point& hotSpot) { return -1; }
     virtual void setMouseCursor(int cursorId) = 0;
     virtual void restoreMouseCursor() = 0;
     /// `title` is Latin-1.

@@ -3,6 +3,8 @@
 #include "client/world/SpriteManager.h"
 #include "client/world/ThingTypeManager.h"
 
+#include "framework/lua/LuaInterface.h"
+#include "framework/net/Protocol.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
@@ -22,12 +24,16 @@ protected:
     {
         g_resources.init(g_platform.getProgramFile(), "velmora");
         ASSERT_TRUE(g_resources.setWriteDir(m_temp.path().string()));
+        // The game registers its Lua API first; it derives ProtocolGame from the framework's Protocol.
+        g_lua.init();
+        g_lua.registerClass<Protocol>();
         std::vector<std::string> args;
         Client::init(args);
     }
     void TearDown() override
     {
         Client::terminate();
+        g_lua.closeLuaState();
         g_resources.terminate();
     }
 

@@ -1,5 +1,6 @@
 #include "framework/luaapi/FrameworkLuaApi.h"
 #include "framework/lua/LuaInterface.h"
+#include "support/LuaRegistrationGolden.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -9,66 +10,7 @@
 
 namespace {
 
-/// The registration written down as one line per call, in the order the calls must come.
-class Golden
-{
-public:
-    Golden& globals(std::initializer_list<const char*> names)
-    {
-        for (const char* name : names)
-            m_lines.push_back(std::string("global ") + name);
-        return *this;
-    }
-    /// A new `g_` table and its functions.
-    Golden& table(const std::string& table, std::initializer_list<const char*> names)
-    {
-        m_lines.push_back("table " + table);
-        return functions(table, names);
-    }
-    /// Functions added to a table made earlier.
-    Golden& functions(const std::string& table, std::initializer_list<const char*> names)
-    {
-        for (const char* name : names)
-            m_lines.push_back("function " + table + "." + name);
-        return *this;
-    }
-    /// A class and its methods; a class function `create` comes first when the class has one.
-    Golden& klass(const std::string& name, const std::string& base, std::initializer_list<const char*> methods,
-                  bool create = false)
-    {
-        m_lines.push_back("class " + name + " : " + base);
-        if (create)
-            m_lines.push_back("static " + name + ".create");
-        for (const char* method : methods)
-            m_lines.push_back("method " + name + "." + method);
-        return *this;
-    }
-
-    const std::vector<std::string>& lines() const { return m_lines; }
-
-private:
-    std::vector<std::string> m_lines;
-};
-
-std::string describe(LuaRegistrationKind kind, const std::string& table, const std::string& name,
-                     const std::string& base)
-{
-    switch (kind) {
-    case LuaRegistrationKind::GlobalTable:
-        return "table " + table;
-    case LuaRegistrationKind::Class:
-        return "class " + table + " : " + base;
-    case LuaRegistrationKind::SingletonFunction:
-        return "function " + table + "." + name;
-    case LuaRegistrationKind::ClassMemberFunction:
-        return "method " + table + "." + name;
-    case LuaRegistrationKind::ClassStaticFunction:
-        return "static " + table + "." + name;
-    case LuaRegistrationKind::GlobalFunction:
-        return "global " + name;
-    }
-    return "?";
-}
+using luagolden::Golden;
 
 std::vector<std::string> expectedRegistration()
 {
@@ -163,9 +105,9 @@ std::vector<std::string> expectedRegistration()
         .klass(
             "SoundChannel", "LuaObject",
             {"play", "stop", "enqueue", "enable", "disable", "setGain", "getGain", "setEnabled", "isEnabled", "getId"})
-        // stripTextMarkup (row 20), the mouse (23), the batcher (25), the fonts (28), the box and
-        // grid layouts (31 to 34) and the text edit (36) belong to subsystems not in this build yet; g_ui,
-        // UIWidget and the layouts bind what exists.
+        // The box and grid layouts (31 to 34) and the text edit (36) belong to subsystems not in this build
+        // yet; g_ui, UIWidget and the layouts bind what exists.
+        .globals({"stripTextMarkup"})
         .functions("g_app",
                    {"setForegroundPaneMaxFps", "setBackgroundPaneMaxFps", "setForegroundCachingEnabled",
                     "isOnInputEvent", "getForegroundPaneFps", "getBackgroundPaneFps", "getForegroundPaneMaxFps",
@@ -212,11 +154,14 @@ std::vector<std::string> expectedRegistration()
                             "isMaximized",
                             "hasFocus",
                             "flash"})
+        .table("g_mouse", {"loadCursors", "addCursor", "pushCursor", "popCursor", "isCursorChanged", "isPressed"})
         .table("g_graphics", {"getViewportSize", "getVendor", "getRenderer", "getVersion", "screenshot", "getDrawCalls",
                               "getAverageDrawCalls", "getTextureBinds", "getVboUploads", "getBatches", "getQuads"})
+        .table("g_batcher", {"setEnabled", "isEnabled", "setTextureSlots", "getTextureSlots"})
         .table("g_textures", {"preload", "clearCache", "liveReload"})
         .table("g_ui", {"getRootWidget", "getDraggingWidget", "getPressedWidget", "isMouseGrabbed", "isKeyboardGrabbed",
                         "setDebugWidgetReferences", "scale", "getScale", "getMousePosition", "getSize"})
+        .table("g_fonts", {"clearFonts", "importFont", "fontExists", "setDefaultFont"})
         .klass("UIWidget", "LuaObject",
                {"addChild",
                 "insertChild",
@@ -396,24 +341,18 @@ std::vector<std::string> expectedRegistration()
 
 TEST(FrameworkLuaApiTest, RegistersEveryTableClassAndFunctionInItsOrder)
 {
-    g_lua.init();
-    std::vector<std::string> recorded;
-    g_lua.setRegistrationObserver(
-        [&recorded](LuaRegistrationKind kind, const std::string& table, const std::string& name,
-                    const std::string& base) { recorded.push_back(describe(kind, table, name, base)); });
-    registerFrameworkLuaApi();
-    g_lua.setRegistrationObserver(nullptr);
-    g_lua.closeLuaState();
+    const std::vector<std::string> recorded = luagolden::record([] { registerFrameworkLuaApi(); });
 
     const std::vector<std::string> expected = expectedRegistration();
     // The binding counts of the rows built here: 15 global functions, 17 + 29 + 5 + 5 + 7 + 9 + 8 + 3 + 28
-    // singleton functions, 11 + 13 + 4 + 6 class bindings, 8 + 10 sound, 10 more of g_app, 42 of g_window,
-    // 11 graphics, 3 textures; of the UI as far as it is built, 10 of g_ui, 1 + 149 of UIWidget, 16 of UILayout and
-    // 1 + 3 of UIAnchorLayout; 1 shader program, 1 + 14 + 25 + 14 network and 9 http.
+    // singleton functions, 11 + 13 + 4 + 6 class bindings, 8 + 10 sound, stripTextMarkup, 10 more of g_app,
+    // 42 of g_window, 6 of g_mouse, 11 graphics, 4 of g_batcher, 3 of g_textures; of the UI as far as it is
+    // built, 10 of g_ui, then 4 of g_fonts, 1 + 149 of UIWidget, 16 of UILayout and 1 + 3 of
+    // UIAnchorLayout; 1 shader program, 1 + 14 + 25 + 14 network and 9 http.
     const auto bindings = std::count_if(expected.begin(), expected.end(), [](const std::string& line) {
         return !line.starts_with("table ") && !line.starts_with("class ");
     });
-    ASSERT_EQ(bindings, 488);
+    ASSERT_EQ(bindings, 503);
     // Line by line first, so that a failure names the first call out of place.
     for (size_t i = 0; i < std::min(expected.size(), recorded.size()); ++i)
         ASSERT_EQ(recorded[i], expected[i]) << "registration call " << i;

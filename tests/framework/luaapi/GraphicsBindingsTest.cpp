@@ -1,6 +1,9 @@
 #include "IoLuaApiFixture.h"
 
 #include "framework/core/AsyncDispatcher.h"
+#include "framework/core/Logger.h"
+#include "framework/graphics/Batcher.h"
+#include "framework/graphics/FontManager.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/Texture.h"
@@ -9,6 +12,7 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
+#include "support/FontWriter.h"
 #include "support/OffscreenGl.h"
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
@@ -79,6 +83,40 @@ TEST_F(GraphicsLuaApiTest, DoScreenshotNamesAnUnnamedShotAndWritesOnTheWorker)
     EXPECT_EQ(written,
               (std::vector<Shot>{
                   {"screenshot.png", {320, 200}}, {"screenshot.png", {320, 200}}, {"/shots/a.png", {320, 200}}}));
+}
+
+TEST_F(GraphicsLuaApiTest, AScriptSwitchesTheBatcherImportsFontsAndStripsMarkup)
+{
+    TempDir temp;
+    g_resources.init(g_platform.getProgramFile(), "velmora");
+    ASSERT_TRUE(g_resources.addSearchPath(temp.path().string()));
+    const std::vector<uint8_t> sheet = FontWriter::glyphSheetPng();
+    writeFile(temp.path() / "fonts" / "sheet.png", std::string(sheet.begin(), sheet.end()));
+    writeFile(temp.path() / "fonts" / "a.qvfont", FontWriter::description("a", "sheet"));
+    writeFile(temp.path() / "fonts" / "bad.qvfont", FontWriter::description("bad", "sheet", 0));
+    luaapi::registerTextMarkup(g_lua);
+    luaapi::registerBatcher(g_lua);
+    luaapi::registerFonts(g_lua);
+    const size_t logMark = g_logger.history().size();
+
+    runScript("g_fonts.lua");
+    EXPECT_EQ(g_fonts.getDefaultFont()->getName(), "a") << "an unknown name keeps the default";
+    std::vector<std::string> lines;
+    const auto history = g_logger.history();
+    for (size_t i = logMark; i < history.size(); ++i)
+        lines.push_back(history[i].line);
+    const auto loggedLine = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(loggedLine("Unable to load font from file '/fonts/bad.qvfont': the glyph size must be positive"));
+    EXPECT_TRUE(loggedLine("font 'nope' not found"));
+
+    run("g_fonts.clearFonts()", "clear");
+    EXPECT_EQ(g_fonts.getDefaultFont()->getName(), "emptyfont");
+    EXPECT_TRUE(g_fonts.getFonts().empty());
+    g_batcher.setTextureSlots(8);
+    g_resources.terminate();
 }
 
 TEST_F(GraphicsLuaApiTest, TexturesArePreloadedIntoTheCacheAndReloadedOnRequest)

@@ -11,7 +11,7 @@ velmora_test(framework_luaapi_io_tests
     SoundBindingsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/LoopbackServers.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/TestCertificates.cpp
-  DEPS framework_luaapi framework_app framework_window_x11egl framework_graphics_es gl_test_support sound_test_support image_test_support test_support Boost::system OpenSSL::SSL OpenSSL::Crypto
+  DEPS framework_luaapi framework_app framework_window_x11egl framework_graphics_es gl_test_support font_test_support sound_test_support image_test_support test_support Boost::system OpenSSL::SSL OpenSSL::Crypto
 )
 target_compile_definitions(framework_luaapi_io_tests PRIVATE
   VELMORA_LUAAPI_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/scripts")

@@ -11,6 +11,7 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
+#include "support/LuaScriptFile.h"
 #include "support/PackWriter.h"
 #include "support/TempDir.h"
 
@@ -120,17 +121,7 @@ protected:
 
 TEST_P(LuaApiScriptTest, Runs)
 {
-    const std::string path = std::string(VELMORA_LUAAPI_SCRIPTS) + "/" + GetParam() + ".lua";
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file) << path;
-    std::stringstream text;
-    text << file.rdbuf();
-    try {
-        g_lua.loadBuffer(text.str(), "@" + GetParam() + ".lua");
-        g_lua.safeCall(0, 0);
-    } catch (const stdext::exception& e) {
-        FAIL() << e.what();
-    }
+    runLuaScriptFile(VELMORA_LUAAPI_SCRIPTS, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameworkLuaApi, LuaApiScriptTest,

@@ -7,6 +7,7 @@
 #include "framework/window/x11/X11Window.h"
 
 #include "support/ChildProcess.h"
+#include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
@@ -59,15 +60,12 @@ protected:
     /// Polls the window until the condition holds; false after five seconds.
     bool pumpUntil(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            XSync(m_display, False);
-            m_window.poll();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return ::pumpUntil(
+            [this] {
+                XSync(m_display, False);
+                m_window.poll();
+            },
+            condition);
     }
 
     /// Lets the X server deliver what the test sent, then polls once.

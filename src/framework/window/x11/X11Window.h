@@ -34,6 +34,7 @@ public:
     void hideMouse() override;
     void displayFatalError(const std::string& message) override;
     void flash() override;
+    int internalLoadMouseCursor(const Image& image, const Point& hotSpot) override;
     void setMouseCursor(int cursorId) override;
     void restoreMouseCursor() override;
     void setTitle(const std::string& title) override;

@@ -1,0 +1,28 @@
+#include "client/luaapi/ClientLuaApi.h"
+
+#include "client/luaapi/ClientLuaApiSegments.h"
+
+#include "framework/lua/LuaInterface.h"
+
+void registerClientLuaApi()
+{
+    luaapi::registerThingTypeManagers(g_lua);
+    luaapi::registerMap(g_lua);
+    // g_minimap joins here with the minimap.
+    luaapi::registerGame(g_lua);
+    // g_shaders joins here with the game's shader manager.
+    luaapi::registerGameGlobals(g_lua);
+    luaapi::registerProtocolGame(g_lua);
+    // Container joins here with the containers.
+    luaapi::registerThingClass(g_lua);
+    luaapi::registerCreatureClass(g_lua);
+    luaapi::registerThingTypeClasses(g_lua);
+    luaapi::registerItemClass(g_lua);
+    // Effect and Missile join here with the world's effects.
+    luaapi::registerStaticText(g_lua);
+    // AnimatedText joins here with the animated texts.
+    luaapi::registerCreatureKinds(g_lua);
+    luaapi::registerLocalPlayer(g_lua);
+    luaapi::registerTile(g_lua);
+    // The game widgets (UIItem to UIMissile) join here with the game views.
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/graphics/BitmapFont.h"
+
+#include <string>
+#include <vector>
+
+/// The loaded bitmap fonts by name and the default font (`g_fonts`).
+class FontManager
+{
+public:
+    /// Starts with an empty default font that draws nothing.
+    FontManager();
+
+    /// Loads a font description (".qvfont" guessed); false, logged, on any failure. A loaded font of
+    /// the same name is replaced.
+    bool importFont(const std::string& file);
+    bool fontExists(const std::string& name) const;
+    /// The first font of that name; else logs and answers the default font.
+    BitmapFontPtr getFont(const std::string& name) const;
+    const BitmapFontPtr& getDefaultFont() const { return m_defaultFont; }
+    void setDefaultFont(const std::string& name);
+    void clearFonts();
+    /// Drops every font, the default one too.
+    void terminate();
+
+    const std::vector<BitmapFontPtr>& getFonts() const { return m_fonts; }
+
+private:
+    std::vector<BitmapFontPtr> m_fonts;
+    BitmapFontPtr m_defaultFont;
+};
+
+extern FontManager g_fonts;

@@ -1,0 +1,24 @@
+-- Creatures of every kind reach scripts under their own class, with their bases' methods.
+
+local a, b = Creature.create(), Creature.create()
+assert(a ~= b and a:getPosition() == nil and a:getClassName() == "Creature")
+-- No create of their own.
+assert(rawget(Monster, "create") == nil and rawget(Npc, "create") == nil and rawget(Player, "create") == nil)
+
+local monster = test.monster()
+assert(monster:getClassName() == "Monster" and monster:isMonster() and not monster:isPlayer())
+assert(type(monster:getName()) == "string" and monster:getPosition() == nil)
+assert(Monster.getName == Creature.getName)
+
+a:setDirection(2)
+assert(a:getDirection() == 2)
+a:setHealthPercent(40)
+assert(a:getHealthPercent() == 40)
+Creature.setMinVisualStepDuration(-5)
+
+-- A player that is not the local player has none of the local player's methods.
+local player = test.player()
+assert(player:getClassName() == "Player" and player.getHealth == nil)
+local ok, err = pcall(LocalPlayer.getHealth, player)
+assert(not ok and err:find("failed to call a member function because the passed object is nil"), err)
+assert(not pcall(Creature.getName, nil))

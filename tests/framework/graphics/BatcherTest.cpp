@@ -1,0 +1,213 @@
+#include "framework/graphics/Batcher.h"
+#include "framework/graphics/CoordsBuffer.h"
+#include "framework/graphics/GlFixture.h"
+#include "support/GlSpy.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Draws = GlSpy<&GlFunctions::glDrawElements>;
+
+/// Index counts of the batch draws recorded so far.
+std::vector<int> drawnIndices(const Draws& draws)
+{
+    std::vector<int> counts;
+    for (const auto& call : draws.calls)
+        counts.push_back(std::get<1>(call));
+    return counts;
+}
+
+} // namespace
+
+class BatcherTest : public GlFixture
+{
+protected:
+    void SetUp() override
+    {
+        GlFixture::SetUp();
+        g_graphics.beginFrame();
+        g_painter->clear(Color::black);
+    }
+    void TearDown() override
+    {
+        g_batcher.disable();
+        g_batcher.setEnabled(true);
+        GlFixture::TearDown();
+    }
+};
+
+TEST_F(BatcherTest, ASlotLimitOfTwoDrawsBeforeTheThirdTexture)
+{
+    const auto a = makeSolidTexture(2, 2, {255, 0, 0, 255});
+    const auto b = makeSolidTexture(2, 2, {0, 255, 0, 255});
+    const auto c = makeSolidTexture(2, 2, {0, 0, 255, 255});
+    Draws draws;
+    g_batcher.enable();
+    g_batcher.setTextureSlots(2);
+    const std::vector<TexturePtr> sequence = {a, b, a, c};
+    for (size_t i = 0; i < sequence.size(); ++i)
+        g_painter->drawTexturedRect(Rect(int(i) * 10, 0, 10, 10), sequence[i], Rect(0, 0, 2, 2));
+
+    EXPECT_EQ(drawnIndices(draws), (std::vector<int>{18})) << "A, B, A drawn when C arrived";
+    EXPECT_EQ(g_batcher.getUsedSlots(), 1);
+    EXPECT_EQ(g_batcher.getSlotTexture(0), c);
+    EXPECT_EQ(g_batcher.getVertexCount(), 4);
+    g_batcher.disable();
+    EXPECT_EQ(drawnIndices(draws), (std::vector<int>{18, 6}));
+
+    gl().finish();
+    const std::vector<OffscreenGl::Pixel> expected = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(near(pixel(int(i) * 10 + 5, 5), expected[i])) << i;
+    EXPECT_EQ(g_graphics.getBatches(), 2);
+    EXPECT_EQ(g_graphics.getQuads(), 4);
+}
+
+TEST_F(BatcherTest, EightTexturesShareOneDrawCall)
+{
+    ASSERT_EQ(g_batcher.getMaxTextureSlots(), Batcher::kMaxSlots) << "the software rasteriser has 16 units";
+    std::vector<TexturePtr> textures;
+    std::vector<OffscreenGl::Pixel> colors;
+    for (int i = 0; i < 8; ++i) {
+        const OffscreenGl::Pixel color = {uint8_t(i * 30), uint8_t(255 - i * 30), uint8_t(i % 2 * 255), 255};
+        colors.push_back(color);
+        textures.push_back(makeSolidTexture(4, 4, color));
+    }
+    Draws draws;
+    g_batcher.enable();
+    for (int i = 0; i < 8; ++i)
+        g_painter->drawTexturedRect(Rect(i * 20, 0, 20, 20), textures[size_t(i)], Rect(0, 0, 4, 4));
+    EXPECT_EQ(g_batcher.getUsedSlots(), 8);
+    g_batcher.disable();
+    EXPECT_EQ(drawnIndices(draws), (std::vector<int>{48}));
+
+    gl().finish();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(near(pixel(i * 20 + 10, 10), colors[size_t(i)])) << "slot " << i;
+}
+
+TEST_F(BatcherTest, MoreQuadsThanTheIndexBufferTakeTwoDraws)
+{
+    const auto texture = makeSolidTexture(1, 1, {255, 255, 255, 255});
+    Draws draws;
+    g_batcher.enable();
+    for (int i = 0; i < Batcher::kMaxQuads + 1; ++i)
+        g_batcher.addTexturedRect(Rect(i % 100, 0, 1, 1), Rect(0, 0, 1, 1), texture, 0xffffffff);
+    g_batcher.disable();
+    EXPECT_EQ(drawnIndices(draws), (std::vector<int>{Batcher::kMaxQuads * 6, 6}));
+    EXPECT_GE(g_batcher.getVertexCapacity(), Batcher::kMaxQuads * 4) << "the array keeps its high-water mark";
+}
+
+TEST_F(BatcherTest, SwitchedOffInsideAScopeDrawsDirectAndKeepsWhatIsQueued)
+{
+    const auto texture = makeSolidTexture(2, 2, {255, 0, 0, 255});
+    Draws draws;
+    GlSpy<&GlFunctions::glDrawArrays> direct;
+    g_batcher.enable();
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), texture, Rect(0, 0, 2, 2));
+    g_batcher.setEnabled(false);
+    EXPECT_FALSE(g_batcher.isEnabled());
+    g_painter->drawTexturedRect(Rect(10, 0, 10, 10), texture, Rect(0, 0, 2, 2));
+    EXPECT_EQ(direct.count(), 1u);
+    EXPECT_EQ(g_batcher.getVertexCount(), 4);
+    g_batcher.disable();
+    EXPECT_EQ(drawnIndices(draws), (std::vector<int>{6}));
+    gl().finish();
+    EXPECT_TRUE(near(pixel(5, 5), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(15, 5), {255, 0, 0, 255}));
+}
+
+TEST_F(BatcherTest, TextureSlotsAreClampedToTheDevice)
+{
+    const std::vector<std::pair<int, int>> cases = {{0, 1}, {-3, 1}, {3, 3}, {8, 8}, {100, 8}};
+    for (const auto& [asked, got] : cases) {
+        g_batcher.setTextureSlots(asked);
+        EXPECT_EQ(g_batcher.getTextureSlots(), got) << asked;
+    }
+}
+
+TEST(BatcherRendererTest, OldMobileGpusAreHeldToOneSlot)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {{"Adreno (TM) 330", true},
+                                                             {"Adreno (TM) 430", false},
+                                                             {"Mali-400 MP", true},
+                                                             {"Mali-T860", false},
+                                                             {"PowerVR SGX 544MP", true},
+                                                             {"VideoCore IV HW", true},
+                                                             {"llvmpipe (LLVM 15.0.6, 256 bits)", false},
+                                                             {nullptr, false}};
+    for (const auto& [renderer, single] : cases)
+        EXPECT_EQ(Batcher::isSingleSlotRenderer(renderer), single) << (renderer ? renderer : "null");
+}
+
+TEST(BatcherRendererTest, PacksColourTimesOpacity)
+{
+    const uint32_t packed = PainterBatch::packColor(Color(1.0f, 0.5f, 0.0f, 1.0f), 0.5f);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&packed);
+    EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2], bytes[3]}), (std::vector<int>{255, 128, 0, 128}));
+}
+
+TEST(BatcherRendererTest, ShadersPickTheSlotByRange)
+{
+    EXPECT_EQ(Batcher::fragmentShaderSource(1).find("v_TexSlot"), std::string::npos);
+    const std::string three = Batcher::fragmentShaderSource(3);
+    EXPECT_NE(three.find("uniform sampler2D u_Tex2;"), std::string::npos);
+    EXPECT_NE(three.find("v_TexSlot < 1.5) texel = texture2D(u_Tex1"), std::string::npos);
+    EXPECT_NE(three.find("else texel = texture2D(u_Tex2"), std::string::npos);
+    EXPECT_NE(Batcher::vertexShaderSource(2).find("attribute mediump float a_TexSlot;"), std::string::npos);
+}
+
+TEST_F(BatcherTest, CoordinatesBecomeQuads)
+{
+    const auto texture = makeSolidTexture(4, 4, {255, 255, 255, 255});
+    g_batcher.enable();
+    const auto quadsOf = [&](CoordsBuffer& coords, bool strip, bool fill) {
+        g_batcher.flush();
+        if (fill)
+            g_batcher.addFillCoords(coords, Point(), 0xffffffff);
+        else
+            g_batcher.addTextureCoords(coords, texture, 0xffffffff, strip, Point());
+        return g_batcher.getVertexCount() / 4;
+    };
+
+    CoordsBuffer rect;
+    rect.addRect(Rect(0, 0, 4, 4), Rect(0, 0, 4, 4));
+    EXPECT_EQ(quadsOf(rect, false, false), 1) << "the rectangle pattern is one quad";
+    const Batcher::Vertex* v = g_batcher.getVertices();
+    EXPECT_EQ((std::vector<float>{v[3].x, v[3].y, v[3].u, v[3].v}), (std::vector<float>{4, 4, 1, 1}));
+    EXPECT_EQ(quadsOf(rect, true, false), 2) << "six strip vertices";
+
+    CoordsBuffer triangles;
+    triangles.addTriangle({0, 0}, {4, 0}, {0, 4});
+    triangles.addTriangle({4, 0}, {4, 4}, {0, 4});
+    EXPECT_EQ(quadsOf(triangles, false, true), 2) << "not the pattern: each triangle repeats a corner";
+    v = g_batcher.getVertices();
+    EXPECT_EQ(v[3].x, v[2].x);
+    EXPECT_EQ(v[3].y, v[2].y);
+    CoordsBuffer fillRect;
+    fillRect.addRect(Rect(0, 0, 4, 4));
+    EXPECT_EQ(quadsOf(fillRect, false, true), 1);
+
+    CoordsBuffer tooFew;
+    tooFew.addTriangle({0, 0}, {4, 0}, {0, 4});
+    EXPECT_EQ(quadsOf(tooFew, false, false), 0) << "no texture coordinates";
+}
+
+TEST_F(BatcherTest, TheTransformMovesVerticesOnTheCpu)
+{
+    const auto texture = makeSolidTexture(2, 2, {0, 255, 0, 255});
+    g_batcher.enable();
+    g_painter->translate(100, 50);
+    g_painter->scale(2, 2);
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), texture, Rect(0, 0, 2, 2));
+    const Batcher::Vertex* v = g_batcher.getVertices();
+    // The painter's matrices apply the later call first: (x + 100) x 2.
+    EXPECT_EQ((std::vector<float>{v[0].x, v[0].y, v[3].x, v[3].y}), (std::vector<float>{200, 100, 220, 120}));
+    g_batcher.disable();
+    gl().finish();
+    EXPECT_TRUE(near(pixel(210, 110), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(pixel(225, 110), {0, 0, 0, 255}));
+}
