@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/game/GameWorldHooks.h"
+#include "client/world/Declarations.h"
 
 #include "framework/graphics/declarations.h"
 
@@ -11,9 +12,13 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 class Clock;
+class Container;
 class Creature;
+class Outfit;
+class Position;
 class EventDispatcher;
 class LocalPlayer;
 class ProtocolGame;
@@ -142,7 +147,100 @@ public:
     /// How often the connection is checked and after how much silence it counts as failing (ms).
     void setConnectionCheckTimes(int intervalMs, int failAfterMs);
 
+    // Player actions. Each checks whether it may act now and otherwise does nothing at all.
+    void walk(int direction, bool flag);
+    void turn(int direction);
+    void stop();
+    void autoWalk(const std::vector<int>& directions, const Position& startPos, const Position& requestPos, bool flag);
+    void look(const ThingPtr& thing, bool byCreatureId);
+    void move(const ThingPtr& thing, const Position& toPos, int count);
+    void moveRaw(const Position& fromPos, int thingId, int stackPos, const Position& toPos, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    void rotate(const ThingPtr& thing);
+    void use(const ThingPtr& thing);
+    void useWith(const ItemPtr& item, const ThingPtr& toThing);
+    void useInventoryItem(int itemId, int extra);
+    void useInventoryItemWith(int itemId, const ThingPtr& toThing);
+    /// The container id the server is asked to open the item under, or -1 when refused.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void seekInContainer(int containerId, int index);
+    void attack(CreaturePtr creature);
+    void follow(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    void processAttackCancel(uint32_t sequence);
+    void setAttackingCreature(const CreaturePtr& creature);
+    void setFollowingCreature(const CreaturePtr& creature);
+    void setChaseMode(int mode);
+    void setPVPMode(int mode);
+    void setSafeFight(bool on);
+    void talk(const std::string& message);
+    void talkChannel(int mode, int channelId, const std::string& message);
+    void talkPrivate(int mode, const std::string& receiver, const std::string& message);
+    void requestChannels();
+    void joinChannel(int channelId);
+    void leaveChannel(int channelId);
+    void closeNpcChannel();
+    void openOwnChannel();
+    void openPrivateChannel(const std::string& receiver);
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+    void partyInvite(int creatureId);
+    void partyJoin(int creatureId);
+    void partyRevokeInvitation(int creatureId);
+    void partyPassLeadership(int creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
+    void addVip(const std::string& name);
+    void removeVip(int playerId);
+    void editVip(int playerId, const std::string& text, int number, bool flag, uint32_t value);
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void inspectTrade(bool counterOffer, int index);
+    void acceptTrade();
+    void rejectTrade();
+    void buyItem(const ItemPtr& item, int amount, bool first, bool second);
+    void sellItem(const ItemPtr& item, int amount, bool flag);
+    void closeNpcTrade();
+    void browseField(const Position& position);
+    void equipItem(const ItemPtr& item);
+    void equipItemId(int itemId, int countOrSubType);
+    void editText(uint32_t windowId, const std::string& text);
+    void editList(uint32_t windowId, int listId, const std::string& text);
+    void reportBug(int category, const std::string& comment, const Position& position);
+    void debugReport(const std::string& first, const std::string& second, const std::string& third,
+                     const std::string& fourth);
+    void requestInfo(uint32_t first, uint8_t second);
+    void requestItemInfo(const ItemPtr& item, int index);
+    void requestQuestLog();
+    void requestQuestLine(int questId);
+
+    // Open containers by id; an id may hold an empty entry (see findEmptyContainerId).
+    void processOpenContainer(int containerId, const ItemPtr& containerItem, const std::string& name, int capacity,
+                              bool hasParent, bool isCorpse, bool isBoss, bool isReadOnly,
+                              const std::vector<ItemPtr>& items, bool isUnlocked, bool hasPages, int size,
+                              int firstIndex);
+    void processCloseContainer(int containerId);
+    void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
+    void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
+    void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
+    ContainerPtr getContainer(int containerId) const;
+    std::map<int, ContainerPtr> getContainers() const;
+    /// The lowest id without a container; an entry is left under it.
+    int findEmptyContainerId();
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, bool skipCorpses) const;
+    ItemPtr findStackItemInContainers(uint32_t itemId, int count) const;
+
 private:
+    /// The three admission tests of the actions.
+    bool canChat() const;
+    bool canActWhileNotSpectating() const;
+    void closeAllContainers();
     void checkLoginAllowed() const;
     void startProtocol(const std::string& characterName);
     void sendFightModes();
@@ -169,6 +267,7 @@ private:
     std::shared_ptr<Creature> m_followingCreature;
     std::shared_ptr<ProtocolGame> m_protocolGame;
     std::map<int32_t, Vip> m_vips;
+    std::map<int, ContainerPtr> m_containers;
     bool m_online = false;
     bool m_dead = false;
     bool m_spectating = false;
