@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -235,6 +236,40 @@ public:
     int findEmptyContainerId();
     ItemPtr findItemInContainers(uint32_t itemId, int subType, bool skipCorpses) const;
     ItemPtr findStackItemInContainers(uint32_t itemId, int count) const;
+
+    // Server notifications: each keeps what the game keeps and raises one event on `g_game`.
+    using NpcGood = std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t, uint16_t>;
+    /// Upper-cases every character at the start of the text or after a space.
+    static std::string formatCreatureName(const std::string& name);
+    void processTextMessage(int mode, const std::string& text);
+    void processSpecialTextMessage(int mode, const std::string& text, const Position& position, uint8_t colour,
+                                   uint32_t value);
+    void processTalk(const std::string& name, uint32_t statementId, uint16_t first, uint16_t second,
+                     const std::string& text1, const std::string& text2, const std::string& text3, int mode,
+                     const std::string& text, int channelId, const Position& position);
+    void processChannelList(const std::vector<std::tuple<int, std::string>>& channels);
+    void processOpenChannel(int channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(int channelId, const std::string& name);
+    void processCloseChannel(int channelId);
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCloseTrade();
+    void processOpenNpcTrade(const std::string& name, const Outfit& outfit, uint16_t number, const std::string& text,
+                             const std::vector<NpcGood>& goods);
+    void processPlayerGoods(uint64_t amount, const std::vector<std::tuple<ItemPtr, int>>& goods);
+    void processCloseNpcTrade();
+    void processEditText(uint32_t windowId, uint32_t itemId, uint16_t number, const std::string& text,
+                         const std::string& first, const std::string& second);
+    void processEditList(uint32_t windowId, uint8_t listId, const std::string& text);
+    void processQuestLog(const std::vector<std::tuple<int, std::string, bool>>& quests);
+    void processQuestLine(int questId, const std::vector<std::tuple<std::string, std::string>>& missions);
+    void processVipAdd(uint32_t playerId, const std::string& name, uint32_t state, const std::string& text,
+                       int32_t number, bool flag, uint32_t value, bool stateFlag);
+    void processVipStateChange(uint32_t playerId, uint32_t state, bool stateFlag);
+    void processAddAutomapFlag(const Position& position, int number, const std::string& text);
+    void processOpenPvpSituationsChange(int count);
+    void processInventoryChange(int slot, const ItemPtr& item);
 
 private:
     /// The three admission tests of the actions.
