@@ -1,5 +1,5 @@
 #include "GameSessionFixture.h"
-#include "MapPlacement.h"
+#include "TestItems.h"
 
 #include "client/game/Container.h"
 #include "client/world/Creature.h"
@@ -8,8 +8,6 @@
 #include "client/world/ThingTypeManager.h"
 
 #include "framework/core/Logger.h"
-#include "framework/resources/FileStream.h"
-#include "support/DatWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +19,6 @@ using namespace gametest;
 using namespace std::chrono_literals;
 
 namespace {
-
-/// Item types 100 plain, 101 stackable, 102 fluid container.
-void loadItemTypes()
-{
-    DatWriter dat;
-    dat.item().group({});
-    dat.item().flag(5).group({});
-    dat.item().flag(10).group({});
-    g_things.init();
-    ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("actions.dat", dat.plain()), "actions.dat"));
-}
 
 struct ActionCase
 {
@@ -48,7 +35,7 @@ protected:
     void SetUp() override
     {
         GameSessionTest::SetUp();
-        loadItemTypes();
+        ASSERT_TRUE(loadTestItemTypes());
         g_lua.registerClass<Thing>();
         g_lua.registerClass<Item, Thing>();
         g_lua.registerClass<Creature, Thing>();
