@@ -271,6 +271,21 @@ public:
     void processOpenPvpSituationsChange(int count);
     void processInventoryChange(int slot, const ItemPtr& item);
 
+    // Registries that scripts fill and read back. Aliases survive the game's reset; appearance times
+    // and item counts do not.
+    void addNameAlias(const std::string& name, const std::string& alias) { m_nameAliases[name] = alias; }
+    std::string getNameAlias(const std::string& name) const;
+    bool hasNameAlias(const std::string& name) const { return m_nameAliases.contains(name); }
+    void removeNameAlias(const std::string& name) { m_nameAliases.erase(name); }
+    void clearNameAliases() { m_nameAliases.clear(); }
+    std::vector<std::tuple<std::string, std::string>> getNameAliases() const;
+    /// Forgets creatures first seen more than ten minutes ago, then keeps the first sight of this one.
+    void registerCreatureAppearanceTime(uint32_t creatureId);
+    /// Milliseconds of the game's clock, or 0 for a creature not seen.
+    int64_t getCreatureAppearanceTime(uint32_t creatureId) const;
+    void setItemCount(uint16_t itemId, uint64_t count);
+    uint64_t getItemCount(uint16_t itemId) const;
+
 private:
     /// The three admission tests of the actions.
     bool canChat() const;
@@ -303,6 +318,7 @@ private:
     std::shared_ptr<ProtocolGame> m_protocolGame;
     std::map<int32_t, Vip> m_vips;
     std::map<int, ContainerPtr> m_containers;
+    std::map<std::string, std::string> m_nameAliases;
     bool m_online = false;
     bool m_dead = false;
     bool m_spectating = false;

@@ -23,3 +23,8 @@ bool GameWorldHooks::isTileThingLuaCallbackEnabled() const
 {
     return m_game.isTileThingLuaCallbackEnabled();
 }
+
+void GameWorldHooks::registerCreatureAppearanceTime(uint32_t creatureId) const
+{
+    m_game.registerCreatureAppearanceTime(creatureId);
+}
