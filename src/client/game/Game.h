@@ -286,6 +286,14 @@ public:
     void setItemCount(uint16_t itemId, uint64_t count);
     uint64_t getItemCount(uint16_t itemId) const;
 
+    // Update notices and the machine's description for the server.
+    /// The archive names an update notice asks for, in the order the scripts fetch them.
+    static std::vector<std::string> updateArchives(uint32_t flags, int osType, bool is64Bit);
+    void processUpdateNotice(uint32_t flags, bool flag);
+    void sendHardwareInformation();
+    /// What the graphics driver calls its renderer; empty until the graphics report it.
+    void setRendererName(std::string name) { m_rendererName = std::move(name); }
+
 private:
     /// The three admission tests of the actions.
     bool canChat() const;
@@ -319,6 +327,7 @@ private:
     std::map<int32_t, Vip> m_vips;
     std::map<int, ContainerPtr> m_containers;
     std::map<std::string, std::string> m_nameAliases;
+    std::string m_rendererName;
     bool m_online = false;
     bool m_dead = false;
     bool m_spectating = false;

@@ -186,6 +186,9 @@ private:
     void parseQuestLine(const InputMessagePtr& msg);
     void parseChannelEvent(const InputMessagePtr& msg);
     void parseStringList(const InputMessagePtr& msg);
+    /// The player's own state: item counts, inventory, statistics, skills, cooldowns, walk lock.
+    void parsePlayerMessage(const InputMessagePtr& msg, uint16_t opcode);
+    void parsePlayerStats(const InputMessagePtr& msg);
     /// "onOpcode" of a script; true when the script claimed the record.
     bool claimedByScript(uint16_t opcode, const InputMessagePtr& msg);
 

@@ -195,6 +195,25 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
     case 0xF8:
         parseStringList(msg);
         break;
+    case 0x11:
+    case 0x3C:
+    case 0xF5:
+    case 0x46:
+    case 0x78:
+    case 0x79:
+    case 0x9C:
+    case 0x9F:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA3:
+    case 0xA4:
+    case 0xA5:
+    case 0xA6:
+    case 0xF7:
+    case 0xB6:
+        parsePlayerMessage(msg, opcode);
+        break;
     default:
         stdext::throw_exception(fmt::format("unhandled opcode {}", opcode));
     }
