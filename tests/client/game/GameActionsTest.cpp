@@ -138,6 +138,9 @@ TEST_F(GameActionsTest, EachActionSendsItsRequest)
         {"removeVip of an unknown id", [&] { game().removeVip(42); }, ""},
         {"editVip of an unknown id", [&] { game().editVip(42, "t", 1, true, 1); }, ""},
         {"debugReport", [&] { game().debugReport("a", "b", "c", "d"); }, R"(sendDebugReport("a", "b", "c", "d"))"},
+        {"sendHardwareInformation", [&] { game().sendHardwareInformation(); },
+         R"(sendHardwareInformation("linux", "64-bit", ")" + g_platform.getCPUName().substr(0, 256) +
+             R"(", "", 0, 0))"},
         {"changeOutfit", [&] { game().changeOutfit(outfit); },
          "sendChangeOutfit(128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"},
     });
