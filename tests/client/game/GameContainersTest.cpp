@@ -1,13 +1,6 @@
-#include "GameLuaEvents.h"
-#include "GameTestSupport.h"
-#include "TestItems.h"
+#include "ItemMessagesFixture.h"
 
 #include "client/game/Container.h"
-#include "client/world/Item.h"
-#include "client/world/ThingTypeManager.h"
-
-#include "framework/core/Logger.h"
-#include "support/ServerMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +10,14 @@ namespace {
 
 /// Container windows driven by the server's container messages, watched through the fields a window
 /// module sets on the container class.
-class GameContainersTest : public testing::Test
+class GameContainersTest : public ItemMessagesTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(loadTestItemTypes());
-        g_lua.registerClass<Thing>();
-        g_lua.registerClass<Item, Thing>();
+        ItemMessagesTest::SetUp();
         g_lua.registerClass<Container>();
         g_lua.bindClassMemberFunction<Container>("getId", &Container::getId);
-        g_lua.bindClassMemberFunction<Container>("getSize", &Container::getSize);
-        g_lua.bindClassMemberFunction<Thing>("getId", &Thing::getId);
         lua.run("local function id(c) return c and c:getId() or 'nil' end "
                 "function Container.onOpen(self, previous) g_game.open(id(self), id(previous)) end "
                 "function Container.onClose(self) g_game.close(id(self)) end "
@@ -38,10 +27,6 @@ protected:
                 "function Container.onUpdateItem(self, slot, item, old) g_game.update(slot, item:getId(), "
                 "old:getId()) end");
     }
-
-    void TearDown() override { g_things.terminate(); }
-
-    void parse(const ServerMessage& message) { protocol->parseMessage(gametest::message(message.bytes())); }
 
     /// 0x6E with the given items (ids), capacity and paging.
     static ServerMessage openMessage(uint8_t id, const std::vector<uint16_t>& items, uint8_t capacity = 8,
@@ -54,11 +39,6 @@ protected:
         for (const uint16_t item : items)
             inventoryItem(m, item);
         return m;
-    }
-
-    static ServerMessage& inventoryItem(ServerMessage& m, uint16_t id, uint32_t count = 1)
-    {
-        return m.u16(id).u32(count).u8(0).u8(0).u16(0).u8(0).u32(0);
     }
 
     static ServerMessage addMessage(uint8_t id, uint16_t slot, uint16_t item)
@@ -79,11 +59,6 @@ protected:
         }
         return text;
     }
-
-    GameLuaEvents lua;
-    GameHarness harness;
-    Game& game = harness.game;
-    std::shared_ptr<CapturingProtocol> protocol = std::make_shared<CapturingProtocol>(harness.game);
 };
 
 TEST_F(GameContainersTest, OpeningTwiceUnderOneIdClosesTheFirstAfterTheSecondOpens)
@@ -141,7 +116,6 @@ TEST_F(GameContainersTest, SlotsOutsideTheItemsAndUnknownIdsChangeNothing)
 {
     parse(openMessage(4, {100, 101, 102}, 8, false, 3));
     lua.events();
-    const size_t logStart = g_logger.history().size();
     ServerMessage update;
     update.opcode(0x71).u8(4).u16(5);
     inventoryItem(update, 101);
@@ -150,11 +124,7 @@ TEST_F(GameContainersTest, SlotsOutsideTheItemsAndUnknownIdsChangeNothing)
     parse(addMessage(9, 0, 101)); // no container under 9
     EXPECT_EQ(items(game.getContainer(4)), "0:100 1:101 2:102 ");
     EXPECT_EQ(lua.events(), "");
-    int slotErrors = 0;
-    const auto history = g_logger.history();
-    for (size_t i = logStart; i < history.size(); ++i)
-        slotErrors += history[i].line.find("slot not found") != std::string::npos;
-    EXPECT_EQ(slotErrors, 2);
+    EXPECT_EQ(logged("slot not found"), 2);
 
     ServerMessage good;
     good.opcode(0x71).u8(4).u16(1);
@@ -187,14 +157,9 @@ TEST_F(GameContainersTest, ClosingLeavesAFreeIdAndSearchesSkipEmptyEntries)
 
 TEST_F(GameContainersTest, AnItemOfAnUnknownTypeEndsTheMessage)
 {
-    const size_t logStart = g_logger.history().size();
     parse(openMessage(5, {100, 4000}));
     EXPECT_FALSE(game.getContainer(5));
-    const auto history = g_logger.history();
-    bool logged = false;
-    for (size_t i = logStart; i < history.size(); ++i)
-        logged |= history[i].line.find("unable to create item with invalid id 4000") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_EQ(logged("unable to create item with invalid id 4000"), 1);
 }
 
 } // namespace

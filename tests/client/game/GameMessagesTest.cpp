@@ -1,12 +1,4 @@
-#include "GameLuaEvents.h"
-#include "GameTestSupport.h"
-#include "TestItems.h"
-
-#include "client/world/Item.h"
-#include "client/world/ThingTypeManager.h"
-
-#include "framework/core/Logger.h"
-#include "support/ServerMessage.h"
+#include "ItemMessagesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +8,12 @@ namespace {
 
 /// Talk, texts, channels, trade, VIPs and quests from the server, as the scripts receive them: every
 /// event's arguments are written out with tables in braces and items as "item<id>".
-class GameMessagesTest : public testing::Test
+class GameMessagesTest : public ItemMessagesTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(loadTestItemTypes());
-        g_lua.registerClass<Thing>();
-        g_lua.registerClass<Item, Thing>();
-        g_lua.bindClassMemberFunction<Thing>("getId", &Thing::getId);
+        ItemMessagesTest::SetUp();
         lua.run("local function dump(v) "
                 "  if type(v) == 'table' then "
                 "    local parts = {} "
@@ -44,29 +33,6 @@ protected:
                 "  end "
                 "end })");
     }
-
-    void TearDown() override { g_things.terminate(); }
-
-    void parse(const ServerMessage& message) { protocol->parseMessage(gametest::message(message.bytes())); }
-
-    bool logged(const std::string& text) const
-    {
-        const auto history = g_logger.history();
-        for (size_t i = m_logStart; i < history.size(); ++i)
-            if (history[i].line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    static ServerMessage& inventoryItem(ServerMessage& m, uint16_t id, uint32_t count = 1)
-    {
-        return m.u16(id).u32(count).u8(0).u8(0).u16(0).u8(0).u32(0);
-    }
-
-    GameLuaEvents lua;
-    GameHarness harness;
-    std::shared_ptr<CapturingProtocol> protocol = std::make_shared<CapturingProtocol>(harness.game);
-    size_t m_logStart = g_logger.history().size();
 };
 
 TEST_F(GameMessagesTest, TalkCarriesElevenArgumentsByMode)

@@ -1,12 +1,6 @@
-#include "GameLuaEvents.h"
-#include "GameTestSupport.h"
-#include "TestItems.h"
+#include "ItemMessagesFixture.h"
 
-#include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
-#include "client/world/ThingTypeManager.h"
-
-#include "support/ServerMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +9,12 @@ using namespace gametest;
 namespace {
 
 /// The player's own records, read into a game that holds a local player.
-class ProtocolGamePlayerMessagesTest : public testing::Test
+class ProtocolGamePlayerMessagesTest : public ItemMessagesTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(loadTestItemTypes());
+        ItemMessagesTest::SetUp();
         // A login makes the local player; the connection attempt goes nowhere that answers.
         game.loginWorldWithToken("t", "World", "127.0.0.1", 1, "Knight", false);
         player = game.getLocalPlayer();
@@ -30,16 +24,10 @@ protected:
     void TearDown() override
     {
         game.processDisconnect();
-        g_things.terminate();
+        ItemMessagesTest::TearDown();
     }
 
-    void parse(const ServerMessage& message) { protocol->parseMessage(gametest::message(message.bytes())); }
-
-    GameLuaEvents lua;
-    GameHarness harness;
-    Game& game = harness.game;
     std::shared_ptr<LocalPlayer> player;
-    std::shared_ptr<CapturingProtocol> protocol = std::make_shared<CapturingProtocol>(harness.game);
 };
 
 TEST_F(ProtocolGamePlayerMessagesTest, StatisticsSkillsAndAccountState)
