@@ -1,6 +1,8 @@
 #include "support/ChildProcess.h"
 #include "support/Files.h"
+#include "support/GameTestServer.h"
 #include "support/TempDir.h"
+#include "support/TestWorld.h"
 #include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
 
@@ -61,6 +63,31 @@ std::optional<Window> waitForShownWindow(Display* display, const std::string& ti
     return std::nullopt;
 }
 
+/// A copy of the generated sample folder, so that the client's log and anything it writes stay out of
+/// the build tree, with a home of its own.
+fs::path copySampleFolder(const TempDir& temp)
+{
+    const fs::path work = temp.path() / "sample";
+    const fs::path home = temp.path() / "home";
+    fs::copy(VELMORA_SAMPLE_DIR, work, fs::copy_options::recursive);
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    setenv("VELMORA_NO_DIALOGS", "1", 1);
+    return work;
+}
+
+/// Closes the sample's window as its close button would.
+void closeSampleWindow()
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+    ASSERT_TRUE(window);
+    sendCloseRequest(display, *window);
+    XCloseDisplay(display);
+}
+
 } // namespace
 
 // The generated sample folder starts the client: its modules name and show the window, and the
@@ -68,14 +95,7 @@ std::optional<Window> waitForShownWindow(Display* display, const std::string& ti
 TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowCloses)
 {
     TempDir temp;
-    const fs::path work = temp.path() / "sample";
-    const fs::path home = temp.path() / "home";
-    // A copy, so that the client's log and anything it writes stay out of the build tree.
-    fs::copy(VELMORA_SAMPLE_DIR, work, fs::copy_options::recursive);
-    fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    setenv("VELMORA_NO_DIALOGS", "1", 1);
+    const fs::path work = copySampleFolder(temp);
     XvfbServer xvfb;
 
     ChildProcess velmora(VELMORA_PROGRAM, {}, work);
@@ -83,12 +103,7 @@ TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowClose
     ASSERT_TRUE(velmora.waitForOutput("Sample: the window \"Velmora sample\" is shown", 60s))
         << velmora.output() << velmora.errors();
 
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
-    ASSERT_TRUE(window) << velmora.output();
-    sendCloseRequest(display, *window);
-    XCloseDisplay(display);
+    closeSampleWindow();
 
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     const std::string out = velmora.output();
@@ -98,4 +113,27 @@ TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowClose
     EXPECT_THAT(out, HasSubstr("[Info] Sample: the window was closed, goodbye\n"));
     EXPECT_THAT(out, Not(HasSubstr("[Error]")));
     EXPECT_THAT(out, Not(HasSubstr("[Warning]")));
+}
+
+// Named a world on the command line, the sample logs in to it and reports where its character stands.
+TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition)
+{
+    TempDir temp;
+    const fs::path work = copySampleFolder(temp);
+    XvfbServer xvfb;
+    TestWorld world;
+    world.position = {120, 130, 7};
+    GameTestServer::Options options;
+    options.answerPings = true;
+    options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
+        server.send(world.loginSequence(login.characterName));
+    };
+    GameTestServer server(options);
+
+    ChildProcess velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(server.port())}, work);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    EXPECT_THAT(velmora.output(), HasSubstr("[Info] Sample: in the world \"Sample\" as Sample Knight\n"));
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
 }

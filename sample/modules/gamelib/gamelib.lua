@@ -9,5 +9,25 @@ SampleThings = {
   Bolt = 1,
 }
 
--- Once the game session exists, the login to a world named on the command line (--world) joins
--- here, and the sample logs the player's name and position when the world's state arrives.
+-- The world that "--world HOST:PORT" on the command line names (scripts/run --world starts the
+-- project's test server and passes it), and the character the sample logs in with there.
+SampleWorld = {
+  name = 'Sample',
+  character = 'Sample Knight',
+}
+
+-- The host and port of that world, or nil when the command line names none.
+function SampleWorld.address()
+  local host, port = g_app.getStartupOptions():match('%-%-world%s+([%w%.%-]+):(%d+)')
+  if host then
+    return host, tonumber(port)
+  end
+end
+
+-- A position as the log shows it.
+function SampleWorld.describePosition(position)
+  if not position then
+    return 'nowhere yet'
+  end
+  return string.format('(%d, %d, %d)', position.x, position.y, position.z)
+end

@@ -95,6 +95,7 @@ void Game::resetGameStates()
     }
 
     m_vips.clear();
+    closeAllContainers();
     // The map's start-up state is its default awareness area.
     g_map.init();
     m_footprintTextures.clear();

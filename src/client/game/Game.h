@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/game/GameWorldHooks.h"
+#include "client/world/Declarations.h"
 
 #include "framework/graphics/declarations.h"
 
@@ -10,10 +11,15 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 class Clock;
+class Container;
 class Creature;
+class Outfit;
+class Position;
 class EventDispatcher;
 class LocalPlayer;
 class ProtocolGame;
@@ -142,7 +148,157 @@ public:
     /// How often the connection is checked and after how much silence it counts as failing (ms).
     void setConnectionCheckTimes(int intervalMs, int failAfterMs);
 
+    // Player actions. Each checks whether it may act now and otherwise does nothing at all.
+    void walk(int direction, bool flag);
+    void turn(int direction);
+    void stop();
+    void autoWalk(const std::vector<int>& directions, const Position& startPos, const Position& requestPos, bool flag);
+    void look(const ThingPtr& thing, bool byCreatureId);
+    void move(const ThingPtr& thing, const Position& toPos, int count);
+    void moveRaw(const Position& fromPos, int thingId, int stackPos, const Position& toPos, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    void rotate(const ThingPtr& thing);
+    void use(const ThingPtr& thing);
+    void useWith(const ItemPtr& item, const ThingPtr& toThing);
+    void useInventoryItem(int itemId, int extra);
+    void useInventoryItemWith(int itemId, const ThingPtr& toThing);
+    /// The container id the server is asked to open the item under, or -1 when refused.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void seekInContainer(int containerId, int index);
+    void attack(CreaturePtr creature);
+    void follow(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    void processAttackCancel(uint32_t sequence);
+    void setAttackingCreature(const CreaturePtr& creature);
+    void setFollowingCreature(const CreaturePtr& creature);
+    void setChaseMode(int mode);
+    void setPVPMode(int mode);
+    void setSafeFight(bool on);
+    void talk(const std::string& message);
+    void talkChannel(int mode, int channelId, const std::string& message);
+    void talkPrivate(int mode, const std::string& receiver, const std::string& message);
+    void requestChannels();
+    void joinChannel(int channelId);
+    void leaveChannel(int channelId);
+    void closeNpcChannel();
+    void openOwnChannel();
+    void openPrivateChannel(const std::string& receiver);
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+    void partyInvite(int creatureId);
+    void partyJoin(int creatureId);
+    void partyRevokeInvitation(int creatureId);
+    void partyPassLeadership(int creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
+    void addVip(const std::string& name);
+    void removeVip(int playerId);
+    void editVip(int playerId, const std::string& text, int number, bool flag, uint32_t value);
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void inspectTrade(bool counterOffer, int index);
+    void acceptTrade();
+    void rejectTrade();
+    void buyItem(const ItemPtr& item, int amount, bool first, bool second);
+    void sellItem(const ItemPtr& item, int amount, bool flag);
+    void closeNpcTrade();
+    void browseField(const Position& position);
+    void equipItem(const ItemPtr& item);
+    void equipItemId(int itemId, int countOrSubType);
+    void editText(uint32_t windowId, const std::string& text);
+    void editList(uint32_t windowId, int listId, const std::string& text);
+    void reportBug(int category, const std::string& comment, const Position& position);
+    void debugReport(const std::string& first, const std::string& second, const std::string& third,
+                     const std::string& fourth);
+    void requestInfo(uint32_t first, uint8_t second);
+    void requestItemInfo(const ItemPtr& item, int index);
+    void requestQuestLog();
+    void requestQuestLine(int questId);
+
+    // Open containers by id; an id may hold an empty entry (see findEmptyContainerId).
+    void processOpenContainer(int containerId, const ItemPtr& containerItem, const std::string& name, int capacity,
+                              bool hasParent, bool isCorpse, bool isBoss, bool isReadOnly,
+                              const std::vector<ItemPtr>& items, bool isUnlocked, bool hasPages, int size,
+                              int firstIndex);
+    void processCloseContainer(int containerId);
+    void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
+    void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
+    void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
+    ContainerPtr getContainer(int containerId) const;
+    std::map<int, ContainerPtr> getContainers() const;
+    /// The lowest id without a container; an entry is left under it.
+    int findEmptyContainerId();
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, bool skipCorpses) const;
+    ItemPtr findStackItemInContainers(uint32_t itemId, int count) const;
+
+    // Server notifications: each keeps what the game keeps and raises one event on `g_game`.
+    using NpcGood = std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t, uint16_t>;
+    /// Upper-cases every character at the start of the text or after a space.
+    static std::string formatCreatureName(const std::string& name);
+    void processTextMessage(int mode, const std::string& text);
+    void processSpecialTextMessage(int mode, const std::string& text, const Position& position, uint8_t colour,
+                                   uint32_t value);
+    void processTalk(const std::string& name, uint32_t statementId, uint16_t first, uint16_t second,
+                     const std::string& text1, const std::string& text2, const std::string& text3, int mode,
+                     const std::string& text, int channelId, const Position& position);
+    void processChannelList(const std::vector<std::tuple<int, std::string>>& channels);
+    void processOpenChannel(int channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(int channelId, const std::string& name);
+    void processCloseChannel(int channelId);
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCloseTrade();
+    void processOpenNpcTrade(const std::string& name, const Outfit& outfit, uint16_t number, const std::string& text,
+                             const std::vector<NpcGood>& goods);
+    void processPlayerGoods(uint64_t amount, const std::vector<std::tuple<ItemPtr, int>>& goods);
+    void processCloseNpcTrade();
+    void processEditText(uint32_t windowId, uint32_t itemId, uint16_t number, const std::string& text,
+                         const std::string& first, const std::string& second);
+    void processEditList(uint32_t windowId, uint8_t listId, const std::string& text);
+    void processQuestLog(const std::vector<std::tuple<int, std::string, bool>>& quests);
+    void processQuestLine(int questId, const std::vector<std::tuple<std::string, std::string>>& missions);
+    void processVipAdd(uint32_t playerId, const std::string& name, uint32_t state, const std::string& text,
+                       int32_t number, bool flag, uint32_t value, bool stateFlag);
+    void processVipStateChange(uint32_t playerId, uint32_t state, bool stateFlag);
+    void processAddAutomapFlag(const Position& position, int number, const std::string& text);
+    void processOpenPvpSituationsChange(int count);
+    void processInventoryChange(int slot, const ItemPtr& item);
+
+    // Registries that scripts fill and read back. Aliases survive the game's reset; appearance times
+    // and item counts do not.
+    void addNameAlias(const std::string& name, const std::string& alias) { m_nameAliases[name] = alias; }
+    std::string getNameAlias(const std::string& name) const;
+    bool hasNameAlias(const std::string& name) const { return m_nameAliases.contains(name); }
+    void removeNameAlias(const std::string& name) { m_nameAliases.erase(name); }
+    void clearNameAliases() { m_nameAliases.clear(); }
+    std::vector<std::tuple<std::string, std::string>> getNameAliases() const;
+    /// Forgets creatures first seen more than ten minutes ago, then keeps the first sight of this one.
+    void registerCreatureAppearanceTime(uint32_t creatureId);
+    /// Milliseconds of the game's clock, or 0 for a creature not seen.
+    int64_t getCreatureAppearanceTime(uint32_t creatureId) const;
+    void setItemCount(uint16_t itemId, uint64_t count);
+    uint64_t getItemCount(uint16_t itemId) const;
+
+    // Update notices and the machine's description for the server.
+    /// The archive names an update notice asks for, in the order the scripts fetch them.
+    static std::vector<std::string> updateArchives(uint32_t flags, int osType, bool is64Bit);
+    void processUpdateNotice(uint32_t flags, bool flag);
+    void sendHardwareInformation();
+    /// What the graphics driver calls its renderer; empty until the graphics report it.
+    void setRendererName(std::string name) { m_rendererName = std::move(name); }
+
 private:
+    /// The three admission tests of the actions.
+    bool canChat() const;
+    bool canActWhileNotSpectating() const;
+    void closeAllContainers();
     void checkLoginAllowed() const;
     void startProtocol(const std::string& characterName);
     void sendFightModes();
@@ -169,6 +325,9 @@ private:
     std::shared_ptr<Creature> m_followingCreature;
     std::shared_ptr<ProtocolGame> m_protocolGame;
     std::map<int32_t, Vip> m_vips;
+    std::map<int, ContainerPtr> m_containers;
+    std::map<std::string, std::string> m_nameAliases;
+    std::string m_rendererName;
     bool m_online = false;
     bool m_dead = false;
     bool m_spectating = false;

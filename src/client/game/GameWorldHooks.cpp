@@ -14,13 +14,17 @@ Position GameWorldHooks::getLocalPlayerReferencePosition() const
     return player ? player->getReferencePosition() : Position();
 }
 
-ContainerPtr GameWorldHooks::getContainer(int /*id*/) const
+ContainerPtr GameWorldHooks::getContainer(int id) const
 {
-    // Containers open with the container messages; until then none is open.
-    return nullptr;
+    return m_game.getContainer(id);
 }
 
 bool GameWorldHooks::isTileThingLuaCallbackEnabled() const
 {
     return m_game.isTileThingLuaCallbackEnabled();
+}
+
+void GameWorldHooks::registerCreatureAppearanceTime(uint32_t creatureId) const
+{
+    m_game.registerCreatureAppearanceTime(creatureId);
 }

@@ -8,13 +8,14 @@ class Game;
 class GameWorldHooks : public WorldHooks
 {
 public:
-    explicit GameWorldHooks(const Game& game) : m_game(game) {}
+    explicit GameWorldHooks(Game& game) : m_game(game) {}
 
     CreaturePtr getLocalPlayer() const override;
     Position getLocalPlayerReferencePosition() const override;
     ContainerPtr getContainer(int id) const override;
     bool isTileThingLuaCallbackEnabled() const override;
+    void registerCreatureAppearanceTime(uint32_t creatureId) const override;
 
 private:
-    const Game& m_game;
+    Game& m_game;
 };

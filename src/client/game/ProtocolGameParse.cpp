@@ -106,6 +106,114 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
     case Death:
         parseDeath(msg);
         break;
+
+    // Containers, trade, items, talk, channels, texts and the social messages.
+    case 0x6E:
+        parseOpenContainer(msg);
+        break;
+    case 0x6F:
+        parseCloseContainer(msg);
+        break;
+    case 0x70:
+        parseContainerAddItem(msg);
+        break;
+    case 0x71:
+        parseContainerUpdateItem(msg);
+        break;
+    case 0x72:
+        parseContainerRemoveItem(msg);
+        break;
+    case 0x7B:
+        parsePlayerGoods(msg);
+        break;
+    case 0x7C:
+        m_game.processCloseNpcTrade();
+        break;
+    case 0x7D:
+        parseTradeOffer(msg, true);
+        break;
+    case 0x7E:
+        parseTradeOffer(msg, false);
+        break;
+    case 0x7F:
+        m_game.processCloseTrade();
+        break;
+    case 0x96:
+        parseEditText(msg);
+        break;
+    case 0x97:
+        parseEditList(msg);
+        break;
+    case 0xF4:
+        parseItemInfo(msg);
+        break;
+    case 0xAA:
+        parseTalk(msg);
+        break;
+    case 0xAB:
+        parseChannelList(msg);
+        break;
+    case 0xAC:
+        parseOpenChannel(msg);
+        break;
+    case 0xAD:
+        parseOpenPrivateChannel(msg);
+        break;
+    case 0xB2:
+        parseOpenOwnPrivateChannel(msg);
+        break;
+    case 0xB3:
+        parseCloseChannel(msg);
+        break;
+    case 0xB4:
+        parseTextMessage(msg);
+        break;
+    case 0xB8:
+        parseOpenPvpSituations(msg);
+        break;
+    case 0xD2:
+        parseVipAdd(msg);
+        break;
+    case 0xD3:
+        parseVipState(msg);
+        break;
+    case 0xD4:
+        parseVipLogout(msg);
+        break;
+    case 0xDD:
+        parseAutomapFlag(msg);
+        break;
+    case 0xF0:
+        parseQuestLog(msg);
+        break;
+    case 0xF1:
+        parseQuestLine(msg);
+        break;
+    case 0xF3:
+        parseChannelEvent(msg);
+        break;
+    case 0xF8:
+        parseStringList(msg);
+        break;
+    case 0x11:
+    case 0x3C:
+    case 0xF5:
+    case 0x46:
+    case 0x78:
+    case 0x79:
+    case 0x9C:
+    case 0x9F:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA3:
+    case 0xA4:
+    case 0xA5:
+    case 0xA6:
+    case 0xF7:
+    case 0xB6:
+        parsePlayerMessage(msg, opcode);
+        break;
     default:
         stdext::throw_exception(fmt::format("unhandled opcode {}", opcode));
     }

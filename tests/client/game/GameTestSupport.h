@@ -4,6 +4,7 @@
 #include "client/game/ProtocolGame.h"
 
 #include "framework/core/EventDispatcher.h"
+#include "framework/core/Logger.h"
 #include "framework/net/InputMessage.h"
 #include "framework/net/OutputMessage.h"
 #include "support/ManualClock.h"
@@ -73,6 +74,16 @@ struct GameHarness
         dispatcher.poll();
     }
 };
+
+/// How many lines logged from entry `start` of the history on hold the text.
+inline int loggedSince(size_t start, const std::string& text)
+{
+    const auto history = g_logger.history();
+    int count = 0;
+    for (size_t i = start; i < history.size(); ++i)
+        count += history[i].line.find(text) != std::string::npos;
+    return count;
+}
 
 inline InputMessagePtr message(const std::string& bytes)
 {

@@ -63,14 +63,7 @@ protected:
 
     void receive(const std::string& hexBytes) { protocol->onRecv(message(hex(hexBytes))); }
 
-    bool logged(const std::string& text) const
-    {
-        const auto history = g_logger.history();
-        for (size_t i = m_logStart; i < history.size(); ++i)
-            if (history[i].line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(const std::string& text) const { return loggedSince(m_logStart, text) > 0; }
 
     GameHarness harness;
     Listener listener;
