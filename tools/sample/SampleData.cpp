@@ -1,5 +1,5 @@
 // Writes the sample folder the client starts in when no game data is at hand: a few thing types with
-// their sprites, an empty data pack and the sample Lua modules packed as the client expects them.
+// their sprites, a data pack with the mouse cursor and the sample Lua modules packed as the client expects them.
 //
 //   velmora_sample <modules source folder> <output folder>
 
@@ -8,6 +8,7 @@
 #include "support/DatWriter.h"
 #include "support/Files.h"
 #include "support/PackWriter.h"
+#include "support/PngWriter.h"
 #include "support/SprWriter.h"
 
 #include <algorithm>
@@ -124,6 +125,37 @@ void writeModules(const fs::path& source, const fs::path& out)
     pack.save((out / "Velmora.mod").string());
 }
 
+/// An arrow of 32x32 RGBA pixels with its tip at the top left: a white body in a black outline.
+std::string arrowCursorPng()
+{
+    constexpr uint32_t kSize = 32;
+    constexpr uint32_t kLength = 20;
+    std::vector<PngWriter::Bytes> rows(kSize, PngWriter::Bytes(kSize * 4, 0));
+    for (uint32_t y = 0; y < kLength; ++y) {
+        const uint32_t width = y * 3 / 5;
+        for (uint32_t x = 0; x <= width; ++x) {
+            const bool edge = x == 0 || x == width || y == kLength - 1;
+            const uint8_t shade = edge ? 0 : 255;
+            uint8_t* pixel = &rows[y][x * 4];
+            pixel[0] = pixel[1] = pixel[2] = shade;
+            pixel[3] = 255;
+        }
+    }
+    PngWriter png;
+    png.ihdr(kSize, kSize, 8, 6).idat(rows).iend();
+    return std::string(png.bytes().begin(), png.bytes().end());
+}
+
+/// The data pack: the mouse cursors that start-up loads from "/cursors/cursors".
+void writeDataPack(const fs::path& out)
+{
+    PackWriter pack;
+    pack.folder("cursors");
+    pack.file("cursors.qvml", "Cursors\n  arrow\n    image: arrow.png\n    hot-spot: 0 0\n");
+    pack.file("arrow.png", arrowCursorPng());
+    pack.save((out / "Velmora.bin").string());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,8 +171,7 @@ int main(int argc, char** argv)
             throw std::runtime_error("no modules folder at '" + source.string() + "'");
         fs::create_directories(out);
         writeThings(out);
-        // The data pack holds nothing the sample needs, but start-up mounts it.
-        PackWriter().save((out / "Velmora.bin").string());
+        writeDataPack(out);
         writeModules(source, out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora_sample: %s\n", e.what());
