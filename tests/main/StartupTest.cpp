@@ -1,6 +1,7 @@
 #include "framework/crypt/CryptSettings.h"
 
 #include "support/ChildProcess.h"
+#include "support/CursorFiles.h"
 #include "support/DatWriter.h"
 #include "support/Files.h"
 #include "support/PackWriter.h"
@@ -56,7 +57,13 @@ protected:
     }
     void writeDataPack() const
     {
-        PackWriter().folder("things").file("readme.txt", "data").save((work() / "Velmora.bin").string());
+        PackWriter()
+            .folder("things")
+            .file("readme.txt", "data")
+            .folder("cursors")
+            .file("cursors.qvml", cursor_files::description())
+            .file("arrow.png", cursor_files::arrowPng())
+            .save((work() / "Velmora.bin").string());
     }
     /// Modules that write "module <name> loaded" to the log when they load; a priority makes one
     /// load automatically.

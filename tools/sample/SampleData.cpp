@@ -5,10 +5,10 @@
 
 #include "framework/crypt/CryptSettings.h"
 
+#include "support/CursorFiles.h"
 #include "support/DatWriter.h"
 #include "support/Files.h"
 #include "support/PackWriter.h"
-#include "support/PngWriter.h"
 #include "support/SprWriter.h"
 
 #include <algorithm>
@@ -125,34 +125,13 @@ void writeModules(const fs::path& source, const fs::path& out)
     pack.save((out / "Velmora.mod").string());
 }
 
-/// An arrow of 32x32 RGBA pixels with its tip at the top left: a white body in a black outline.
-std::string arrowCursorPng()
-{
-    constexpr uint32_t kSize = 32;
-    constexpr uint32_t kLength = 20;
-    std::vector<PngWriter::Bytes> rows(kSize, PngWriter::Bytes(kSize * 4, 0));
-    for (uint32_t y = 0; y < kLength; ++y) {
-        const uint32_t width = y * 3 / 5;
-        for (uint32_t x = 0; x <= width; ++x) {
-            const bool edge = x == 0 || x == width || y == kLength - 1;
-            const uint8_t shade = edge ? 0 : 255;
-            uint8_t* pixel = &rows[y][x * 4];
-            pixel[0] = pixel[1] = pixel[2] = shade;
-            pixel[3] = 255;
-        }
-    }
-    PngWriter png;
-    png.ihdr(kSize, kSize, 8, 6).idat(rows).iend();
-    return std::string(png.bytes().begin(), png.bytes().end());
-}
-
 /// The data pack: the mouse cursors that start-up loads from "/cursors/cursors".
 void writeDataPack(const fs::path& out)
 {
     PackWriter pack;
     pack.folder("cursors");
-    pack.file("cursors.qvml", "Cursors\n  arrow\n    image: arrow.png\n    hot-spot: 0 0\n");
-    pack.file("arrow.png", arrowCursorPng());
+    pack.file("cursors.qvml", cursor_files::description());
+    pack.file("arrow.png", cursor_files::arrowPng());
     pack.save((out / "Velmora.bin").string());
 }
 
