@@ -182,15 +182,18 @@ void QvMLNode::addScanned(QvMLNodePtr&& node)
             return;
         }
     }
+    // Most nodes that have children have a few: skip the smallest steps of the list's growth.
+    if (m_children.empty())
+        m_children.reserve(4);
     m_children.push_back(std::move(node));
 }
 
 void QvMLNode::addIndexed(QvMLNodePtr&& node)
 {
     if (node->hasTag()) {
-        const auto it = m_index->byTag.find(node->m_tag);
+        const auto [it, inserted] = m_index->byTag.try_emplace(node->m_tag, ChildIndex::Slots{m_children.size(), {}});
         size_t replaced = 0;
-        if (it != m_index->byTag.end() && it->second.any([&](size_t slot) {
+        if (!inserted && it->second.any([&](size_t slot) {
                 replaced = slot;
                 return node->m_unique || m_children[slot]->m_unique;
             })) {
@@ -212,7 +215,8 @@ void QvMLNode::addIndexed(QvMLNodePtr&& node)
                 compact();
             return;
         }
-        m_index->add(node->m_tag, m_children.size());
+        if (!inserted)
+            it->second.more.push_back(m_children.size());
     }
     m_children.push_back(std::move(node));
 }
