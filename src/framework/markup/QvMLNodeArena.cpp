@@ -4,7 +4,10 @@
 #include <cstdint>
 
 namespace {
-constexpr size_t kBlockBytes = size_t(64) << 10;
+// Blocks double from the first to the last size: a small file wastes little, a large one makes few
+// large requests (each of which has the C library sweep its lists of small free chunks).
+constexpr size_t kFirstBlockBytes = size_t(8) << 10;
+constexpr size_t kLastBlockBytes = size_t(1) << 20;
 } // namespace
 
 /// Hands out arena memory to std::allocate_shared; giving it back only drops the arena's count.
@@ -52,7 +55,9 @@ void* QvMLNodeArena::allocate(size_t bytes, size_t alignment)
     auto address = reinterpret_cast<uintptr_t>(m_next);
     auto aligned = (address + alignment - 1) & ~(uintptr_t(alignment) - 1);
     if (!m_next || aligned + bytes > reinterpret_cast<uintptr_t>(m_end)) {
-        const size_t size = std::max(kBlockBytes, bytes + alignment);
+        const size_t step = m_blocks.empty() ? kFirstBlockBytes : std::min(kLastBlockBytes, m_blockBytes * 2);
+        m_blockBytes = step;
+        const size_t size = std::max(step, bytes + alignment);
         m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
         m_next = m_blocks.back().get();
         m_end = m_next + size;

@@ -36,4 +36,5 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
+    size_t m_blockBytes = 0;
 };
