@@ -20,21 +20,29 @@ EventDispatcher::EventDispatcher(const Clock& clock) : m_clock(clock) {}
 
 EventPtr EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
 {
-    // Made before the lock, so that producers on other threads hold it only for the push.
-    auto event = std::make_shared<Event>(std::move(callback));
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_disabled) {
-            if (pushFront) {
-                m_frontList.push_front(event);
-                m_frontCount.store(m_frontList.size(), std::memory_order_relaxed);
-            } else {
-                m_eventList.push_back(event);
-            }
-            return event;
-        }
+    EventPtr event = std::allocate_shared<Event>(SlabAllocator<Event>(), std::move(callback));
+    if (queueEvent(event, pushFront))
+        return event;
+    return refusedEvent(std::move(event));
+}
+
+bool EventDispatcher::queueEvent(const EventPtr& event, bool pushFront)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_disabled)
+        return false;
+    if (pushFront) {
+        m_frontList.push_front(event);
+        m_frontCount.store(m_frontList.size(), std::memory_order_relaxed);
+    } else {
+        m_eventList.push_back(event);
     }
-    // After shut-down nothing runs; the callback is released here, outside the lock.
+    return true;
+}
+
+EventPtr EventDispatcher::refusedEvent(EventPtr event)
+{
+    event.reset();
     return std::make_shared<Event>(nullptr);
 }
 
