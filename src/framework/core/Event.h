@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
 
 /// A callback queued on the event dispatcher; it runs at most once, on the main thread.
 /// Scripts see events too, to cancel or inspect them.
@@ -14,8 +13,6 @@ public:
     using Callback = std::function<void()>;
 
     explicit Event(Callback callback) : m_callback(std::move(callback)) {}
-    /// Builds the callback in place from any callable, without a temporary Callback to move from.
-    template <typename F> Event(std::in_place_t, F&& callable) : m_callback(std::forward<F>(callable)) {}
     virtual ~Event() = default;
 
     virtual void execute();

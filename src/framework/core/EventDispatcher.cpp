@@ -1,6 +1,7 @@
 #include "framework/core/EventDispatcher.h"
 
 #include "framework/core/Logger.h"
+#include "framework/core/SlabPool.h"
 
 #include <algorithm>
 
@@ -20,28 +21,22 @@ EventDispatcher::EventDispatcher(const Clock& clock) : m_clock(clock) {}
 
 EventPtr EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
 {
-    EventPtr event = std::allocate_shared<Event>(SlabAllocator<Event>(), std::move(callback));
-    if (queueEvent(event, pushFront))
-        return event;
-    return refusedEvent(std::move(event));
-}
-
-bool EventDispatcher::queueEvent(const EventPtr& event, bool pushFront)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_disabled)
-        return false;
-    if (pushFront) {
-        m_frontList.push_front(event);
-        m_frontCount.store(m_frontList.size(), std::memory_order_relaxed);
-    } else {
-        m_eventList.push_back(event);
+    // Made before the lock, so that producers on other threads hold it only for the push; most events
+    // live for one frame, so they come from the slab pool.
+    auto event = std::allocate_shared<Event>(SlabAllocator<Event>(), std::move(callback));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_disabled) {
+            if (pushFront) {
+                m_frontList.push_front(event);
+                m_frontCount.store(m_frontList.size(), std::memory_order_relaxed);
+            } else {
+                m_eventList.push_back(event);
+            }
+            return event;
+        }
     }
-    return true;
-}
-
-EventPtr EventDispatcher::refusedEvent(EventPtr event)
-{
+    // After shut-down nothing runs; the callback is released here, outside the lock.
     event.reset();
     return std::make_shared<Event>(nullptr);
 }

@@ -2,15 +2,12 @@
 
 #include "framework/core/Event.h"
 #include "framework/core/ScheduledEvent.h"
-#include "framework/core/SlabPool.h"
 #include "framework/core/Timer.h"
 
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 class Clock;
@@ -24,18 +21,6 @@ public:
     explicit EventDispatcher(const Clock& clock = g_clock);
 
     EventPtr addEvent(Event::Callback callback, bool pushFront = false);
-    /// The same for a callable that is not a Callback yet (a lambda): the event's callback is built
-    /// from it in place.
-    template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Event::Callback> && std::is_invocable_v<std::decay_t<F>&>) EventPtr
-        addEvent(F&& callable, bool pushFront = false)
-    {
-        // Most events live for one frame, so they come from the slab pool.
-        EventPtr event = std::allocate_shared<Event>(SlabAllocator<Event>(), std::in_place, std::forward<F>(callable));
-        if (queueEvent(event, pushFront))
-            return event;
-        return refusedEvent(std::move(event));
-    }
     ScheduledEventPtr scheduleEvent(Event::Callback callback, int delay);
     ScheduledEventPtr cycleEvent(Event::Callback callback, int delay);
 
@@ -49,12 +34,6 @@ public:
     static constexpr int kMaxPollRounds = 51;
 
 private:
-    /// Queues an event made before the lock, so that producers on other threads hold it only for
-    /// the push; false after shut-down.
-    bool queueEvent(const EventPtr& event, bool pushFront);
-    /// What an add returns after shut-down: an event that never runs. `event` is released here,
-    /// outside the lock, with whatever its callback captured.
-    static EventPtr refusedEvent(EventPtr event);
     ScheduledEventPtr addScheduled(Event::Callback callback, int delay, int maxCycles);
     void pushScheduled(const ScheduledEventPtr& event);
     void warnNotEmptying();
