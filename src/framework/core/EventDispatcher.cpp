@@ -1,6 +1,7 @@
 #include "framework/core/EventDispatcher.h"
 
 #include "framework/core/Logger.h"
+#include "framework/core/SlabPool.h"
 
 #include <algorithm>
 
@@ -20,8 +21,9 @@ EventDispatcher::EventDispatcher(const Clock& clock) : m_clock(clock) {}
 
 EventPtr EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
 {
-    // Made before the lock, so that producers on other threads hold it only for the push.
-    auto event = std::make_shared<Event>(std::move(callback));
+    // Made before the lock, so that producers on other threads hold it only for the push; most events
+    // live for one frame, so they come from the slab pool.
+    auto event = std::allocate_shared<Event>(SlabAllocator<Event>(), std::move(callback));
     {
         std::lock_guard lock(m_mutex);
         if (!m_disabled) {
@@ -35,6 +37,7 @@ EventPtr EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
         }
     }
     // After shut-down nothing runs; the callback is released here, outside the lock.
+    event.reset();
     return std::make_shared<Event>(nullptr);
 }
 

@@ -156,8 +156,7 @@ void Http::startRequest(RequestKind kind, const std::string& url, const std::str
 
         const std::string path = kind == RequestKind::Download ? dataOrPath : std::string();
         auto callback = [this, kind, path](const HttpResultPtr& result) { onRequestCallback(kind, result, path); };
-        auto session =
-            std::make_shared<HttpSession>(m_impl->service, url, agent, timeout, isJson, result, std::move(callback));
+        auto session = HttpSession::create(m_impl->service, url, agent, timeout, isJson, result, std::move(callback));
         session->start();
     });
 }
@@ -238,8 +237,7 @@ int Http::ws(const std::string& url, int timeout)
         auto callback = [this, result](WebsocketCallbackType type, const std::string& message) {
             onWebsocketCallback(result, type, message);
         };
-        auto session =
-            std::make_shared<WebsocketSession>(m_impl->service, url, agent, timeout, result, std::move(callback));
+        auto session = WebsocketSession::create(m_impl->service, url, agent, timeout, result, std::move(callback));
         m_impl->websockets[operationId] = session;
         session->start();
     });

@@ -1,10 +1,18 @@
 #include "framework/http/HttpSession.h"
 
+#include "framework/http/SessionLink.h"
 #include "framework/http/UrlPort.h"
 #include "framework/util/url.h"
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/dynamic_body.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
@@ -26,14 +34,62 @@ int parseContentLength(std::string_view text)
 
 } // namespace
 
-HttpSession::HttpSession(asio::io_context& service, std::string url, std::string userAgent, int timeout, bool isJson,
-                         HttpResultPtr result, CompletionCallback callback)
+class HttpExchange final : public HttpSession, public std::enable_shared_from_this<HttpExchange>
+{
+public:
+    HttpExchange(boost::asio::io_context& service, std::string url, std::string userAgent, int timeout, bool isJson,
+                 HttpResultPtr result, CompletionCallback callback);
+
+    void start() override;
+    /// Ends the exchange; the first failure of a result wins, later ones change and report nothing.
+    void on_error(const std::string& error, const std::string& detail) override;
+
+private:
+    using TlsStream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>;
+    using ResponseParser = boost::beast::http::response_parser<boost::beast::http::dynamic_body>;
+
+    void on_resolve(const boost::system::error_code& ec, const boost::asio::ip::tcp::resolver::results_type& endpoints);
+    void on_connect(const boost::system::error_code& ec);
+    void on_ssl_handshake(const boost::system::error_code& ec);
+    void on_write(const boost::system::error_code& ec, std::size_t bytes);
+    void on_read_header(const boost::system::error_code& ec, std::size_t bytes);
+    void on_read(const boost::system::error_code& ec, std::size_t bytes);
+    void on_timeout();
+    void close();
+
+    void postError(const std::string& error, const std::string& detail);
+    void armTimer();
+    void writeRequest();
+    void readSome();
+
+    boost::asio::io_context& m_service;
+    std::string m_url;
+    std::string m_agent;
+    int m_port = 0;
+    boost::asio::ip::tcp::socket m_socket;
+    /// Resolver, deadline and the end of the session: handlers still pending after the end (error,
+    /// success or redirect) stop at once instead of carrying an exchange whose result is settled.
+    SessionLink m_link;
+    CompletionCallback m_callback;
+    HttpResultPtr m_result;
+    int m_timeout; ///< seconds of the inactivity deadline
+    bool m_isJson;
+    std::string m_domain;
+    std::shared_ptr<boost::asio::ssl::context> m_context; ///< before the stream, which uses it
+    std::shared_ptr<TlsStream> m_ssl;
+    boost::beast::flat_buffer m_buffer{kBodyLimit};
+    boost::beast::http::request<boost::beast::http::string_body> m_request;
+    ResponseParser m_response;
+};
+
+HttpExchange::HttpExchange(asio::io_context& service, std::string url, std::string userAgent, int timeout, bool isJson,
+                           HttpResultPtr result, CompletionCallback callback)
     : m_service(service), m_url(std::move(url)), m_agent(std::move(userAgent)), m_socket(service),
       m_link(service, [this](const std::string& error, const std::string& detail) { on_error(error, detail); }),
       m_callback(std::move(callback)), m_result(std::move(result)), m_timeout(timeout), m_isJson(isJson)
 {}
 
-void HttpSession::start()
+void HttpExchange::start()
 {
     if (m_result->redirects >= kMaxRedirects) {
         postError("Too many redirects", "");
@@ -79,7 +135,7 @@ void HttpSession::start()
     });
 }
 
-void HttpSession::on_resolve(const error_code& ec, const asio::ip::tcp::resolver::results_type& endpoints)
+void HttpExchange::on_resolve(const error_code& ec, const asio::ip::tcp::resolver::results_type& endpoints)
 {
     if (!m_link.proceed(ec, "resolve error"))
         return;
@@ -87,7 +143,7 @@ void HttpSession::on_resolve(const error_code& ec, const asio::ip::tcp::resolver
                          [self = shared_from_this()](const error_code& ec) { self->on_connect(ec); });
 }
 
-void HttpSession::on_connect(const error_code& ec)
+void HttpExchange::on_connect(const error_code& ec)
 {
     if (!m_link.proceed(ec, "connection error"))
         return;
@@ -102,14 +158,14 @@ void HttpSession::on_connect(const error_code& ec)
     SessionLink::startTls(*m_ssl, [self = shared_from_this()](const error_code& ec) { self->on_ssl_handshake(ec); });
 }
 
-void HttpSession::on_ssl_handshake(const error_code& ec)
+void HttpExchange::on_ssl_handshake(const error_code& ec)
 {
     if (!m_link.proceed(ec, "HTTPS handshake error"))
         return;
     writeRequest();
 }
 
-void HttpSession::writeRequest()
+void HttpExchange::writeRequest()
 {
     auto handler = [self = shared_from_this()](const error_code& ec, std::size_t bytes) { self->on_write(ec, bytes); };
     if (m_ssl)
@@ -118,7 +174,7 @@ void HttpSession::writeRequest()
         http::async_write(m_socket, m_request, std::move(handler));
 }
 
-void HttpSession::on_write(const error_code& ec, std::size_t)
+void HttpExchange::on_write(const error_code& ec, std::size_t)
 {
     if (!m_link.proceed(ec, "request sending error"))
         return;
@@ -138,7 +194,7 @@ void HttpSession::on_write(const error_code& ec, std::size_t)
         http::async_read_header(m_socket, m_buffer, m_response, std::move(handler));
 }
 
-void HttpSession::on_read_header(const error_code& ec, std::size_t)
+void HttpExchange::on_read_header(const error_code& ec, std::size_t)
 {
     if (!m_link.proceed(ec, "read header error"))
         return;
@@ -157,8 +213,8 @@ void HttpSession::on_read_header(const error_code& ec, std::size_t)
         // Any status with a Location is a redirect; the next session shares the result, so a POST
         // is sent again with its body.
         ++m_result->redirects;
-        auto next = std::make_shared<HttpSession>(m_service, std::string(location), m_agent, m_timeout, m_isJson,
-                                                  m_result, m_callback);
+        auto next = std::make_shared<HttpExchange>(m_service, std::string(location), m_agent, m_timeout, m_isJson,
+                                                   m_result, m_callback);
         next->start();
         close();
         return;
@@ -175,7 +231,7 @@ void HttpSession::on_read_header(const error_code& ec, std::size_t)
         readSome();
 }
 
-void HttpSession::readSome()
+void HttpExchange::readSome()
 {
     auto handler = [self = shared_from_this()](const error_code& ec, std::size_t bytes) { self->on_read(ec, bytes); };
     if (m_ssl)
@@ -184,7 +240,7 @@ void HttpSession::readSome()
         http::async_read_some(m_socket, m_buffer, m_response, std::move(handler));
 }
 
-void HttpSession::on_read(const error_code& ec, std::size_t)
+void HttpExchange::on_read(const error_code& ec, std::size_t)
 {
     if (m_link.ended())
         return;
@@ -225,18 +281,18 @@ void HttpSession::on_read(const error_code& ec, std::size_t)
     readSome();
 }
 
-void HttpSession::armTimer()
+void HttpExchange::armTimer()
 {
     m_link.arm(m_timeout, [self = shared_from_this()] { self->on_timeout(); });
 }
 
-void HttpSession::on_timeout()
+void HttpExchange::on_timeout()
 {
     if (!m_link.ended())
         on_error("timeout", "");
 }
 
-void HttpSession::close()
+void HttpExchange::close()
 {
     m_link.end();
     m_link.cancel();
@@ -258,7 +314,7 @@ void HttpSession::close()
     });
 }
 
-void HttpSession::on_error(const std::string& error, const std::string& detail)
+void HttpExchange::on_error(const std::string& error, const std::string& detail)
 {
     m_link.end();
     error_code ignored;
@@ -272,7 +328,15 @@ void HttpSession::on_error(const std::string& error, const std::string& detail)
     m_callback(m_result);
 }
 
-void HttpSession::postError(const std::string& error, const std::string& detail)
+void HttpExchange::postError(const std::string& error, const std::string& detail)
 {
     asio::post(m_service, [self = shared_from_this(), error, detail] { self->on_error(error, detail); });
+}
+
+std::shared_ptr<HttpSession> HttpSession::create(boost::asio::io_context& service, std::string url,
+                                                 std::string userAgent, int timeout, bool isJson, HttpResultPtr result,
+                                                 CompletionCallback callback)
+{
+    return std::make_shared<HttpExchange>(service, std::move(url), std::move(userAgent), timeout, isJson,
+                                          std::move(result), std::move(callback));
 }

@@ -1,26 +1,82 @@
 #include "framework/http/WebsocketSession.h"
 
+#include "framework/http/SessionLink.h"
 #include "framework/http/UrlPort.h"
 #include "framework/util/url.h"
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <deque>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 using boost::system::error_code;
 
-WebsocketSession::WebsocketSession(asio::io_context& service, std::string url, std::string userAgent, int timeout,
-                                   HttpResultPtr result, Callback callback)
+class WebsocketConnection final : public WebsocketSession, public std::enable_shared_from_this<WebsocketConnection>
+{
+public:
+    WebsocketConnection(boost::asio::io_context& service, std::string url, std::string userAgent, int timeout,
+                        HttpResultPtr result, Callback callback);
+
+    void start() override;
+    void send(const std::string& message) override;
+    void close() override;
+
+private:
+    using PlainStream = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+    using TlsStream = boost::beast::websocket::stream<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>>;
+
+    void on_resolve(const boost::system::error_code& ec, const boost::asio::ip::tcp::resolver::results_type& endpoints);
+    void on_connect(const boost::system::error_code& ec);
+    void on_ssl_handshake(const boost::system::error_code& ec);
+    void on_handshake(const boost::system::error_code& ec);
+    void on_read(const boost::system::error_code& ec, std::size_t bytes);
+    void on_write(const boost::system::error_code& ec, std::size_t bytes);
+    void on_timeout();
+    void on_error(const std::string& error, const std::string& detail);
+    void force_close();
+
+    void postError(const std::string& error, const std::string& detail);
+    void startHandshake();
+    void readMessage();
+    void writeFront();
+    boost::asio::ip::tcp::socket& socket();
+
+    boost::asio::io_context& m_service;
+    std::string m_url;
+    std::string m_agent;
+    /// Resolver, deadline (the inactivity deadline, later the closing one) and the closed state:
+    /// ended once `close` has run.
+    SessionLink m_link;
+    Callback m_callback;
+    HttpResultPtr m_result;
+    int m_timeout; ///< seconds without an incoming message before the session ends
+    std::string m_domain;
+    int m_port = 0;
+    std::shared_ptr<PlainStream> m_plain;
+    std::shared_ptr<boost::asio::ssl::context> m_context; ///< before the stream, which uses it
+    std::shared_ptr<TlsStream> m_tls;
+    boost::beast::flat_buffer m_buffer{kMessageLimit};
+    std::deque<std::string> m_queue; ///< while connected, the front one is being written
+};
+
+WebsocketConnection::WebsocketConnection(asio::io_context& service, std::string url, std::string userAgent, int timeout,
+                                         HttpResultPtr result, Callback callback)
     : m_service(service), m_url(std::move(url)), m_agent(std::move(userAgent)),
       m_link(service, [this](const std::string& error, const std::string& detail) { on_error(error, detail); }),
       m_callback(std::move(callback)), m_result(std::move(result)), m_timeout(timeout)
 {}
 
-void WebsocketSession::start()
+void WebsocketConnection::start()
 {
     const stdext::ParsedURI uri = stdext::parseURI(m_url);
     if (uri.domain.empty()) {
@@ -56,12 +112,12 @@ void WebsocketSession::start()
     });
 }
 
-asio::ip::tcp::socket& WebsocketSession::socket()
+asio::ip::tcp::socket& WebsocketConnection::socket()
 {
     return m_tls ? beast::get_lowest_layer(*m_tls) : beast::get_lowest_layer(*m_plain);
 }
 
-void WebsocketSession::on_resolve(const error_code& ec, const asio::ip::tcp::resolver::results_type& endpoints)
+void WebsocketConnection::on_resolve(const error_code& ec, const asio::ip::tcp::resolver::results_type& endpoints)
 {
     if (!m_link.proceed(ec, "resolve error"))
         return;
@@ -69,7 +125,7 @@ void WebsocketSession::on_resolve(const error_code& ec, const asio::ip::tcp::res
                          [self = shared_from_this()](const error_code& ec) { self->on_connect(ec); });
 }
 
-void WebsocketSession::on_connect(const error_code& ec)
+void WebsocketConnection::on_connect(const error_code& ec)
 {
     if (!m_link.proceed(ec, "connection error"))
         return;
@@ -81,14 +137,14 @@ void WebsocketSession::on_connect(const error_code& ec)
                           [self = shared_from_this()](const error_code& ec) { self->on_ssl_handshake(ec); });
 }
 
-void WebsocketSession::on_ssl_handshake(const error_code& ec)
+void WebsocketConnection::on_ssl_handshake(const error_code& ec)
 {
     if (!m_link.proceed(ec, "WSS handshake error"))
         return;
     startHandshake();
 }
 
-void WebsocketSession::startHandshake()
+void WebsocketConnection::startHandshake()
 {
     const std::string target = stdext::parseURI(m_url).query;
     auto handler = [self = shared_from_this()](const error_code& ec) { self->on_handshake(ec); };
@@ -98,7 +154,7 @@ void WebsocketSession::startHandshake()
         m_plain->async_handshake(m_domain, target, std::move(handler));
 }
 
-void WebsocketSession::on_handshake(const error_code& ec)
+void WebsocketConnection::on_handshake(const error_code& ec)
 {
     if (!m_link.proceed(ec, "handshake error"))
         return;
@@ -110,7 +166,7 @@ void WebsocketSession::on_handshake(const error_code& ec)
         writeFront();
 }
 
-void WebsocketSession::send(const std::string& message)
+void WebsocketConnection::send(const std::string& message)
 {
     if (m_link.ended())
         return;
@@ -120,7 +176,7 @@ void WebsocketSession::send(const std::string& message)
         writeFront();
 }
 
-void WebsocketSession::readMessage()
+void WebsocketConnection::readMessage()
 {
     auto handler = [self = shared_from_this()](const error_code& ec, std::size_t bytes) { self->on_read(ec, bytes); };
     if (m_tls)
@@ -129,7 +185,7 @@ void WebsocketSession::readMessage()
         m_plain->async_read(m_buffer, std::move(handler));
 }
 
-void WebsocketSession::on_read(const error_code& ec, std::size_t)
+void WebsocketConnection::on_read(const error_code& ec, std::size_t)
 {
     if (m_link.ended())
         return;
@@ -146,7 +202,7 @@ void WebsocketSession::on_read(const error_code& ec, std::size_t)
     readMessage();
 }
 
-void WebsocketSession::writeFront()
+void WebsocketConnection::writeFront()
 {
     auto handler = [self = shared_from_this()](const error_code& ec, std::size_t bytes) { self->on_write(ec, bytes); };
     const auto buffer = asio::buffer(m_queue.front());
@@ -159,7 +215,7 @@ void WebsocketSession::writeFront()
     }
 }
 
-void WebsocketSession::on_write(const error_code& ec, std::size_t)
+void WebsocketConnection::on_write(const error_code& ec, std::size_t)
 {
     if (!m_link.proceed(ec, "send error"))
         return;
@@ -168,13 +224,13 @@ void WebsocketSession::on_write(const error_code& ec, std::size_t)
         writeFront();
 }
 
-void WebsocketSession::on_timeout()
+void WebsocketConnection::on_timeout()
 {
     if (!m_link.ended())
         on_error("timeout", "");
 }
 
-void WebsocketSession::on_error(const std::string& error, const std::string& detail)
+void WebsocketConnection::on_error(const std::string& error, const std::string& detail)
 {
     if (!m_result->finished) {
         m_result->finished = true;
@@ -184,7 +240,7 @@ void WebsocketSession::on_error(const std::string& error, const std::string& det
     close();
 }
 
-void WebsocketSession::close()
+void WebsocketConnection::close()
 {
     const bool wasConnected = m_result->connected;
     m_result->connected = false;
@@ -206,7 +262,7 @@ void WebsocketSession::close()
         m_plain->async_close(websocket::close_code::normal, std::move(closed));
 }
 
-void WebsocketSession::force_close()
+void WebsocketConnection::force_close()
 {
     m_link.cancel();
     if (m_tls || m_plain) {
@@ -215,7 +271,15 @@ void WebsocketSession::force_close()
     }
 }
 
-void WebsocketSession::postError(const std::string& error, const std::string& detail)
+void WebsocketConnection::postError(const std::string& error, const std::string& detail)
 {
     asio::post(m_service, [self = shared_from_this(), error, detail] { self->on_error(error, detail); });
+}
+
+std::shared_ptr<WebsocketSession> WebsocketSession::create(boost::asio::io_context& service, std::string url,
+                                                           std::string userAgent, int timeout, HttpResultPtr result,
+                                                           Callback callback)
+{
+    return std::make_shared<WebsocketConnection>(service, std::move(url), std::move(userAgent), timeout,
+                                                 std::move(result), std::move(callback));
 }

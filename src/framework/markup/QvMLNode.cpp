@@ -35,6 +35,8 @@ struct QvMLNode::ChildIndex
         bool single() const { return more.empty(); }
     };
     std::unordered_map<std::string, Slots> byTag;
+    /// Slots of m_children that removals left empty.
+    size_t emptySlots = 0;
 
     void add(const std::string& tag, size_t slot)
     {
@@ -81,6 +83,11 @@ void QvMLNode::setSource(std::shared_ptr<const std::string> file, int line)
 {
     m_sourceName = std::move(file);
     m_sourceLine = line;
+}
+
+int QvMLNode::size() const
+{
+    return static_cast<int>(m_children.size() - (m_index ? m_index->emptySlots : 0));
 }
 
 QvMLNodePtr QvMLNode::get(const std::string& tag) const
@@ -182,15 +189,18 @@ void QvMLNode::addScanned(QvMLNodePtr&& node)
             return;
         }
     }
+    // Most nodes that have children have a few: skip the smallest steps of the list's growth.
+    if (m_children.empty())
+        m_children.reserve(4);
     m_children.push_back(std::move(node));
 }
 
 void QvMLNode::addIndexed(QvMLNodePtr&& node)
 {
     if (node->hasTag()) {
-        const auto it = m_index->byTag.find(node->m_tag);
+        const auto [it, inserted] = m_index->byTag.try_emplace(node->m_tag, ChildIndex::Slots{m_children.size(), {}});
         size_t replaced = 0;
-        if (it != m_index->byTag.end() && it->second.any([&](size_t slot) {
+        if (!inserted && it->second.any([&](size_t slot) {
                 replaced = slot;
                 return node->m_unique || m_children[slot]->m_unique;
             })) {
@@ -201,18 +211,19 @@ void QvMLNode::addIndexed(QvMLNodePtr&& node)
             slots.any([&](size_t slot) {
                 if (slot != replaced) {
                     m_children[slot] = nullptr;
-                    ++m_emptySlots;
+                    ++m_index->emptySlots;
                 }
                 return false;
             });
             slots = {replaced, {}};
             m_children[replaced] = node;
             // Removals leave empty slots; once they are the majority, closing them is worth the walk.
-            if (m_emptySlots > kIndexFrom && m_emptySlots * 2 > m_children.size())
+            if (m_index->emptySlots > kIndexFrom && m_index->emptySlots * 2 > m_children.size())
                 compact();
             return;
         }
-        m_index->add(node->m_tag, m_children.size());
+        if (!inserted)
+            it->second.more.push_back(m_children.size());
     }
     m_children.push_back(std::move(node));
 }
@@ -233,8 +244,8 @@ bool QvMLNode::removeChild(const QvMLNodePtr& node)
             else
                 it->second.remove(found);
             m_children[found] = nullptr;
-            ++m_emptySlots;
-            if (m_emptySlots > kIndexFrom && m_emptySlots * 2 > m_children.size())
+            ++m_index->emptySlots;
+            if (m_index->emptySlots > kIndexFrom && m_index->emptySlots * 2 > m_children.size())
                 compact();
             return true;
         }
@@ -258,11 +269,11 @@ void QvMLNode::writeIn(std::string value)
 
 void QvMLNode::buildIndex() const
 {
-    if (m_emptySlots != 0)
+    if (m_index && m_index->emptySlots != 0)
         std::erase(m_children, nullptr);
-    m_emptySlots = 0;
     if (!m_index)
         m_index = std::make_unique<ChildIndex>();
+    m_index->emptySlots = 0;
     m_index->byTag.clear();
     m_index->byTag.reserve(m_children.size());
     for (size_t slot = 0; slot < m_children.size(); ++slot) {
@@ -273,7 +284,7 @@ void QvMLNode::buildIndex() const
 
 void QvMLNode::compact() const
 {
-    if (m_emptySlots != 0)
+    if (m_index && m_index->emptySlots != 0)
         buildIndex();
 }
 
@@ -316,7 +327,6 @@ void QvMLNode::copy(const QvMLNodePtr& node)
     QvMLNodeList previous;
     previous.swap(m_children);
     m_index.reset();
-    m_emptySlots = 0;
     appendClonesOf(*source);
 }
 

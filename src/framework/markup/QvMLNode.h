@@ -48,7 +48,7 @@ public:
     bool hasTag() const { return !m_tag.empty(); }
     bool hasValue() const { return !m_value.empty(); }
     /// Children including null ones.
-    int size() const { return static_cast<int>(m_children.size() - m_emptySlots); }
+    int size() const;
 
     /// The first child with the tag that is not null, or an empty pointer.
     QvMLNodePtr get(const std::string& tag) const;
@@ -115,13 +115,12 @@ private:
     /// file do not each hold a copy of its name.
     std::shared_ptr<const std::string> m_sourceName;
     int m_sourceLine = -1;
+    bool m_unique = false;
+    bool m_null = false;
     /// In document order. An indexed node leaves an empty slot where a child was removed, so that the
     /// index stays valid; compact() closes them before the list is handed out. Mutable for that.
     mutable QvMLNodeList m_children;
     mutable std::unique_ptr<ChildIndex> m_index;
-    mutable size_t m_emptySlots = 0;
-    bool m_unique = false;
-    bool m_null = false;
 };
 
 template <> std::string QvMLNode::value<std::string>() const;

@@ -2,7 +2,7 @@
 
 #include "framework/markup/QvMLDocument.h"
 #include "framework/markup/QvMLException.h"
-#include "framework/util/string.h"
+#include "framework/markup/QvMLNodeArena.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@ namespace {
 
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 std::string_view trimmed(std::string_view text)
@@ -29,7 +29,14 @@ bool isBlockMarker(std::string_view value)
 
 } // namespace
 
-QvMLParser::QvMLParser(QvMLDocument& document, std::string_view text) : m_document(document), m_text(text) {}
+QvMLParser::QvMLParser(QvMLDocument& document, std::string_view text)
+    : m_document(document), m_text(text), m_arena(QvMLNodeArena::create())
+{}
+
+QvMLParser::~QvMLParser()
+{
+    m_arena->release();
+}
 
 void QvMLParser::parse()
 {
@@ -123,16 +130,25 @@ void QvMLParser::parseNode(std::string_view line)
         value = blockText;
     }
 
-    auto node = QvMLNode::create(std::string(tag));
+    QvMLNodePtr node = m_arena->makeNode();
+    node->setTag(std::string(tag));
     node->setUnique(colon != std::string_view::npos);
     node->setSource(m_sourceName, nodeLine);
 
     if (value == "~") {
         node->setNull(true);
     } else if (value.starts_with('[') && value.ends_with(']')) {
-        for (std::string item : stdext::split(value.substr(1, value.size() - 2), ",")) {
-            stdext::trim(item);
-            node->writeIn(std::move(item));
+        // Items between commas, trimmed, empty ones kept; made as writeIn makes them: untagged, not
+        // unique, no source.
+        std::string_view items = value.substr(1, value.size() - 2);
+        while (true) {
+            const size_t comma = items.find(',');
+            QvMLNodePtr entry = m_arena->makeNode();
+            entry->setValue(std::string(trimmed(items.substr(0, comma))));
+            node->addChild(std::move(entry));
+            if (comma == std::string_view::npos)
+                break;
+            items.remove_prefix(comma + 1);
         }
     } else {
         node->setValue(std::string(value));

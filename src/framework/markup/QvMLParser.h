@@ -6,6 +6,7 @@
 #include <vector>
 
 class QvMLNode;
+class QvMLNodeArena;
 class QvMLDocument;
 
 /// Reads QvML text into a document: one node per line, two spaces per level of depth, "key: value"
@@ -16,6 +17,9 @@ class QvMLParser
 public:
     /// `text` is already prepared: no carriage returns, byte 0x01 turned into newlines.
     QvMLParser(QvMLDocument& document, std::string_view text);
+    ~QvMLParser();
+    QvMLParser(const QvMLParser&) = delete;
+    QvMLParser& operator=(const QvMLParser&) = delete;
 
     void parse();
 
@@ -39,4 +43,6 @@ private:
     QvMLNode* m_previousNode = nullptr;
     /// The document's name, shared by the sources of all its nodes.
     std::shared_ptr<const std::string> m_sourceName;
+    /// Where the nodes are made; each node keeps it alive after the parser is gone.
+    QvMLNodeArena* m_arena;
 };

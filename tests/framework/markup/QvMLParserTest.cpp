@@ -191,4 +191,22 @@ TEST(QvMLParserTest, LongSiblingListsFollowTheSameRules)
     EXPECT_TRUE(document->atIndex(8)->isUnique());
 }
 
+TEST(QvMLParserTest, NodesOutliveTheirDocument)
+{
+    // Parsed nodes share their memory with the rest of the file; a kept node must keep it alive.
+    QvMLNodePtr kept;
+    QvMLNodePtr item;
+    {
+        const auto document = parse("a: 1\nstyle\n  margins: [4, 2]\n  color: red\nb: 2\n");
+        kept = document->get("style");
+        item = kept->get("margins")->atIndex(1);
+    }
+    EXPECT_EQ(describe(*kept), "style[]{margins[]!{[4];[2];};color[red]!;}");
+    EXPECT_EQ(kept->get("color")->source(), "/t.qvml:4");
+    EXPECT_EQ(item->rawValue(), "2");
+    kept->addChild(QvMLNode::create("added", "3"));
+    kept.reset();
+    EXPECT_EQ(item->value<int>(), 2);
+}
+
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+/// Memory for many small, short-lived objects of one thread's making (the dispatcher's events): blocks
+/// are carved in turn from slabs of kSlabBytes, so that making one costs a pointer bump instead of a
+/// trip through malloc. Any thread may give a block back; a slab is freed when the thread that carves
+/// from it has moved on and every block of it has come back, so one long-lived block keeps its slab.
+class SlabPool
+{
+public:
+    static constexpr size_t kSlabBytes = size_t(16) << 10;
+    /// Larger blocks are not worth a slab; they come from operator new.
+    static constexpr size_t kMaxBlockBytes = 1024;
+
+    static void* allocate(size_t bytes, size_t alignment);
+    static void deallocate(void* block);
+};
+
+/// Lets std::allocate_shared put an object and its counts in one SlabPool block.
+template <typename T> class SlabAllocator
+{
+public:
+    using value_type = T;
+
+    SlabAllocator() = default;
+    template <typename U> SlabAllocator(const SlabAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count)
+    {
+        if (count != 1 || sizeof(T) > SlabPool::kMaxBlockBytes || alignof(T) > alignof(std::max_align_t))
+            return std::allocator<T>().allocate(count);
+        return static_cast<T*>(SlabPool::allocate(sizeof(T), alignof(T)));
+    }
+    void deallocate(T* block, size_t count)
+    {
+        if (count != 1 || sizeof(T) > SlabPool::kMaxBlockBytes || alignof(T) > alignof(std::max_align_t))
+            return std::allocator<T>().deallocate(block, count);
+        SlabPool::deallocate(block);
+    }
+
+    template <typename U> bool operator==(const SlabAllocator<U>&) const noexcept { return true; }
+};
