@@ -1,5 +1,6 @@
 // Writes the sample folder the client starts in when no game data is at hand: a few thing types with
-// their sprites, a data pack with the mouse cursor and the sample Lua modules packed as the client expects them.
+// their sprites, a data pack with the mouse cursor, and the sample Lua modules packed as the client
+// expects them.
 //
 //   velmora_sample <modules source folder> <output folder>
 
