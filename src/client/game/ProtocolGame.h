@@ -55,6 +55,8 @@ public:
     bool isPlaybackMode() const { return m_playbackMode; }
     void setPlaybackMode(bool playback) { m_playbackMode = playback; }
     const std::string& getCharacterName() const { return m_characterName; }
+    /// The player the creature records recognise; taken from the game when the connection opens.
+    void setLocalPlayer(const std::shared_ptr<LocalPlayer>& player) { m_localPlayer = player; }
 
     // Readers of the world's structures; scripts' "onOpcode" handlers use them too. Content errors
     // (an unknown creature or thing) are logged and the structure is still read to its end, so the

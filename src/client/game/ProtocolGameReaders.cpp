@@ -1,5 +1,6 @@
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
+#include "client/world/AnimatedText.h"
 #include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/Map.h"
@@ -10,11 +11,10 @@
 #include "client/world/ThingPool.h"
 #include "client/world/ThingType.h"
 #include "client/world/ThingTypeManager.h"
-#include "client/world/AnimatedText.h"
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
-#include "framework/lua/LuaInterface.h"
+#include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/InputMessage.h"
 #include "framework/util/exception.h"
 

@@ -82,8 +82,8 @@ std::string AnimatedText::formatNumber(int64_t value)
 
 bool AnimatedText::merge(const AnimatedText& other)
 {
-    if (!sameChannels(m_color, other.m_color) || m_item != other.m_item ||
-        m_timer.ticksElapsed() > kMergeWindowMs || m_mode != other.m_mode || m_value == 0)
+    if (!sameChannels(m_color, other.m_color) || m_item != other.m_item || m_timer.ticksElapsed() > kMergeWindowMs ||
+        m_mode != other.m_mode || m_value == 0)
         return false;
     const std::optional<int64_t> number = parseWholeNumber(other.m_text);
     if (!number)
@@ -109,7 +109,7 @@ std::optional<Rect> AnimatedText::getTextRect(const Point& dest, const Rect& vis
         x += 32;
     const Rect rect(x, y, m_textSize.width(), m_textSize.height());
     if (m_mode != kModeBob && !(visibleRect.contains(Point(rect.left(), rect.top())) &&
-                               visibleRect.contains(Point(rect.right(), rect.bottom()))))
+                                visibleRect.contains(Point(rect.right(), rect.bottom()))))
         return std::nullopt;
     return rect;
 }

@@ -47,8 +47,7 @@ void Creature::setTimeSource(const Clock* clock, EventDispatcher* dispatcher)
 }
 
 Creature::Creature()
-    : m_clock(&world::clock()), m_dispatcher(&world::dispatcher()),
-      m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
+    : m_clock(&world::clock()), m_dispatcher(&world::dispatcher()), m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
 {}
 
 Creature::~Creature() = default;
