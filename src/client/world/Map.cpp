@@ -200,7 +200,7 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
         if (pos.z >= 0 && pos.z < kFloors)
             m_floorMissiles[size_t(pos.z)].push_back(thing);
     } else if (thing->isAnimatedText()) {
-        addAnimatedText(std::static_pointer_cast<AnimatedText>(thing), pos);
+        addAnimatedText(thing, pos);
     } else if (thing->isStaticText()) {
         const auto text = std::static_pointer_cast<StaticText>(thing);
         for (const StaticTextPtr& other : m_staticTexts) {
@@ -221,20 +221,26 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
             g_lua.callGlobalField("g_map", "onStaticText", thing,
                                   std::static_pointer_cast<StaticText>(thing)->getText());
         } else {
-            g_lua.callGlobalField("g_map", "onAnimatedText", thing,
-                                  std::static_pointer_cast<AnimatedText>(thing)->getText());
+            const auto text = std::dynamic_pointer_cast<AnimatedText>(thing);
+            g_lua.callGlobalField("g_map", "onAnimatedText", thing, text ? text->getText() : std::string());
         }
     }
     notifyTileUpdate(pos, false);
 }
 
-void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& pos)
+void Map::addAnimatedText(const ThingPtr& thing, const Position& pos)
 {
+    // Scripts may add things of their own that only claim to be texts; those are kept as they are.
+    const auto text = std::dynamic_pointer_cast<AnimatedText>(thing);
+    if (!text) {
+        m_animatedTexts.push_back(thing);
+        return;
+    }
     AnimatedTextPtr last;
-    for (const ThingPtr& thing : m_animatedTexts) {
-        if (thing->getPosition() != pos)
+    for (const ThingPtr& entry : m_animatedTexts) {
+        const auto other = std::dynamic_pointer_cast<AnimatedText>(entry);
+        if (!other || other->getPosition() != pos)
             continue;
-        const auto other = std::static_pointer_cast<AnimatedText>(thing);
         if (other->merge(*text))
             return;
         last = other;

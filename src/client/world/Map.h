@@ -135,7 +135,7 @@ private:
     /// The removal steps of removeThing for a creature, and its square's notification.
     void takeOffCreature(const CreaturePtr& creature);
     /// Merges a numeric text into one on its square, or stacks it below the last one there.
-    void addAnimatedText(const AnimatedTextPtr& text, const Position& pos);
+    void addAnimatedText(const ThingPtr& thing, const Position& pos);
     void removeUnawareThings();
     void removeUnawareTiles();
     void removeUnawareTile(int32_t x, int32_t y, int16_t z);
