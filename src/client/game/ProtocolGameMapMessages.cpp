@@ -35,9 +35,14 @@ enum MapOpcode : uint16_t
     FloorChangeDown = 0xBF,
 };
 
-/// Whether the map's view draws things of an effect source; without a view nothing is drawn.
-bool isSourceDrawn(uint8_t source)
+/// Whether an effect or missile of this type and source is worth making: the id must name a type
+/// (else logged) and the map's view must draw the source (without a view nothing is drawn).
+bool isShownShortLived(ThingCategory category, uint16_t id, uint8_t source, const char* kind)
 {
+    if (id == 0 || id >= g_things.getThingTypes(category).size()) {
+        g_logger.traceError("invalid {} id {}", kind, id);
+        return false;
+    }
     const MapViewSinkPtr& view = g_map.getMapView();
     return view && view->isDrawingEffectSource(source);
 }
@@ -227,11 +232,7 @@ void ProtocolGame::parseMagicEffect(const InputMessagePtr& msg)
     const uint8_t source = msg->getU8();
     const uint16_t duration = msg->getU16();
 
-    if (effectId == 0 || effectId >= g_things.getThingTypes(ThingCategoryEffect).size()) {
-        g_logger.traceError("invalid effect id {}", effectId);
-        return;
-    }
-    if (!isSourceDrawn(source))
+    if (!isShownShortLived(ThingCategoryEffect, effectId, source, "effect"))
         return;
     const EffectPtr effect = Effect::createPooled();
     effect->setId(effectId);
@@ -264,11 +265,7 @@ void ProtocolGame::parseMissile(const InputMessagePtr& msg)
     const uint16_t missileId = msg->getU16();
     const uint8_t source = msg->getU8();
 
-    if (missileId == 0 || missileId >= g_things.getThingTypes(ThingCategoryMissile).size()) {
-        g_logger.traceError("invalid missile id {}", missileId);
-        return;
-    }
-    if (!isSourceDrawn(source))
+    if (!isShownShortLived(ThingCategoryMissile, missileId, source, "missile"))
         return;
     const MissilePtr missile = Missile::createPooled();
     missile->setId(missileId);
