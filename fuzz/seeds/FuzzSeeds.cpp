@@ -14,6 +14,7 @@
 #include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
 #include "support/TempDir.h"
+#include "support/TestMap.h"
 #include "support/TestWorld.h"
 
 #include <array>
@@ -263,6 +264,103 @@ void addWorld(Seeds& seeds)
     seeds["spr_file"] = {spr.bytes()};
 }
 
+/// The world's messages: map areas, things, effects, texts, missiles and creature changes.
+void addWorldMessages(std::vector<std::string>& out, const TestWorld& world)
+{
+    TestMap map;
+    map.fillFloor(world.position, 100);
+    map.addItem({101, 100, 7}, 101, 25);
+    map.addCreature({103, 102, 7}, CreatureRecord{.id = 0x40000001, .type = 1, .name = "rat"});
+    map.addCreature(
+        {104, 102, 7},
+        CreatureRecord{.id = 0x40000002, .type = 2, .name = "guard", .outfit = {.lookType = 0, .itemLookType = 101}});
+    const WirePosition centre = world.position;
+    out.push_back(ServerMessage().mapDescription(centre, map).bytes());
+    out.push_back(ServerMessage()
+                      .mapSlice(0, centre, map)
+                      .mapSlice(1, {100, 99, 7}, map)
+                      .mapSlice(2, {101, 99, 7}, map)
+                      .mapSlice(3, {101, 100, 7}, map)
+                      .tileUpdate({101, 100, 7}, map)
+                      .bytes());
+    out.push_back(ServerMessage()
+                      .opcode(0x6A)
+                      .position({101, 100, 7})
+                      .u8(1)
+                      .mapItem(102)
+                      .opcode(0x6B)
+                      .thingReference({101, 100, 7}, 1)
+                      .mapItem(101, 3)
+                      .opcode(0x6C)
+                      .thingReference({101, 100, 7}, 1)
+                      .creatureMove(0x40000001, {104, 103, 7})
+                      .creatureMove({104, 102, 7}, 1, {90, 95, 7})
+                      .opcode(0x82)
+                      .u8(200)
+                      .u8(215)
+                      .bytes());
+    out.push_back(ServerMessage()
+                      .magicEffect({101, 100, 7}, 1, 0, 2000)
+                      .opcode(0x84)
+                      .position({101, 100, 7})
+                      .u8(5)
+                      .string("120")
+                      .u8(0)
+                      .u16(101)
+                      .opcode(0x85)
+                      .position({100, 100, 7})
+                      .position({104, 104, 7})
+                      .u16(1)
+                      .u8(1)
+                      .opcode(0x55)
+                      .position({101, 100, 7})
+                      .u32(3)
+                      .u8(2)
+                      .opcode(0x6A)
+                      .position({102, 100, 7})
+                      .u8(255)
+                      .u16(0x60)
+                      .u8(30)
+                      .string("font")
+                      .string("sign")
+                      .bytes());
+    out.push_back(ServerMessage()
+                      .opcode(0x8C)
+                      .u32(0x40000001)
+                      .u8(0)
+                      .u8(50)
+                      .opcode(0x8E)
+                      .u32(0x40000001)
+                      .outfit({.lookType = 0, .effectKind = 1})
+                      .opcode(0x93)
+                      .u32(0x40000001)
+                      .u8(1)
+                      .u8(30)
+                      .opcode(0xD5)
+                      .u32(0x40000001)
+                      .u8(3)
+                      .string("hi")
+                      .opcode(0xE1)
+                      .u32(0x40000001)
+                      .u8(3)
+                      .string("Sir")
+                      .string("bold")
+                      .string("glow")
+                      .opcode(0x6A)
+                      .position({103, 103, 7})
+                      .u8(255)
+                      .creature({.known = true, .id = 0x40000001, .healthPercent = 10})
+                      .opcode(0x6A)
+                      .position({103, 103, 7})
+                      .u8(255)
+                      .u16(0x63)
+                      .u32(0x40000001)
+                      .u8(1)
+                      .u8(0)
+                      .bytes());
+    out.push_back(ServerMessage().opcode(0xBF).raw(std::string(6, '\xFF')).opcode(0xBE).bytes());
+}
+
 /// Server messages of the game protocol, written by the test game server's own message builder.
 void addGame(Seeds& seeds)
 {
@@ -275,6 +373,7 @@ void addGame(Seeds& seeds)
         ServerMessage().challenge(0x5E1F2A3B, 0x9C).bytes(),
         ServerMessage().textMessage(23, world.position, 10, 1, 20, 2, "hit").bytes(),
     };
+    addWorldMessages(seeds["parse_message"], world);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ struct CreatureRecord
 
 /// The squares around the centre that a full map description covers: the awareness range the client
 /// starts with, 8 north, 11 east, 9 south, 10 west.
-struct AwareRange
+struct DescribedRange
 {
     int top = 8, right = 11, bottom = 9, left = 10;
 };

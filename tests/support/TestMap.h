@@ -13,7 +13,7 @@
 class TestMap
 {
 public:
-    using Range = AwareRange;
+    using Range = DescribedRange;
 
     /// Puts a ground item of this id under every square that a description centred on `centre`
     /// reads on the centre's floor.

@@ -10,6 +10,7 @@
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/Connection.h"
 #include "framework/util/exception.h"
+#include "framework/util/string.h"
 
 #include <algorithm>
 #include <array>
@@ -367,4 +368,14 @@ void Game::dropProtocolGame(bool disconnect)
     } catch (const std::exception& e) {
         g_logger.error("failed to close the game connection: {}", e.what());
     }
+}
+
+std::string Game::formatCreatureName(const std::string& name)
+{
+    std::string formatted = name;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == 0 || name[i - 1] == ' ')
+            formatted[i] = stdext::toupper(name[i]);
+    }
+    return formatted;
 }

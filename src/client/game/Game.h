@@ -105,6 +105,11 @@ public:
     void processPing();
     void processPingBack();
 
+    /// Upper-cases the first letter of every word (after the start or a space) of a name.
+    static std::string formatCreatureName(const std::string& name);
+    /// The dispatcher the game's and the protocol's timed and queued work runs on.
+    EventDispatcher& getDispatcher() const { return m_dispatcher; }
+
     int getChaseMode() const { return m_chaseMode; }
     int getPVPMode() const { return m_pvpMode; }
     bool isSafeFight() const { return m_safeFight; }

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+class Creature;
 class Game;
+class Item;
 class LocalPlayer;
 class Outfit;
 class Position;
+class StaticText;
+class Thing;
 
 /// The protocol of one connection to the game server: the challenge and the login packet, the entry
 /// of every received message (first-message check, parse dispatcher) and one send function per
@@ -51,6 +55,29 @@ public:
     bool isPlaybackMode() const { return m_playbackMode; }
     void setPlaybackMode(bool playback) { m_playbackMode = playback; }
     const std::string& getCharacterName() const { return m_characterName; }
+    /// The player the creature records recognise; taken from the game when the connection opens.
+    void setLocalPlayer(const std::shared_ptr<LocalPlayer>& player) { m_localPlayer = player; }
+
+    // Readers of the world's structures; scripts' "onOpcode" handlers use them too. Content errors
+    // (an unknown creature or thing) are logged and the structure is still read to its end, so the
+    // message stays in step; structural errors throw.
+    Position getPosition(const InputMessagePtr& msg);
+    Outfit getOutfit(const InputMessagePtr& msg);
+    /// `id` 0 reads the id from the message.
+    std::shared_ptr<Item> getItem(const InputMessagePtr& msg, int id = 0);
+    std::shared_ptr<Item> getMapItem(const InputMessagePtr& msg, int id = 0);
+    std::shared_ptr<Item> getInventoryItem(const InputMessagePtr& msg, int id = 0);
+    std::shared_ptr<StaticText> getStaticText(const InputMessagePtr& msg);
+    /// `form` 0 reads the form (0x61 new, 0x62 known, 0x63 turn) from the message.
+    std::shared_ptr<Creature> getCreature(const InputMessagePtr& msg, int form = 0);
+    std::shared_ptr<Thing> getThing(const InputMessagePtr& msg);
+    std::shared_ptr<Thing> getThingByPositionOrId(const InputMessagePtr& msg);
+    /// Answers the count of empty squares that follow the tile.
+    int setTileDescription(const InputMessagePtr& msg, const Position& position);
+    /// Answers the empty squares still to skip after the floor.
+    int setFloorDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height, int offset,
+                            int skip);
+    void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);
 
     // Client requests: make the message, write the opcode and fields, send. Things are addressed by
     // the (position, thing id, stack position) triple that the game fills in.
@@ -189,6 +216,20 @@ private:
     /// The player's own state: item counts, inventory, statistics, skills, cooldowns, walk lock.
     void parsePlayerMessage(const InputMessagePtr& msg, uint16_t opcode);
     void parsePlayerStats(const InputMessagePtr& msg);
+    // Handlers of the world's messages: map, things, effects and creatures.
+    void parseWorldMessage(const InputMessagePtr& msg, uint16_t opcode);
+    void parseMapDescription(const InputMessagePtr& msg);
+    void parseMapSlice(const InputMessagePtr& msg, uint16_t opcode);
+    void parseFloorChangeUp(const InputMessagePtr& msg);
+    void parseFloorChangeDown(const InputMessagePtr& msg);
+    void parseTileTransform(const InputMessagePtr& msg);
+    void parseTileRemove(const InputMessagePtr& msg);
+    void parseCreatureMove(const InputMessagePtr& msg);
+    void parseMagicEffect(const InputMessagePtr& msg);
+    void parseAnimatedText(const InputMessagePtr& msg);
+    void parseMissile(const InputMessagePtr& msg);
+    void parseFootprint(const InputMessagePtr& msg);
+    void parseCreatureMessage(const InputMessagePtr& msg, uint16_t opcode);
     /// "onOpcode" of a script; true when the script claimed the record.
     bool claimedByScript(uint16_t opcode, const InputMessagePtr& msg);
 

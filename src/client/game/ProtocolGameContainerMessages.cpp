@@ -1,19 +1,16 @@
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
-#include "client/game/ProtocolGameMessageReaders.h"
 #include "client/world/Item.h"
 
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/InputMessage.h"
 
-using namespace protocolread;
-
 void ProtocolGame::parseOpenContainer(const InputMessagePtr& msg)
 {
     const int containerId = msg->getU8();
-    const ItemPtr containerItem = inventoryItem(msg);
+    const ItemPtr containerItem = getInventoryItem(msg);
     const std::string name = msg->getString();
-    containerItem->setPosition(position(msg));
+    containerItem->setPosition(getPosition(msg));
     const int capacity = msg->getU8();
     const bool hasParent = msg->getU8() != 0;
     const bool isCorpse = msg->getU8() != 0;
@@ -27,7 +24,7 @@ void ProtocolGame::parseOpenContainer(const InputMessagePtr& msg)
     std::vector<ItemPtr> items;
     items.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        items.push_back(inventoryItem(msg));
+        items.push_back(getInventoryItem(msg));
     m_game.processOpenContainer(containerId, containerItem, name, capacity, hasParent, isCorpse, isBoss, isReadOnly,
                                 items, isUnlocked, hasPages, size, firstIndex);
 }
@@ -41,14 +38,14 @@ void ProtocolGame::parseContainerAddItem(const InputMessagePtr& msg)
 {
     const int containerId = msg->getU8();
     const int slot = msg->getU16();
-    m_game.processContainerAddItem(containerId, inventoryItem(msg), slot);
+    m_game.processContainerAddItem(containerId, getInventoryItem(msg), slot);
 }
 
 void ProtocolGame::parseContainerUpdateItem(const InputMessagePtr& msg)
 {
     const int containerId = msg->getU8();
     const int slot = msg->getU16();
-    m_game.processContainerUpdateItem(containerId, slot, inventoryItem(msg));
+    m_game.processContainerUpdateItem(containerId, slot, getInventoryItem(msg));
 }
 
 void ProtocolGame::parseContainerRemoveItem(const InputMessagePtr& msg)
@@ -56,7 +53,7 @@ void ProtocolGame::parseContainerRemoveItem(const InputMessagePtr& msg)
     const int containerId = msg->getU8();
     const int slot = msg->getU16();
     const int itemId = msg->getU16();
-    m_game.processContainerRemoveItem(containerId, slot, itemId != 0 ? inventoryItem(msg, itemId) : nullptr);
+    m_game.processContainerRemoveItem(containerId, slot, itemId != 0 ? getInventoryItem(msg, itemId) : nullptr);
 }
 
 void ProtocolGame::parsePlayerGoods(const InputMessagePtr& msg)
@@ -78,7 +75,7 @@ void ProtocolGame::parseTradeOffer(const InputMessagePtr& msg, bool own)
     const int count = msg->getU8();
     std::vector<ItemPtr> items;
     for (int i = 0; i < count; ++i)
-        items.push_back(inventoryItem(msg));
+        items.push_back(getInventoryItem(msg));
     if (own)
         m_game.processOwnTrade(name, items);
     else
@@ -88,7 +85,7 @@ void ProtocolGame::parseTradeOffer(const InputMessagePtr& msg, bool own)
 void ProtocolGame::parseEditText(const InputMessagePtr& msg)
 {
     const uint32_t windowId = msg->getU32();
-    const ItemPtr item = inventoryItem(msg);
+    const ItemPtr item = getInventoryItem(msg);
     const uint16_t number = msg->getU16();
     const std::string text = msg->getString();
     const std::string first = msg->getString();

@@ -214,6 +214,42 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
     case 0xB6:
         parsePlayerMessage(msg, opcode);
         break;
+    // The world: map, things, effects, creatures.
+    case 0x36: // mana
+    case 0x55: // footprint
+    case 0x64: // map description
+    case 0x65: // north row
+    case 0x66: // east column
+    case 0x67: // south row
+    case 0x68: // west column
+    case 0x69: // tile update
+    case 0x6A: // add thing
+    case 0x6B: // transform thing
+    case 0x6C: // remove thing
+    case 0x6D: // creature move
+    case 0x73: // emblem
+    case 0x82: // world light
+    case 0x83: // magic effect
+    case 0x84: // animated text
+    case 0x85: // missile
+    case 0x86: // timed square
+    case 0x8C: // health
+    case 0x8D: // creature light
+    case 0x8E: // outfit
+    case 0x8F: // speed
+    case 0x90: // skull
+    case 0x91: // shield
+    case 0x92: // passability
+    case 0x93: // mark
+    case 0x94: // attached effect
+    case 0x95: // creature type
+    case 0x9E: // special square
+    case 0xBE: // floor change up
+    case 0xBF: // floor change down
+    case 0xD5: // creature text
+    case 0xE1: // creature title
+        parseWorldMessage(msg, opcode);
+        break;
     default:
         stdext::throw_exception(fmt::format("unhandled opcode {}", opcode));
     }

@@ -1,13 +1,10 @@
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
-#include "client/game/ProtocolGameMessageReaders.h"
 #include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
 
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/InputMessage.h"
-
-using namespace protocolread;
 
 namespace {
 
@@ -44,14 +41,14 @@ void ProtocolGame::parsePlayerMessage(const InputMessagePtr& msg, uint16_t opcod
         break;
     }
     case 0x46: {
-        const Position reference = position(msg);
+        const Position reference = getPosition(msg);
         if (player)
             player->setReferencePosition(reference);
         break;
     }
     case 0x78: {
         const int slot = msg->getU8();
-        m_game.processInventoryChange(slot, inventoryItem(msg));
+        m_game.processInventoryChange(slot, getInventoryItem(msg));
         break;
     }
     case 0x79:

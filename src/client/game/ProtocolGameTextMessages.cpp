@@ -1,14 +1,11 @@
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
-#include "client/game/ProtocolGameMessageReaders.h"
 
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/InputMessage.h"
 #include "framework/util/exception.h"
 
 #include <fmt/format.h>
-
-using namespace protocolread;
 
 void ProtocolGame::parseTalk(const InputMessagePtr& msg)
 {
@@ -34,7 +31,7 @@ void ProtocolGame::parseTalk(const InputMessagePtr& msg)
     case 37:
     case 40:
     case 41:
-        where = position(msg);
+        where = getPosition(msg);
         break;
     case 4:
     case 13:
@@ -98,7 +95,7 @@ void ProtocolGame::parseTextMessage(const InputMessagePtr& msg)
     case 23:
     case 24:
     case 27: {
-        const Position where = position(msg);
+        const Position where = getPosition(msg);
         const uint32_t value1 = msg->getU32();
         const uint8_t colour1 = msg->getU8();
         const uint32_t value2 = msg->getU32();
@@ -115,7 +112,7 @@ void ProtocolGame::parseTextMessage(const InputMessagePtr& msg)
     case 26:
     case 28:
     case 29: {
-        const Position where = position(msg);
+        const Position where = getPosition(msg);
         const uint32_t value = msg->getU32();
         const uint8_t colour = msg->getU8();
         const std::string text = msg->getString();
@@ -163,7 +160,7 @@ void ProtocolGame::parseVipLogout(const InputMessagePtr& msg)
 
 void ProtocolGame::parseAutomapFlag(const InputMessagePtr& msg)
 {
-    const Position where = position(msg);
+    const Position where = getPosition(msg);
     const int icon = msg->getU8();
     m_game.processAddAutomapFlag(where, icon, msg->getString());
 }

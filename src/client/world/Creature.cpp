@@ -6,6 +6,7 @@
 #include "client/world/Tile.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/WorldLuaValues.h"
+#include "client/world/WorldTime.h"
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/lua/LuaObjectEvents.h"
@@ -14,9 +15,6 @@
 #include <fmt/format.h>
 
 namespace {
-
-const Clock* s_timeClock = nullptr;
-EventDispatcher* s_timeDispatcher = nullptr;
 
 Color healthColorOf(uint8_t percent)
 {
@@ -45,13 +43,11 @@ size_t thingTypeCount(ThingCategory category)
 
 void Creature::setTimeSource(const Clock* clock, EventDispatcher* dispatcher)
 {
-    s_timeClock = clock;
-    s_timeDispatcher = dispatcher;
+    world::setTimeSource(clock, dispatcher);
 }
 
 Creature::Creature()
-    : m_clock(s_timeClock ? s_timeClock : &g_clock), m_dispatcher(s_timeDispatcher ? s_timeDispatcher : &g_dispatcher),
-      m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
+    : m_clock(&world::clock()), m_dispatcher(&world::dispatcher()), m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
 {}
 
 Creature::~Creature() = default;

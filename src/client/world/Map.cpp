@@ -1,5 +1,6 @@
 #include "client/world/Map.h"
 
+#include "client/world/AnimatedText.h"
 #include "client/world/Creature.h"
 #include "client/world/Item.h"
 #include "client/world/StaticText.h"
@@ -199,7 +200,7 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
         if (pos.z >= 0 && pos.z < kFloors)
             m_floorMissiles[size_t(pos.z)].push_back(thing);
     } else if (thing->isAnimatedText()) {
-        m_animatedTexts.push_back(thing);
+        addAnimatedText(thing, pos);
     } else if (thing->isStaticText()) {
         const auto text = std::static_pointer_cast<StaticText>(thing);
         for (const StaticTextPtr& other : m_staticTexts) {
@@ -219,9 +220,44 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
         } else if (thing->isStaticText()) {
             g_lua.callGlobalField("g_map", "onStaticText", thing,
                                   std::static_pointer_cast<StaticText>(thing)->getText());
+        } else {
+            const auto text = std::dynamic_pointer_cast<AnimatedText>(thing);
+            g_lua.callGlobalField("g_map", "onAnimatedText", thing, text ? text->getText() : std::string());
         }
     }
     notifyTileUpdate(pos, false);
+}
+
+void Map::addAnimatedText(const ThingPtr& thing, const Position& pos)
+{
+    // Scripts may add things of their own that only claim to be texts; those are kept as they are.
+    const auto text = std::dynamic_pointer_cast<AnimatedText>(thing);
+    if (!text) {
+        m_animatedTexts.push_back(thing);
+        return;
+    }
+    AnimatedTextPtr last;
+    for (const ThingPtr& entry : m_animatedTexts) {
+        const auto other = std::dynamic_pointer_cast<AnimatedText>(entry);
+        if (!other || other->getPosition() != pos)
+            continue;
+        if (other->merge(*text))
+            return;
+        last = other;
+    }
+
+    if (text->getMode() == 0 && last) {
+        // A text close behind the last one starts lower, so the two do not overlap while rising.
+        const int64_t t = last->getTimer().ticksElapsed();
+        const int step = t < 250 ? int(12.0f - float(t) * 48.0f / 1000.0f) : 0;
+        text->setOffset(Point(last->getOffset().x, std::min(last->getOffset().y + step, 12)));
+    }
+    if (const std::optional<int64_t> value = AnimatedText::parseWholeNumber(text->getText())) {
+        if (*value > 1000)
+            text->setText(AnimatedText::formatNumber(*value));
+        text->setValue(*value);
+    }
+    m_animatedTexts.push_back(text);
 }
 
 bool Map::removeThing(const ThingPtr& thingRef)

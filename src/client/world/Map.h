@@ -134,6 +134,8 @@ private:
 
     /// The removal steps of removeThing for a creature, and its square's notification.
     void takeOffCreature(const CreaturePtr& creature);
+    /// Merges a numeric text into one on its square, or stacks it below the last one there.
+    void addAnimatedText(const ThingPtr& thing, const Position& pos);
     void removeUnawareThings();
     void removeUnawareTiles();
     void removeUnawareTile(int32_t x, int32_t y, int16_t z);

@@ -108,3 +108,10 @@ std::string castColorToString(const Color& color)
 }
 
 } // namespace stdext
+
+Color Color::from8bit(int index)
+{
+    if (index < 1 || index > 215)
+        return Color(0, 0, 0);
+    return Color(index / 36 % 6 * 51, index / 6 % 6 * 51, index % 6 * 51);
+}

@@ -60,6 +60,8 @@ public:
 
     /// The colour of a case-sensitive colour name ("red", "darkGray", ...); false for an unknown name.
     static bool fromName(const std::string& name, Color& out);
+    /// The opaque colour of an index of the 6 x 6 x 6 colour cube (1 to 215); any other is black.
+    static Color from8bit(int index);
 
 private:
     float m_r = 1.0f;

@@ -13,6 +13,8 @@
 #include "framework/luaapi/FrameworkLuaApi.h"
 #include "framework/net/Connection.h"
 #include "framework/platform/Platform.h"
+#include "framework/resources/FileStream.h"
+#include "support/DatWriter.h"
 #include "support/GameTestServer.h"
 #include "support/LuaScriptFile.h"
 #include "support/TestWorld.h"
@@ -38,6 +40,13 @@ protected:
     {
         g_platform.computeMachineId();
         g_things.init();
+        if (GetParam() == "login") {
+            // The world the test server describes: its ground (item 100) and the player's look type 1.
+            DatWriter dat;
+            dat.item().value(0, 100).group({});
+            dat.creature().group({});
+            ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
+        }
         g_lua.init();
         registerFrameworkLuaApi();
         registerClientLuaApi();
