@@ -58,8 +58,10 @@ void Game::terminate()
     resetGameStates();
     if (worldHooks() == &m_worldHooks)
         setWorldHooks(nullptr);
-    // The connection is left to its own end: at shut-down the network is stopped after the game.
-    m_protocolGame = nullptr;
+    // A live connection and its protocol hold each other: closing it breaks the cycle, else both would
+    // outlive the game (the player closed the client while in the world).
+    if (m_protocolGame)
+        dropProtocolGame(true);
     m_footprintTextures.clear();
 }
 
@@ -370,12 +372,3 @@ void Game::dropProtocolGame(bool disconnect)
     }
 }
 
-std::string Game::formatCreatureName(const std::string& name)
-{
-    std::string formatted = name;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (i == 0 || name[i - 1] == ' ')
-            formatted[i] = stdext::toupper(name[i]);
-    }
-    return formatted;
-}

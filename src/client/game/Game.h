@@ -105,8 +105,6 @@ public:
     void processPing();
     void processPingBack();
 
-    /// Upper-cases the first letter of every word (after the start or a space) of a name.
-    static std::string formatCreatureName(const std::string& name);
     /// The dispatcher the game's and the protocol's timed and queued work runs on.
     EventDispatcher& getDispatcher() const { return m_dispatcher; }
 
