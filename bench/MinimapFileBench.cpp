@@ -63,13 +63,13 @@ void BM_MinimapSaveLoad(benchmark::State& state)
     double loadFloor = 0;
     bool loaded = true;
     for (auto _ : state) {
-        PairedTiming::time(saveProject, [] { g_minimap.saveQvmm("bench.qvmm"); });
-        PairedTiming::time(loadProject, [&loaded] { loaded = g_minimap.loadQvmm("/bench.qvmm"); });
+        saveProject += timed([] { g_minimap.saveQvmm("bench.qvmm"); });
+        loadProject += timed([&loaded] { loaded = g_minimap.loadQvmm("/bench.qvmm"); });
         if (!loaded) {
             state.SkipWithError("the minimap did not load");
             break;
         }
-        PairedTiming::time(saveFloor, [&] {
+        saveFloor += timed([&] {
             for (size_t i = 0; i < blocks.size(); ++i) {
                 uLongf length = uLongf(compressed.size());
                 compress2(compressed.data(), &length, reinterpret_cast<const Bytef*>(blocks[i]->tiles.data()),
@@ -77,7 +77,7 @@ void BM_MinimapSaveLoad(benchmark::State& state)
                 stored[i].assign(compressed.begin(), compressed.begin() + std::ptrdiff_t(length));
             }
         });
-        PairedTiming::time(loadFloor, [&] {
+        loadFloor += timed([&] {
             for (const std::vector<uint8_t>& data : stored) {
                 uLongf length = MinimapBlock::kByteSize;
                 uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length, data.data(), uLong(data.size()));
@@ -86,10 +86,10 @@ void BM_MinimapSaveLoad(benchmark::State& state)
         });
     }
     const double iterations = double(state.iterations());
-    state.counters["save_ms"] = saveProject / iterations * 1e3;
-    state.counters["load_ms"] = loadProject / iterations * 1e3;
-    state.counters["compress_ms"] = saveFloor / iterations * 1e3;
-    state.counters["uncompress_ms"] = loadFloor / iterations * 1e3;
+    state.counters["save_ms"] = saveProject / iterations * 1e-6;
+    state.counters["load_ms"] = loadProject / iterations * 1e-6;
+    state.counters["compress_ms"] = saveFloor / iterations * 1e-6;
+    state.counters["uncompress_ms"] = loadFloor / iterations * 1e-6;
     state.counters["save_ratio"] = saveProject / saveFloor;
     state.counters["load_ratio"] = loadProject / loadFloor;
     state.counters["ratio"] = (saveProject + loadProject) / (saveFloor + loadFloor);

@@ -19,11 +19,3 @@ template <typename Work> double timed(Work&& work)
     work();
     return threadCpuNanoseconds() - start;
 }
-
-/// Seconds spent by the project and by its floor over the iterations of one benchmark, each side
-/// timed separately inside the same iteration.
-struct PairedTiming
-{
-    /// Runs `work` and adds its duration, in seconds, to `total`.
-    template <typename Work> static void time(double& total, Work&& work) { total += timed(work) * 1e-9; }
-};

@@ -130,20 +130,20 @@ void runPair(benchmark::State& state, const Position& start, const Position& goa
     size_t floorSteps = 0;
     for (auto _ : state) {
         std::pair<std::vector<Qvc::Direction>, Qvc::PathFindResult> found;
-        PairedTiming::time(project, [&] { found = PathFinder::findPath(start, goal, 100000, 0); });
+        project += timed([&] { found = PathFinder::findPath(start, goal, 100000, 0); });
         if (found.second != Qvc::PathFindResultOk) {
             state.SkipWithError("no path");
             return;
         }
         projectSteps = found.first.size();
         std::vector<Position> reference;
-        PairedTiming::time(floor, [&] { reference = textbookAStar(start, goal); });
+        floor += timed([&] { reference = textbookAStar(start, goal); });
         floorSteps = reference.size();
         benchmark::DoNotOptimize(reference.data());
     }
     const double iterations = double(state.iterations());
-    state.counters["project_us"] = project / iterations * 1e6;
-    state.counters["floor_us"] = floor / iterations * 1e6;
+    state.counters["project_us"] = project / iterations * 1e-3;
+    state.counters["floor_us"] = floor / iterations * 1e-3;
     state.counters["ratio"] = project / floor;
     state.counters["path_steps"] = double(projectSteps);
     state.counters["floor_steps"] = double(floorSteps);

@@ -4,11 +4,12 @@
 #include <functional>
 #include <thread>
 
-/// Runs `step` (sync with the X server, poll the window) until `condition` holds; false after five
-/// seconds. For tests that wait for another process, bounded in time.
-inline bool pumpUntil(const std::function<void()>& step, const std::function<bool()>& condition)
+/// Runs `step` (sync with the X server, poll the network) until `condition` holds; false once `limit`
+/// has passed. For tests that wait for another process or thread, bounded in time.
+inline bool pumpUntil(const std::function<void()>& step, const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         step();
         if (condition())

@@ -8,6 +8,7 @@
 #include "framework/net/Connection.h"
 #include "framework/platform/Platform.h"
 #include "support/GameTestServer.h"
+#include "support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +53,16 @@ protected:
     /// Polls the network until the events seen so far end with `tail`, or the time is up.
     bool pumpUntilEvents(const std::string& tail, std::chrono::milliseconds limit = 5s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Connection::poll();
-            m_events += lua.events();
-            if (m_events.size() >= tail.size() &&
-                m_events.compare(m_events.size() - tail.size(), tail.size(), tail) == 0)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return pumpUntil(
+            [&] {
+                Connection::poll();
+                m_events += lua.events();
+            },
+            [&] {
+                return m_events.size() >= tail.size() &&
+                       m_events.compare(m_events.size() - tail.size(), tail.size(), tail) == 0;
+            },
+            limit);
     }
 
     /// The events seen since the last call.

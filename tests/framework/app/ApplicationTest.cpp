@@ -6,6 +6,7 @@
 #include "framework/lua/LuaValueCasts.h"
 #include "framework/window/x11/X11Window.h"
 
+#include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
@@ -16,7 +17,6 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -197,13 +197,8 @@ TEST(ApplicationTest, TheShownWindowReportsTheFrameRateAndItsCloseRequestClosesT
     // Shut-down hides the window first. The request travels on the application's own connection, so
     // this second client may be served before the server has taken it: wait, bounded.
     XWindowAttributes attributes{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        XGetWindowAttributes(display, dynamic_cast<X11Window&>(g_window).nativeWindow(), &attributes);
-        if (attributes.map_state == IsUnmapped)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < deadline);
+    pumpUntil([&] { XGetWindowAttributes(display, dynamic_cast<X11Window&>(g_window).nativeWindow(), &attributes); },
+              [&] { return attributes.map_state == IsUnmapped; });
     EXPECT_EQ(attributes.map_state, IsUnmapped);
     XCloseDisplay(display);
     g_app.terminate();
