@@ -1,6 +1,7 @@
 #include "client/game/Game.h"
 
 #include "client/game/ProtocolGame.h"
+#include "client/recording/RecordingWriter.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/Map.h"
 
@@ -9,6 +10,7 @@
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/Connection.h"
+#include "framework/resources/FileStream.h"
 #include "framework/util/exception.h"
 #include "framework/util/string.h"
 
@@ -55,6 +57,8 @@ void Game::init()
 
 void Game::terminate()
 {
+    // A recording lives in memory until it stops: closing the client keeps what was recorded.
+    stopRecording();
     resetGameStates();
     if (worldHooks() == &m_worldHooks)
         setWorldHooks(nullptr);
@@ -134,6 +138,8 @@ void Game::loginWorldWithToken(const std::string& token, const std::string& worl
     protocol->checkCredentials({}, {}, token, characterName);
 
     resetGameStates();
+    if (spectate)
+        stopRecording();
     m_spectating = spectate;
     m_spectatorOnly = spectate;
     m_localPlayer = makeLocalPlayer(characterName);
@@ -154,6 +160,7 @@ void Game::forceLogout()
 {
     if (!m_online)
         return;
+    requestRecordingSignature();
     m_protocolGame->sendLogout();
     processDisconnect();
 }
@@ -162,6 +169,7 @@ void Game::safeLogout()
 {
     if (!m_online)
         return;
+    requestRecordingSignature();
     // The server ends the game by closing the connection.
     m_protocolGame->sendLogout();
 }
@@ -235,10 +243,15 @@ void Game::processGameStart()
     if (m_connectionCheckEvent)
         m_connectionCheckEvent->cancel();
     m_connectionCheckEvent = m_dispatcher.cycleEvent([this] { checkConnection(); }, m_connectionCheckInterval);
+    scheduleRecordingSignatureRequest();
 }
 
 void Game::processGameEnd()
 {
+    if (m_recordingSignatureEvent) {
+        m_recordingSignatureEvent->cancel();
+        m_recordingSignatureEvent = nullptr;
+    }
     m_online = false;
     raise("onGameEnd");
     if (m_connectionFailing) {
@@ -371,4 +384,3 @@ void Game::dropProtocolGame(bool disconnect)
         g_logger.error("failed to close the game connection: {}", e.what());
     }
 }
-

@@ -79,8 +79,7 @@ void registerGame(LuaInterface& lua)
     lua.bindSingletonFunction("g_game", "getWorldName", &Game::getWorldName, &g_game);
     // Not built yet: browseField, seekInContainer, requestInfo, getItemCount, setItemCount.
     lua.bindSingletonFunction("g_game", "isRecording", &Game::isRecording, &g_game);
-    // Not built yet: finishRecording, startRecording, stopRecording, getRecordingInfo, saveRecordingToDisk,
-    // setRecordingPublicKey, getRecordingPublicKey, isPlayback, startPlayback, stopPlayback,
+    // Not built yet: isPlayback, startPlayback, stopPlayback,
     // getPlaybackSpeed, setPlaybackSpeed, isPlaybackPaused, pausePlayback, resumePlayback, getPlaybackTime,
     // getPlaybackPosition, seekPlayback, registerCreatureAppearanceTime, getCreatureAppearanceTime,
     // addOutfitEffect, getOutfitEffect, getOutfitEffectList, addTitleShader, removeTitleShader,
@@ -89,6 +88,13 @@ void registerGame(LuaInterface& lua)
     // removeNameAlias, clearNameAliases.
     lua.bindSingletonFunction("g_game", "enableTileThingLuaCallback", &Game::enableTileThingLuaCallback, &g_game);
     lua.bindSingletonFunction("g_game", "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallbackEnabled, &g_game);
+    lua.bindSingletonFunction("g_game", "startRecording", &Game::startRecording, &g_game);
+    lua.bindSingletonFunction("g_game", "stopRecording", &Game::stopRecording, &g_game);
+    lua.bindSingletonFunction("g_game", "finishRecording", &Game::finishRecording, &g_game);
+    lua.bindSingletonFunction("g_game", "getRecordingInfo", &Game::getRecordingInfo, &g_game);
+    lua.bindSingletonFunction("g_game", "saveRecordingToDisk", &Game::saveRecordingToDisk, &g_game);
+    lua.bindSingletonFunction("g_game", "setRecordingPublicKey", &Game::setRecordingPublicKey, &g_game);
+    lua.bindSingletonFunction("g_game", "getRecordingPublicKey", &Game::getRecordingPublicKey, &g_game);
 }
 
 } // namespace luaapi

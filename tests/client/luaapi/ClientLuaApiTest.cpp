@@ -89,7 +89,14 @@ std::vector<std::string> expectedGameRegistration()
                           "getWorldName",
                           "isRecording",
                           "enableTileThingLuaCallback",
-                          "isTileThingLuaCallbackEnabled"})
+                          "isTileThingLuaCallbackEnabled",
+                          "startRecording",
+                          "stopRecording",
+                          "finishRecording",
+                          "getRecordingInfo",
+                          "saveRecordingToDisk",
+                          "setRecordingPublicKey",
+                          "getRecordingPublicKey"})
         // g_shaders comes here with the game's shader manager.
         .globals({"getOutfitColor", "getAngleFromPos", "getDirectionFromPos"})
         .klass("ProtocolGame", "Protocol", {}, true)
