@@ -8,9 +8,7 @@
 #include <openssl/param_build.h>
 
 #include <cctype>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 const char* const RecordingVerifier::kValid = "valid";
 const char* const RecordingVerifier::kInvalid = "invalid";
@@ -20,7 +18,6 @@ namespace {
 
 constexpr int kMaxKeyBits = 2048;
 constexpr unsigned kPublicExponent = 65537;
-constexpr std::size_t kDigestStage = 64 * 1024;
 
 struct OpenSslFree
 {
@@ -114,28 +111,12 @@ std::optional<RecordingVerifier::Digest> RecordingVerifier::digestPackets(Record
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return std::nullopt;
 
-    // Game messages are mostly a few dozen bytes: gathering them into large updates keeps the digest
-    // running at the hash's own speed instead of paying a call for every size field and payload.
-    std::vector<unsigned char> stage(kDigestStage);
-    std::size_t staged = 0;
-    const auto add = [&](const void* bytes, std::size_t size) {
-        if (staged + size > stage.size()) {
-            if (EVP_DigestUpdate(ctx.get(), stage.data(), staged) != 1)
-                return false;
-            staged = 0;
-        }
-        if (size > stage.size())
-            return EVP_DigestUpdate(ctx.get(), bytes, size) == 1;
-        std::memcpy(stage.data() + staged, bytes, size);
-        staged += size;
-        return true;
-    };
-
     try {
         for (uint32_t i = 0; i < count; ++i) {
             const RecordingRecord record = file.readRecord();
             const unsigned char size[2] = {uint8_t(record.payload.size() & 0xFF), uint8_t(record.payload.size() >> 8)};
-            if (!add(size, 2) || !add(record.payload.data(), record.payload.size()))
+            if (EVP_DigestUpdate(ctx.get(), size, 2) != 1 ||
+                EVP_DigestUpdate(ctx.get(), record.payload.data(), record.payload.size()) != 1)
                 return std::nullopt;
             if (lastTime)
                 *lastTime = record.time;
@@ -145,8 +126,7 @@ std::optional<RecordingVerifier::Digest> RecordingVerifier::digestPackets(Record
     }
     Digest digest{};
     unsigned int length = 0;
-    if (EVP_DigestUpdate(ctx.get(), stage.data(), staged) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size())
+    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size())
         return std::nullopt;
     return digest;
 }
