@@ -330,8 +330,6 @@ public:
     static std::vector<std::string> updateArchives(uint32_t flags, int osType, bool is64Bit);
     void processUpdateNotice(uint32_t flags, bool flag);
     void sendHardwareInformation();
-    /// What the graphics driver calls its renderer; empty until the graphics report it.
-    void setRendererName(std::string name) { m_rendererName = std::move(name); }
 
     // Recording (GameRecording.cpp): every message the server sends goes into a ".velcam" file of the
     // write directory's "recordings" folder, signed by the server on request. File names follow
@@ -397,7 +395,6 @@ private:
     std::map<uint32_t, Footprint> m_footprints;
     std::map<uint32_t, OutfitEffect> m_outfitEffects;
     std::map<uint32_t, TitleShader> m_titleShaders;
-    std::string m_rendererName;
     bool m_online = false;
     bool m_dead = false;
     bool m_spectating = false;

@@ -44,8 +44,8 @@ protected:
     {
         g_platform.computeMachineId();
         g_things.init();
-        if (GetParam() == "registries") {
-            // The shader registries compile real programs.
+        if (GetParam() == "registries" || GetParam() == "game_actions") {
+            // The shader registries compile real programs; the hardware description names the renderer.
             m_gl = std::make_unique<OffscreenGl>(64, 64);
             g_graphics.init();
         }

@@ -50,6 +50,13 @@ assert(g_game.getChaseMode() == 1)
 local ok, err = pcall(g_game.autoWalk, nil, to, to, false)
 assert(not ok and err:find("DirectionList", 1, true), err)
 
+-- The machine's description names the renderer of the graphics.
+local renderer = g_graphics.getRenderer()
+assert(renderer ~= "")
+g_game.sendHardwareInformation()
+local sent = test.takeRequests()
+assert(#sent == 1 and sent[1]:find('"64-bit"', 1, true) and sent[1]:find(renderer, 1, true), sent[1])
+
 -- Containers.
 local none = g_game.getContainers()
 assert(next(none) == nil)
