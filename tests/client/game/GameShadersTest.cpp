@@ -9,11 +9,6 @@ using namespace gametest;
 
 namespace {
 
-constexpr const char* kVertex = R"(
-attribute highp vec2 a_Vertex;
-uniform highp mat3 u_ProjectionMatrix;
-void main() { gl_Position = vec4(u_ProjectionMatrix * vec3(a_Vertex, 1.0), 1.0); }
-)";
 constexpr const char* kGreen = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
 constexpr const char* kBroken = "void main() { gl_FragColor = undefinedThing; }";
 
@@ -33,8 +28,8 @@ TEST_F(GameShadersTest, AFootprintsProgramIsCompiledLinkedAndDraws)
         textureFiles.push_back(file);
         return makeSolidTexture(2, 2, {255, 255, 255, 255});
     });
-    game.addFootprint(7, "sand", kVertex, kGreen, "/images/sand");
-    game.addFootprint(8, "snow", kVertex, kGreen, "");
+    game.addFootprint(7, "sand", kPlainVertexShader, kGreen, "/images/sand");
+    game.addFootprint(8, "snow", kPlainVertexShader, kGreen, "");
     PainterShaderProgram::setTextureSource(nullptr);
 
     const Footprint* sand = game.getFootprint(7);
@@ -61,7 +56,7 @@ TEST_F(GameShadersTest, AFootprintsProgramIsCompiledLinkedAndDraws)
 
 TEST_F(GameShadersTest, ABrokenProgramIsReportedAndItsRecordKept)
 {
-    game.addOutfitEffect(3, "glow", true, kVertex, kBroken, "");
+    game.addOutfitEffect(3, "glow", true, kPlainVertexShader, kBroken, "");
     EXPECT_TRUE(logged("failed to compile shader:"));
     const OutfitEffect* glow = game.getOutfitEffect(3);
     ASSERT_TRUE(glow);
@@ -71,23 +66,23 @@ TEST_F(GameShadersTest, ABrokenProgramIsReportedAndItsRecordKept)
 
 TEST_F(GameShadersTest, ANewRecordUnderAnIdReplacesAndFreesTheOld)
 {
-    game.addFootprint(5, "first", kVertex, kGreen, "");
+    game.addFootprint(5, "first", kPlainVertexShader, kGreen, "");
     const std::weak_ptr<PainterShaderProgram> first = game.getFootprint(5)->program;
-    game.addFootprint(5, "second", kVertex, kGreen, "");
-    game.addFootprint(2, "low", kVertex, kGreen, "");
+    game.addFootprint(5, "second", kPlainVertexShader, kGreen, "");
+    game.addFootprint(2, "low", kPlainVertexShader, kGreen, "");
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(game.getFootprintList(), (Game::ShaderList{{2, "low"}, {5, "second"}}));
 
-    game.addOutfitEffect(9, "b", false, kVertex, kGreen, "");
-    game.addOutfitEffect(4, "a", false, kVertex, kGreen, "");
+    game.addOutfitEffect(9, "b", false, kPlainVertexShader, kGreen, "");
+    game.addOutfitEffect(4, "a", false, kPlainVertexShader, kGreen, "");
     EXPECT_EQ(game.getOutfitEffectList(), (Game::ShaderList{{4, "a"}, {9, "b"}}));
 }
 
 TEST_F(GameShadersTest, TitleShadersAreFoundByNameIgnoringCase)
 {
-    game.addTitleShader(4, "silver", false, kVertex, kGreen, "");
-    game.addTitleShader(2, "gold", true, kVertex, kGreen, "");
-    game.addTitleShader(3, "Gold", false, kVertex, kGreen, "");
+    game.addTitleShader(4, "silver", false, kPlainVertexShader, kGreen, "");
+    game.addTitleShader(2, "gold", true, kPlainVertexShader, kGreen, "");
+    game.addTitleShader(3, "Gold", false, kPlainVertexShader, kGreen, "");
 
     const struct
     {
@@ -109,9 +104,9 @@ TEST_F(GameShadersTest, TitleShadersAreFoundByNameIgnoringCase)
 
 TEST_F(GameShadersTest, TheRegistriesOutliveTheGamesResetButNotItsEnd)
 {
-    game.addFootprint(1, "f", kVertex, kGreen, "");
-    game.addOutfitEffect(1, "o", false, kVertex, kGreen, "");
-    game.addTitleShader(1, "t", false, kVertex, kGreen, "");
+    game.addFootprint(1, "f", kPlainVertexShader, kGreen, "");
+    game.addOutfitEffect(1, "o", false, kPlainVertexShader, kGreen, "");
+    game.addTitleShader(1, "t", false, kPlainVertexShader, kGreen, "");
     game.addNameAlias("ann", "A");
     game.resetGameStates();
     EXPECT_TRUE(game.getFootprint(1) && game.getOutfitEffect(1) && game.getTitleShader(1));

@@ -146,6 +146,13 @@ protected:
             g_dispatcher.poll();
             std::this_thread::sleep_for(1ms);
         });
+        // Turns until the condition holds, at most 5000 of them; false when it never did.
+        g_lua.loadBuffer("function test.pollUntil(condition) "
+                         "  for _ = 1, 5000 do test.poll() if condition() then return true end end "
+                         "  return false "
+                         "end",
+                         "test controls");
+        g_lua.safeCall(0, 0);
     }
 
     std::unique_ptr<GameTestServer> m_server;

@@ -6,14 +6,6 @@ function g_game.onGameStart() started = true end
 local walks = {}
 function g_game.onWalk(direction, flag) table.insert(walks, direction) end
 
-local function pollUntil(condition)
-  for _ = 1, 5000 do
-    test.poll()
-    if condition() then return true end
-  end
-  return false
-end
-
 local function expectRequests(expected)
   local sent = test.takeRequests()
   for i = 1, math.max(#sent, #expected) do
@@ -23,7 +15,7 @@ end
 
 local port = test.startServer()
 g_game.loginWorld("acct5", "secret", "World", "127.0.0.1", port, "Knight")
-assert(pollUntil(function() return started end), "no onGameStart")
+assert(test.pollUntil(function() return started end), "no onGameStart")
 test.takeRequests() -- what the game start sends
 
 -- Argument conversions: direction lists skip what is no integer, booleans become the extra byte,
@@ -62,7 +54,7 @@ local none = g_game.getContainers()
 assert(next(none) == nil)
 assert(g_game.getContainer(3) == nil)
 test.openContainer(3, 2)
-assert(pollUntil(function() return g_game.getContainer(3) ~= nil end), "no container")
+assert(test.pollUntil(function() return g_game.getContainer(3) ~= nil end), "no container")
 local containers = g_game.getContainers()
 local ids = {}
 for id in pairs(containers) do table.insert(ids, id) end
