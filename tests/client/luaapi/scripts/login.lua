@@ -4,11 +4,19 @@ local events = {}
 function g_game.onGameStart() table.insert(events, "start") end
 function g_game.onGameEnd() table.insert(events, "end") end
 
+local function pollUntil(condition)
+  for _ = 1, 5000 do
+    test.poll()
+    if condition() then return true end
+  end
+  return false
+end
+
 local port = test.startServer()
 assert(not g_game.isOnline())
 g_game.loginWorld("acct5", "secret", "World", "127.0.0.1", port, "Knight")
 assert(g_game.isLogging())
-assert(test.pollUntil(function() return events[1] == "start" end), "no onGameStart")
+assert(pollUntil(function() return events[1] == "start" end), "no onGameStart")
 assert(g_game.isOnline() and g_game.getCharacterName() == "Knight" and g_game.getWorldName() == "World")
 
 local player = g_game.getLocalPlayer()
@@ -20,7 +28,7 @@ if position then
 end
 
 test.closeConnection()
-assert(test.pollUntil(function() return events[2] == "end" end), "no onGameEnd")
+assert(pollUntil(function() return events[2] == "end" end), "no onGameEnd")
 assert(not g_game.isOnline())
 
 -- A refused argument names types only: the password shows in no error text and no log line.
