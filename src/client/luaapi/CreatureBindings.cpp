@@ -50,7 +50,7 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Creature>("isSpectatable", &Creature::isSpectatable);
     lua.bindClassMemberFunction<Creature>("setOutfit", &Creature::setOutfit);
     lua.bindClassMemberFunction<Creature>("getOutfit", &Creature::getOutfit);
-    // Not built yet: setOutfitColor.
+    lua.bindClassMemberFunction<Creature>("setOutfitColor", &Creature::setOutfitColor);
     lua.bindClassMemberFunction<Creature>("getDirection", &Creature::getDirection);
     lua.bindClassMemberFunction<Creature>("getWalkDirection", &Creature::getWalkDirection);
     lua.bindClassMemberFunction<Creature>("getStepDuration", &Creature::getStepDuration);

@@ -52,7 +52,7 @@ void registerThingTypeClasses(LuaInterface& lua)
     lua.bindClassMemberFunction<ThingType>("getDisplacement", &ThingType::getDisplacement);
     lua.bindClassMemberFunction<ThingType>("getDisplacementX", &ThingType::getDisplacementX);
     lua.bindClassMemberFunction<ThingType>("getDisplacementY", &ThingType::getDisplacementY);
-    // Not built yet: getExactSize.
+    lua.bindClassMemberFunction<ThingType>("getExactSize", &ThingType::getExactSize);
     lua.bindClassMemberFunction<ThingType>("getRealSize", &ThingType::getRealSize);
     lua.bindClassMemberFunction<ThingType>("getLayers", &ThingType::getLayers);
     lua.bindClassMemberFunction<ThingType>("getNumPatternX", &ThingType::getNumPatternX);

@@ -47,7 +47,8 @@ void Creature::setTimeSource(const Clock* clock, EventDispatcher* dispatcher)
 }
 
 Creature::Creature()
-    : m_clock(&world::clock()), m_dispatcher(&world::dispatcher()), m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
+    : m_clock(&world::clock()), m_dispatcher(&world::dispatcher()), m_outfitColorTimer(*m_clock), m_walkTimer(*m_clock),
+      m_correctionTimer(*m_clock)
 {}
 
 Creature::~Creature() = default;
@@ -245,6 +246,41 @@ void Creature::setOutfit(const Outfit& outfit)
 
     m_walkAnimationPhase = 0;
     callLuaField<void>("onOutfitChange", m_outfit, old);
+}
+
+void Creature::setOutfitColor(const Color& color, int duration)
+{
+    if (m_outfitColorEvent) {
+        m_outfitColorEvent->cancel();
+        m_outfitColorEvent = nullptr;
+    }
+    if (duration <= 0) {
+        m_outfitColor = color;
+        return;
+    }
+    m_outfitColorTimer.restart();
+    const float ms = float(duration);
+    const std::array<float, 4> delta{(color.r() - m_outfitColor.r()) / ms, (color.g() - m_outfitColor.g()) / ms,
+                                     (color.b() - m_outfitColor.b()) / ms, (color.a() - m_outfitColor.a()) / ms};
+    updateOutfitColor(m_outfitColor, color, delta, duration);
+}
+
+void Creature::updateOutfitColor(const Color& start, const Color& target, const std::array<float, 4>& delta,
+                                 int duration)
+{
+    const int64_t elapsed = m_outfitColorTimer.ticksElapsed();
+    if (elapsed >= duration) {
+        m_outfitColor = target;
+        m_outfitColorEvent = nullptr;
+        return;
+    }
+    const float t = float(elapsed);
+    m_outfitColor =
+        Color(start.r() + delta[0] * t, start.g() + delta[1] * t, start.b() + delta[2] * t, start.a() + delta[3] * t);
+    // The step holds the creature, so a fade in progress finishes even when nothing else does.
+    auto self = selfAs<Creature>();
+    m_outfitColorEvent = dispatcher().scheduleEvent(
+        [self, start, target, delta, duration] { self->updateOutfitColor(start, target, delta, duration); }, 100);
 }
 
 void Creature::setMark(uint8_t& field, uint8_t value, const char* event)

@@ -10,6 +10,7 @@
 #include "framework/util/color.h"
 #include "framework/util/point.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -81,6 +82,10 @@ public:
     void setManaPercent(uint8_t percent);
     void setDirection(Qvc::Direction direction) { m_direction = direction; }
     void setOutfit(const Outfit& outfit);
+    /// Tints the outfit: at once for a duration of 0 or less, else fading to `color` over `duration`
+    /// ms in 100 ms steps. A new tint replaces a fade in progress.
+    void setOutfitColor(const Color& color, int duration);
+    const Color& getOutfitTint() const { return m_outfitColor; }
     void setSpeed(int16_t speed);
     void setSkull(uint8_t skull);
     void setShield(uint8_t shield);
@@ -193,6 +198,8 @@ protected:
     /// Rebuilds the mana fill from a percentage, as the health fill is.
     void setManaFill(uint8_t percent) { m_manaFillWidth = fillWidth(percent); }
     static int fillWidth(uint8_t percent);
+    /// One step of a tint fade; `delta` is the change of each channel per millisecond.
+    void updateOutfitColor(const Color& start, const Color& target, const std::array<float, 4>& delta, int duration);
 
     const Clock* m_clock;
     EventDispatcher* m_dispatcher;
@@ -223,6 +230,8 @@ protected:
     Color m_informationColor = Color::alpha;
     Color m_titleColor;
     Color m_outfitColor;
+    ScheduledEventPtr m_outfitColorEvent;
+    Timer m_outfitColorTimer;
     std::string m_healthPercentText;
     int m_healthFillWidth = 0;
     int m_manaFillWidth = 0;

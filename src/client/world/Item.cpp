@@ -228,10 +228,9 @@ void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* l
 
 int Item::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int, FrameGroupType)
 {
-    WorldPainter* painter = world::painter();
-    if (!painter)
+    if (!world::painter())
         return 0;
     const int phase = getAnimationPhase(true);
     calculatePatterns(xPattern, yPattern, zPattern);
-    return painter->getExactSize(*rawGetThingType(), layer, xPattern, yPattern, zPattern, phase, FrameGroupIdle);
+    return rawGetThingType()->getExactSize(layer, xPattern, yPattern, zPattern, phase, FrameGroupIdle);
 }

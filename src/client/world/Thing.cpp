@@ -4,7 +4,6 @@
 #include "client/world/ThingTypeManager.h"
 #include "client/world/Tile.h"
 #include "client/world/WorldHooks.h"
-#include "client/world/WorldSeams.h"
 
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
@@ -43,10 +42,7 @@ int Thing::getDisplacementY() const
 int Thing::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
                         FrameGroupType frameGroup)
 {
-    WorldPainter* painter = world::painter();
-    return painter ? painter->getExactSize(*rawGetThingType(), layer, xPattern, yPattern, zPattern, animationPhase,
-                                           frameGroup)
-                   : 0;
+    return rawGetThingType()->getExactSize(layer, xPattern, yPattern, zPattern, animationPhase, frameGroup);
 }
 
 AnimatorPtr Thing::getAnimator() const

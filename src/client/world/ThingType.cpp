@@ -1,4 +1,5 @@
 #include "client/world/ThingType.h"
+#include "client/world/WorldSeams.h"
 
 #include "framework/resources/FileStream.h"
 #include "framework/util/exception.h"
@@ -192,6 +193,13 @@ int ThingType::getHeight(FrameGroupType group) const
 int ThingType::getRealSize(FrameGroupType group) const
 {
     return groupValue(group, &FrameGroup::realSize);
+}
+
+int ThingType::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
+                            FrameGroupType group) const
+{
+    WorldPainter* painter = world::painter();
+    return painter ? painter->getExactSize(*this, layer, xPattern, yPattern, zPattern, animationPhase, group) : 0;
 }
 
 int ThingType::getLayers(FrameGroupType group) const

@@ -124,6 +124,10 @@ public:
     int getWidth(FrameGroupType group = FrameGroupIdle) const;
     int getHeight(FrameGroupType group = FrameGroupIdle) const;
     int getRealSize(FrameGroupType group = FrameGroupIdle) const;
+    /// The size in pixels that one picture really covers, measured by the attached painter from the
+    /// picture's visible pixels; 0 without a painter.
+    int getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
+                     FrameGroupType group) const;
     int getLayers(FrameGroupType group = FrameGroupIdle) const;
     int getNumPatternX(FrameGroupType group = FrameGroupIdle) const;
     int getNumPatternY(FrameGroupType group = FrameGroupIdle) const;

@@ -8,6 +8,7 @@
 #include "client/world/Monster.h"
 #include "client/world/Player.h"
 #include "client/world/ThingTypeManager.h"
+#include "client/world/WorldSeams.h"
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
@@ -68,12 +69,23 @@ protected:
             dat.missile().group({});
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
         }
+        if (script == "readers") {
+            // Item 100 a ground, 101 stackable; creature look types 1 and 2. The painter measures
+            // from the arguments alone, so a script sees them arrive in order.
+            DatWriter dat;
+            dat.item().value(0, 100).group({});
+            dat.item().flag(ThingAttrStackable).group({});
+            dat.creature().group({});
+            dat.creature().group({});
+            ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
+            world::setPainter(&m_painter);
+        }
         if (script == "recording" || script == "map_paths") {
             // Recordings and map files go to the write directory.
             g_resources.init(g_platform.getProgramFile(), "velmora");
             ASSERT_TRUE(g_resources.setWriteDir(m_writeDir.path().string() + "/"));
         }
-        if (script == "map_paths")
+        if (script == "map_paths" || script == "readers")
             g_map.init();
         g_lua.init();
         registerFrameworkLuaApi();
@@ -97,7 +109,8 @@ protected:
             g_graphics.terminate();
         g_lua.closeLuaState();
         g_things.terminate();
-        if (GetParam() == "map_paths") {
+        world::setPainter(nullptr);
+        if (GetParam() == "map_paths" || GetParam() == "readers") {
             g_map.terminate();
             g_minimap.clean();
         }
@@ -170,7 +183,21 @@ protected:
         g_lua.safeCall(0, 0);
     }
 
+    /// Sizes made of the arguments, one decimal digit each.
+    struct ArgumentPainter : WorldPainter
+    {
+        void drawThingType(const ThingType&, const ThingDraw&) override {}
+        int getExactSize(const ThingType&, int layer, int x, int y, int z, int phase, FrameGroupType group) override
+        {
+            return ((((layer * 10 + x) * 10 + y) * 10 + z) * 10 + phase) * 10 + int(group);
+        }
+        void setOpacity(float) override {}
+        void drawBoundingRect(const Rect&, int, const Color&) override {}
+        void drawText(const std::string&, const std::string&, const Rect&, const Color&) override {}
+    };
+
     std::unique_ptr<GameTestServer> m_server;
+    ArgumentPainter m_painter;
     TempDir m_writeDir;
     std::unique_ptr<OffscreenGl> m_gl;
     bool m_gameInitialized = false;
@@ -183,7 +210,8 @@ TEST_P(GameLuaApiScriptTest, Runs)
 
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "outfit_colors", "things", "effects", "creatures", "local_player",
-                                           "map_tile", "map_paths", "login", "recording", "game_actions", "registries"),
+                                           "map_tile", "map_paths", "login", "recording", "game_actions", "registries",
+                                           "readers"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

@@ -345,3 +345,31 @@ TEST_F(CreatureTest, OutfitEventCarriesTheScriptForm)
     g_lua.getGlobal("described");
     EXPECT_EQ(g_lua.popString(), "24 keys, type 2, head 80, mount 3, flying true, old type 1");
 }
+
+TEST_F(CreatureTest, OutfitTintSetsAtOnceOrFadesInSteps)
+{
+    const auto creature = std::make_shared<Creature>();
+    const Color red(1.0f, 0.0f, 0.0f, 1.0f);
+    creature->setOutfitColor(red, 0);
+    EXPECT_EQ(creature->getOutfitTint(), red);
+
+    // From red to blue over 250 ms: the tint moves only on the 100 ms steps and lands on the target.
+    const Color blue(0.0f, 0.0f, 1.0f, 0.5f);
+    creature->setOutfitColor(blue, 250);
+    EXPECT_EQ(creature->getOutfitTint(), red);
+    advance(99);
+    EXPECT_EQ(creature->getOutfitTint(), red);
+    advance(1);
+    EXPECT_FLOAT_EQ(creature->getOutfitTint().r(), 0.6f);
+    EXPECT_FLOAT_EQ(creature->getOutfitTint().b(), 0.4f);
+    EXPECT_FLOAT_EQ(creature->getOutfitTint().a(), 0.8f);
+    advance(200);
+    EXPECT_EQ(creature->getOutfitTint(), blue);
+
+    // A new tint replaces a fade in progress: the old fade never writes again.
+    creature->setOutfitColor(red, 1000);
+    advance(100);
+    creature->setOutfitColor(Color::white, -5);
+    advance(1000);
+    EXPECT_EQ(creature->getOutfitTint(), Color::white);
+}
