@@ -16,6 +16,7 @@
 #include <vector>
 
 class Clock;
+class Connection;
 class Container;
 class Creature;
 class Outfit;
@@ -119,9 +120,8 @@ public:
     bool isSpectatorOnly() const { return m_spectatorOnly; }
     bool isSpectateAllowed() const { return m_spectateAllowed; }
     bool isConnectionOk() const;
-    /// Recording and playback keep their state here once they exist; until then neither runs.
+    /// Recording keeps its state here once it exists; until then it never runs.
     bool isRecording() const { return false; }
-    bool isPlayingBack() const { return false; }
 
     int64_t getPing() const;
     void setPingDelay(int delay) { m_pingDelay = delay; }
@@ -297,6 +297,33 @@ public:
     /// What the graphics driver calls its renderer; empty until the graphics report it.
     void setRendererName(std::string name) { m_rendererName = std::move(name); }
 
+    // Playback of a recording through the local server on 127.0.0.1:7172 (GamePlayback.cpp).
+    static constexpr uint16_t kPlaybackPort = 7172;
+    /// Refuses a name that is not a recording's (logged as a failure to start) before anything changes.
+    bool startPlayback(const std::string& fileName);
+    /// Also ends a live game; raises "onPlaybackEnd" every time.
+    void stopPlayback();
+    bool isPlayback() const;
+    void pausePlayback();
+    void resumePlayback();
+    bool isPlaybackPaused() const;
+    /// Speeds of 0 or below are refused with a logged error; the speed stays.
+    void setPlaybackSpeed(float speed);
+    float getPlaybackSpeed() const;
+    void seekPlayback(uint32_t seconds);
+    /// Milliseconds, 0 when no playback runs.
+    uint32_t getPlaybackPosition() const;
+    /// The playback's length in seconds.
+    uint32_t getPlaybackTime() const;
+
+    // Spectating another player's game through the server (GameSpectating.cpp).
+    void spectate(const std::string& name);
+    void stopSpectating();
+    void setSpectateAllowed(bool allowed);
+    void processSpectateStarted(uint32_t playerId, const std::string& name, int number);
+    void processSpectateStopped(uint32_t playerId, const std::string& name);
+    void processSpectateFlag(bool allowed);
+
 private:
     /// The three admission tests of the actions.
     bool canChat() const;
@@ -310,6 +337,9 @@ private:
     void loadFootprintTextures();
     /// Releases the protocol game: disconnected first unless the caller keeps the connection.
     void dropProtocolGame(bool disconnect);
+
+    struct Playback;
+    void acceptPlaybackConnection(const std::shared_ptr<Connection>& connection);
 
     const Clock& m_clock;
     EventDispatcher& m_dispatcher;
@@ -364,6 +394,7 @@ private:
     TextureLoader m_textureLoader;
     int m_connectionCheckInterval = 1000; ///< ms
     int m_connectionFailAfter = 5000;     ///< ms of silence
+    std::unique_ptr<Playback> m_playback;
 };
 
 extern Game g_game;
