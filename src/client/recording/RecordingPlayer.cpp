@@ -81,7 +81,9 @@ uint32_t RecordingPlayer::getPosition() const
 void RecordingPlayer::playbackCallback()
 {
     cancelPlaybackEvent();
-    if (!m_records || m_paused)
+    // Before the receiving side is there the clock stands, and a record taken now would be lost: the
+    // connection's speed change queues the next step.
+    if (!m_records || m_paused || !m_sink)
         return;
     advanceClock();
 
