@@ -1,7 +1,8 @@
 #include "client/game/GamePlayback.h"
 
 #include "client/game/ProtocolGame.h"
-#include "client/recording/RecordingRecords.h"
+#include "client/recording/RecordingFile.h"
+#include "client/recording/RecordingVerifier.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/Map.h"
 
@@ -10,24 +11,36 @@
 #include "framework/net/Connection.h"
 #include "framework/net/OutputMessage.h"
 #include "framework/net/Server.h"
+#include "framework/resources/ResourceManager.h"
 #include "framework/util/exception.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace {
 
-struct OpenedRecording
+/// The recording's records and the limits of its playback: the length, and for a validly signed
+/// recording the count of signed records, the length ending with the last of them.
+struct PlaybackRecording
 {
-    std::unique_ptr<RecordingRecords> records;
-    uint32_t seconds = 0;
-    uint32_t packets = 0;
+    std::unique_ptr<RecordingFile> file;
+    uint32_t lengthSeconds = 0;
     uint32_t signedLimit = 0;
-    std::string name;
 };
 
-OpenedRecording openRecording(const Game& game, const std::string& fileName)
+PlaybackRecording openRecording(const std::string& fileName, const std::string& publicKey)
 {
-    stdext::throw_exception("recordings cannot be read yet");
+    PlaybackRecording recording;
+    recording.file = std::make_unique<RecordingFile>(g_resources.readFileContents("/recordings/" + fileName));
+    const RecordingHeader& header = recording.file->header();
+    recording.lengthSeconds = header.seconds;
+    uint32_t lastSignedTime = 0;
+    if (RecordingVerifier::verify(*recording.file, publicKey, &lastSignedTime) == RecordingVerifier::kValid) {
+        recording.signedLimit = header.signedPackets;
+        recording.lengthSeconds = std::min(recording.lengthSeconds, (lastSignedTime + 999) / 1000);
+    }
+    return recording;
 }
 
 } // namespace
@@ -39,6 +52,11 @@ bool Game::isPlayback() const
 
 bool Game::startPlayback(const std::string& fileName)
 {
+    // A name from a script must not reach outside the recordings directory; refused before anything ends.
+    if (!RecordingFile::isValidName(fileName)) {
+        g_logger.info("Failed to start the playback, reason: {}", "the name is not a recording's name");
+        return false;
+    }
     try {
         stopPlayback();
         Playback& playback = *m_playback;
@@ -50,11 +68,12 @@ bool Game::startPlayback(const std::string& fileName)
         m_localPlayer = std::make_shared<LocalPlayer>();
         playback.output = std::make_shared<OutputMessage>();
 
-        OpenedRecording recording = openRecording(*this, fileName);
-        playback.headerPackets = recording.packets;
-        m_characterName = recording.name;
-        m_localPlayer->setName(recording.name);
-        playback.player.start(std::move(recording.records), recording.seconds, recording.signedLimit);
+        PlaybackRecording recording = openRecording(fileName, std::string()); // KEY-PENDING
+        const RecordingHeader& header = recording.file->header();
+        playback.headerPackets = header.packets;
+        m_characterName = header.name;
+        m_localPlayer->setName(header.name);
+        playback.player.start(std::move(recording.file), recording.lengthSeconds, recording.signedLimit);
 
         playback.server = Server::create(kPlaybackPort);
         if (!playback.server)

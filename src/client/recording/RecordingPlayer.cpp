@@ -1,6 +1,6 @@
 #include "client/recording/RecordingPlayer.h"
 
-#include "client/recording/RecordingRecords.h"
+#include "client/recording/RecordingFile.h"
 
 #include "framework/core/Clock.h"
 #include "framework/core/EventDispatcher.h"
@@ -28,11 +28,12 @@ RecordingPlayer::~RecordingPlayer()
     cancelKeepAlive();
 }
 
-void RecordingPlayer::start(std::unique_ptr<RecordingRecords> records, uint32_t lengthSeconds, uint32_t signedLimit)
+void RecordingPlayer::start(std::unique_ptr<RecordingFile> file, uint32_t lengthSeconds, uint32_t signedLimit)
 {
     stop();
     m_lastTick = m_clock.millis();
-    m_records = std::move(records);
+    m_file = std::move(file);
+    m_file->seek(m_file->firstRecordOffset());
     m_lengthSeconds = lengthSeconds;
     m_signedLimit = signedLimit;
     m_played = 0;
@@ -42,7 +43,7 @@ void RecordingPlayer::stop()
 {
     cancelPlaybackEvent();
     cancelKeepAlive();
-    m_records = nullptr;
+    m_file = nullptr;
     m_sink = nullptr;
     m_paused = false;
     m_lastPacketTime = 0;
@@ -73,7 +74,7 @@ void RecordingPlayer::advanceClock()
 
 uint32_t RecordingPlayer::getPosition() const
 {
-    if (!m_records)
+    if (!m_file)
         return 0;
     return uint32_t(m_playbackTime + pendingAdvance());
 }
@@ -83,7 +84,7 @@ void RecordingPlayer::playbackCallback()
     cancelPlaybackEvent();
     // Before the receiving side is there the clock stands, and a record taken now would be lost: the
     // connection's speed change queues the next step.
-    if (!m_records || m_paused || !m_sink)
+    if (!m_file || m_paused || !m_sink)
         return;
     advanceClock();
 
@@ -91,12 +92,14 @@ void RecordingPlayer::playbackCallback()
         for (;;) {
             if (m_signedLimit != 0 && m_played >= m_signedLimit)
                 stdext::throw_exception("the signed packets of the recording are played");
-            if (m_records->atEnd()) {
+            if (m_file->atEnd()) {
                 scheduleStop();
                 return;
             }
-            const uint32_t time = m_records->peekTime();
+            const uint32_t offset = m_file->tell();
+            const uint32_t time = m_file->readTime();
             if (time > m_playbackTime) {
+                m_file->seek(offset);
                 const double wait = (time - m_playbackTime) / m_speed;
                 const int delay = wait >= double(INT_MAX) ? INT_MAX : std::max(1, int(wait));
                 m_playbackEvent = m_dispatcher.scheduleEvent([this] { playbackCallback(); }, delay);
@@ -119,10 +122,10 @@ void RecordingPlayer::scheduleStop()
 
 void RecordingPlayer::sendNextRecord()
 {
-    const std::span<const uint8_t> payload = m_records->next();
+    const std::string_view payload = m_file->readPayload();
     // Without a receiving side the record is consumed and dropped.
     if (m_sink)
-        m_sink(payload);
+        m_sink({reinterpret_cast<const uint8_t*>(payload.data()), payload.size()});
 }
 
 void RecordingPlayer::sendPing()
@@ -164,17 +167,17 @@ bool RecordingPlayer::setSpeed(float speed)
 
 bool RecordingPlayer::seek(uint32_t seconds)
 {
-    if (!m_records || seconds > m_lengthSeconds)
+    if (!m_file || seconds > m_lengthSeconds)
         return true;
     cancelPlaybackEvent();
     try {
         if (seconds < m_lastPacketTime / 1000) {
             // The receiving side rebuilds its world from the first record on.
-            m_records->rewind();
+            m_file->seek(m_file->firstRecordOffset());
             m_played = 0;
         }
-        while ((m_signedLimit == 0 || m_played < m_signedLimit) && !m_records->atEnd()) {
-            const uint32_t time = m_records->peekTime();
+        while ((m_signedLimit == 0 || m_played < m_signedLimit) && !m_file->atEnd()) {
+            const uint32_t time = m_file->readTime();
             sendNextRecord();
             ++m_played;
             m_lastPacketTime = time;

@@ -8,7 +8,7 @@
 class Clock;
 class Event;
 class EventDispatcher;
-class RecordingRecords;
+class RecordingFile;
 
 /// Plays the records of a recording at the pace of their times, scaled by a speed: a record is handed
 /// to the sink once the playback clock has reached its time. The clock runs only while a sink is
@@ -31,9 +31,9 @@ public:
     RecordingPlayer(const RecordingPlayer&) = delete;
     RecordingPlayer& operator=(const RecordingPlayer&) = delete;
 
-    /// Resets the clock to 0 and takes the records, standing at the first one. `signedLimit` is how
+    /// Resets the clock to 0 and takes the recording, from its first record on. `signedLimit` is how
     /// many records may be played at most (0: all of them); `lengthSeconds` bounds `seek`.
-    void start(std::unique_ptr<RecordingRecords> records, uint32_t lengthSeconds, uint32_t signedLimit);
+    void start(std::unique_ptr<RecordingFile> file, uint32_t lengthSeconds, uint32_t signedLimit);
     /// Forgets the records, the sink and the pending steps; the clock goes back to 0 and the pause ends.
     void stop();
 
@@ -50,7 +50,7 @@ public:
     /// not be read; the owner then ends the playback.
     bool seek(uint32_t seconds);
 
-    bool isPlaying() const { return m_records != nullptr; }
+    bool isPlaying() const { return m_file != nullptr; }
     bool isPaused() const { return m_paused; }
     float getSpeed() const { return m_speed; }
     /// Position of the playback clock in ms, 0 when nothing plays.
@@ -76,7 +76,7 @@ private:
     EventDispatcher& m_dispatcher;
     StopHandler m_onStop;
 
-    std::unique_ptr<RecordingRecords> m_records;
+    std::unique_ptr<RecordingFile> m_file;
     PacketSink m_sink;
     std::shared_ptr<Event> m_playbackEvent; ///< the next step or the delayed stop
     std::shared_ptr<Event> m_keepAliveEvent;

@@ -1,9 +1,9 @@
 #include "client/recording/RecordingPlayer.h"
-#include "client/recording/RecordingRecords.h"
+#include "client/recording/RecordingFile.h"
 
 #include "framework/core/EventDispatcher.h"
-#include "framework/util/exception.h"
 #include "support/ManualClock.h"
+#include "support/RecordingFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,39 +14,12 @@
 
 namespace {
 
-/// Records held in memory; a record can be marked damaged, so that taking it fails as a cut file does.
-class MemoryRecords : public RecordingRecords
+/// A record of the tests; a damaged one claims more bytes than the file holds, so it must come last.
+struct Record
 {
-public:
-    struct Record
-    {
-        uint32_t time;
-        std::string payload;
-        bool damaged = false;
-    };
-
-    explicit MemoryRecords(std::vector<Record> records) : m_records(std::move(records)) {}
-
-    void rewind() override { m_next = 0; }
-    bool atEnd() override { return m_next >= m_records.size(); }
-    uint32_t peekTime() override
-    {
-        if (atEnd())
-            stdext::throw_exception("no record left");
-        return m_records[m_next].time;
-    }
-    std::span<const uint8_t> next() override
-    {
-        const Record& record = m_records.at(m_next);
-        if (record.damaged)
-            stdext::throw_exception("the recording ends inside a packet");
-        ++m_next;
-        return {reinterpret_cast<const uint8_t*>(record.payload.data()), record.payload.size()};
-    }
-
-private:
-    std::vector<Record> m_records;
-    size_t m_next = 0;
+    uint32_t time;
+    std::string payload;
+    bool damaged = false;
 };
 
 const std::string kPing("\x1D\x00", 2);
@@ -56,9 +29,15 @@ class RecordingPlayerTest : public testing::Test
 protected:
     void SetUp() override { clock.setMicros(50'000'000); }
 
-    void start(std::vector<MemoryRecords::Record> records, uint32_t lengthSeconds = 60, uint32_t signedLimit = 0)
+    void start(const std::vector<Record>& records, uint32_t lengthSeconds = 60, uint32_t signedLimit = 0)
     {
-        player.start(std::make_unique<MemoryRecords>(std::move(records)), lengthSeconds, signedLimit);
+        TestRecording recording;
+        for (const Record& record : records) {
+            const auto size = uint16_t(record.payload.size());
+            recording.records.emplace_back(record.time, record.payload,
+                                           record.damaged ? std::optional<uint16_t>(size + 10) : std::nullopt);
+        }
+        player.start(std::make_unique<RecordingFile>(recording.bytes()), lengthSeconds, signedLimit);
     }
 
     void connect()
@@ -175,7 +154,7 @@ TEST_F(RecordingPlayerTest, PauseStopsTheClockAndPingsEveryFiveSecondsUntilResum
 
 TEST_F(RecordingPlayerTest, SeekForwardSendsTheRecordsBetweenAndBackwardSendsThemAgainFromTheFirst)
 {
-    std::vector<MemoryRecords::Record> records;
+    std::vector<Record> records;
     for (uint32_t second = 0; second <= 60; second += 10)
         records.push_back({second * 1000, std::to_string(second)});
     start(records, 60);
@@ -242,8 +221,8 @@ TEST_F(RecordingPlayerTest, SpeedsThatAreNotAboveZeroAreRefused)
     start({{0, "a"}, {1000, "b"}});
     connect();
     ASSERT_TRUE(player.setSpeed(3.0f));
-    for (const float speed : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
-                              std::numeric_limits<float>::infinity()}) {
+    for (const float speed :
+         {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(speed);
         EXPECT_FALSE(player.setSpeed(speed));
         EXPECT_EQ(player.getSpeed(), 3.0f);
