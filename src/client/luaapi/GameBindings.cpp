@@ -49,7 +49,9 @@ void registerGame(LuaInterface& lua)
     lua.bindSingletonFunction("g_game", "isSpectating", &Game::isSpectating, &g_game);
     lua.bindSingletonFunction("g_game", "isSpectatorOnly", &Game::isSpectatorOnly, &g_game);
     lua.bindSingletonFunction("g_game", "isSpectateAllowed", &Game::isSpectateAllowed, &g_game);
-    // Not built yet: spectate, stopSpectating, setSpectateAllowed.
+    lua.bindSingletonFunction("g_game", "spectate", &Game::spectate, &g_game);
+    lua.bindSingletonFunction("g_game", "stopSpectating", &Game::stopSpectating, &g_game);
+    lua.bindSingletonFunction("g_game", "setSpectateAllowed", &Game::setSpectateAllowed, &g_game);
     lua.bindSingletonFunction("g_game", "isAttacking", &Game::isAttacking, &g_game);
     lua.bindSingletonFunction("g_game", "isFollowing", &Game::isFollowing, &g_game);
     lua.bindSingletonFunction("g_game", "isConnectionOk", &Game::isConnectionOk, &g_game);
@@ -80,9 +82,19 @@ void registerGame(LuaInterface& lua)
     // Not built yet: browseField, seekInContainer, requestInfo, getItemCount, setItemCount.
     lua.bindSingletonFunction("g_game", "isRecording", &Game::isRecording, &g_game);
     // Not built yet: finishRecording, startRecording, stopRecording, getRecordingInfo, saveRecordingToDisk,
-    // setRecordingPublicKey, getRecordingPublicKey, isPlayback, startPlayback, stopPlayback,
-    // getPlaybackSpeed, setPlaybackSpeed, isPlaybackPaused, pausePlayback, resumePlayback, getPlaybackTime,
-    // getPlaybackPosition, seekPlayback, registerCreatureAppearanceTime, getCreatureAppearanceTime,
+    // setRecordingPublicKey, getRecordingPublicKey.
+    lua.bindSingletonFunction("g_game", "isPlayback", &Game::isPlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "startPlayback", &Game::startPlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "stopPlayback", &Game::stopPlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "getPlaybackSpeed", &Game::getPlaybackSpeed, &g_game);
+    lua.bindSingletonFunction("g_game", "setPlaybackSpeed", &Game::setPlaybackSpeed, &g_game);
+    lua.bindSingletonFunction("g_game", "isPlaybackPaused", &Game::isPlaybackPaused, &g_game);
+    lua.bindSingletonFunction("g_game", "pausePlayback", &Game::pausePlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "resumePlayback", &Game::resumePlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "getPlaybackTime", &Game::getPlaybackTime, &g_game);
+    lua.bindSingletonFunction("g_game", "getPlaybackPosition", &Game::getPlaybackPosition, &g_game);
+    lua.bindSingletonFunction("g_game", "seekPlayback", &Game::seekPlayback, &g_game);
+    // Not built yet: registerCreatureAppearanceTime, getCreatureAppearanceTime,
     // addOutfitEffect, getOutfitEffect, getOutfitEffectList, addTitleShader, removeTitleShader,
     // getTitleShader, getTitleShaderProgram, getTitleShaderList, addFootprint, getFootprint,
     // getFootprintList, sendHardwareInformation, getNameAliases, hasNameAlias, getNameAlias, addNameAlias,

@@ -107,7 +107,8 @@ TEST_P(GameLuaApiScriptTest, Runs)
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
-                         ::testing::Values("globals", "things", "creatures", "local_player", "map_tile", "login"),
+                         ::testing::Values("globals", "things", "creatures", "local_player", "map_tile", "login",
+                                           "playback"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
