@@ -148,8 +148,9 @@ protected:
         return pumpUntil([&] { turn(); }, [&] { return m_events.find(event) != std::string::npos; });
     }
 
-    /// The map state after each message of the session, lived against the test game server.
-    std::vector<std::string> liveStates()
+    /// The map state after each message of the session, lived against the test game server; the
+    /// game stays online when asked to.
+    std::vector<std::string> liveStates(bool stayOnline = false)
     {
         const std::vector<ServerMessage> messages = session();
         GameTestServer::Options options;
@@ -167,9 +168,12 @@ protected:
             }
             states.push_back(mapState(game()));
         }
-        game().processDisconnect();
-        m_server->waitForDisconnect(2s, [] { Connection::poll(); });
-        g_map.clean();
+        if (!stayOnline) {
+            game().processDisconnect();
+            m_server->waitForDisconnect(2s, [] { Connection::poll(); });
+            g_map.clean();
+        }
+        lua.events();
         m_events.clear();
         return states;
     }
@@ -187,9 +191,11 @@ protected:
     }
 
     /// Starts the playback and waits until the records due at 0 s are in the world.
-    void startPlayback(const std::string& expectedState)
+    void startPlayback(const std::string& expectedState, const std::string& firstEvents = "onPlaybackEnd();")
     {
         ASSERT_TRUE(game().startPlayback("live.velcam"));
+        // Every start ends what ran before, also when nothing did.
+        EXPECT_EQ(lua.events(), firstEvents);
         EXPECT_TRUE(game().isPlayback());
         EXPECT_EQ(game().getCharacterName(), "Knight");
         ASSERT_TRUE(pumpUntilState(expectedState)) << mapState(game());
@@ -204,11 +210,13 @@ protected:
 
 TEST_F(GamePlaybackTest, ARecordedSessionPlaysBackIntoTheSameWorldAtTheRecordedPace)
 {
-    const std::vector<std::string> live = liveStates();
+    const std::vector<std::string> live = liveStates(true);
     ASSERT_EQ(live.size(), 3u);
     writeRecording("live.velcam", session());
 
-    startPlayback(live[0]);
+    // The live game ends first.
+    startPlayback(live[0], "onGameEnd();onPlaybackEnd();");
+    EXPECT_TRUE(m_server->waitForDisconnect(2s, [] { Connection::poll(); }));
     EXPECT_NE(m_events.find("onGameStart();"), std::string::npos);
     EXPECT_TRUE(game().isOnline());
     EXPECT_EQ(game().getPlaybackTime(), 3u);
