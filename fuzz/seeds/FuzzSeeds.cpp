@@ -11,6 +11,7 @@
 #include "support/QvbWriter.h"
 #include "support/QvcmWriter.h"
 #include "support/QvmmWriter.h"
+#include "support/RecordingFileWriter.h"
 #include "support/SprWriter.h"
 #include "support/TarGzWriter.h"
 #include "support/TempDir.h"
@@ -376,6 +377,30 @@ void addGame(Seeds& seeds)
     addWorldMessages(seeds["parse_message"], world);
 }
 
+/// Recordings of every format, one signed with a made key, one with a record cut short.
+void addRecordings(Seeds& seeds)
+{
+    std::vector<std::string>& out = seeds["recording_file"];
+    const TestWorld world;
+    for (uint32_t format = 0; format <= 4; ++format) {
+        TestRecording recording;
+        recording.format = format;
+        recording.version = 3 << 16 | 14 << 8 | 159;
+        recording.name = "Knight";
+        recording.datHash = "dat";
+        recording.records = {{0, world.loginSequence("Knight").bytes()}, {40, ServerMessage().ping().bytes()}};
+        if (format >= 3) {
+            const TestSigningKey key;
+            recording.signedPackets = 2;
+            recording.signature = key.sign(recording.signedText());
+        }
+        out.push_back(recording.bytes());
+    }
+    TestRecording cut;
+    cut.records = {{5, "abc"}, {6, "de", uint16_t(9)}};
+    out.push_back(cut.bytes());
+}
+
 } // namespace
 
 void addText(Seeds& seeds)
@@ -464,6 +489,7 @@ int main(int argc, char** argv)
     addPictures(seeds);
     addMapFiles(seeds);
     addGame(seeds);
+    addRecordings(seeds);
 
     for (const auto& [target, inputs] : seeds) {
         const fs::path folder = fs::path(argv[1]) / target;

@@ -2,6 +2,7 @@
 
 #include "client/game/GamePlayback.h"
 #include "client/game/ProtocolGame.h"
+#include "client/recording/RecordingWriter.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/Map.h"
 
@@ -10,6 +11,7 @@
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/Connection.h"
+#include "framework/resources/FileStream.h"
 #include "framework/util/exception.h"
 #include "framework/util/string.h"
 
@@ -57,6 +59,8 @@ void Game::init()
 
 void Game::terminate()
 {
+    // A recording lives in memory until it stops: closing the client keeps what was recorded.
+    stopRecording();
     resetGameStates();
     if (worldHooks() == &m_worldHooks)
         setWorldHooks(nullptr);
@@ -138,6 +142,8 @@ void Game::loginWorldWithToken(const std::string& token, const std::string& worl
     protocol->checkCredentials({}, {}, token, characterName);
 
     resetGameStates();
+    if (spectate)
+        stopRecording();
     m_spectating = spectate;
     m_spectatorOnly = spectate;
     m_localPlayer = makeLocalPlayer(characterName);
@@ -158,6 +164,7 @@ void Game::forceLogout()
 {
     if (!m_online)
         return;
+    requestRecordingSignature();
     m_protocolGame->sendLogout();
     processDisconnect();
 }
@@ -166,6 +173,7 @@ void Game::safeLogout()
 {
     if (!m_online)
         return;
+    requestRecordingSignature();
     // The server ends the game by closing the connection.
     m_protocolGame->sendLogout();
 }
@@ -239,10 +247,15 @@ void Game::processGameStart()
     if (m_connectionCheckEvent)
         m_connectionCheckEvent->cancel();
     m_connectionCheckEvent = m_dispatcher.cycleEvent([this] { checkConnection(); }, m_connectionCheckInterval);
+    scheduleRecordingSignatureRequest();
 }
 
 void Game::processGameEnd()
 {
+    if (m_recordingSignatureEvent) {
+        m_recordingSignatureEvent->cancel();
+        m_recordingSignatureEvent = nullptr;
+    }
     m_online = false;
     raise("onGameEnd");
     if (m_connectionFailing) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <unordered_map>
@@ -18,6 +19,8 @@
 class Clock;
 class Connection;
 class Container;
+class FileStream;
+class RecordingWriter;
 class Creature;
 class Outfit;
 class Position;
@@ -120,8 +123,6 @@ public:
     bool isSpectatorOnly() const { return m_spectatorOnly; }
     bool isSpectateAllowed() const { return m_spectateAllowed; }
     bool isConnectionOk() const;
-    /// Recording keeps its state here once it exists; until then it never runs.
-    bool isRecording() const { return false; }
 
     int64_t getPing() const;
     void setPingDelay(int delay) { m_pingDelay = delay; }
@@ -324,7 +325,35 @@ public:
     void processSpectateStopped(uint32_t playerId, const std::string& name);
     void processSpectateFlag(bool allowed);
 
+    // Recording (GameRecording.cpp): every message the server sends goes into a ".velcam" file of the
+    // write directory's "recordings" folder, signed by the server on request. File names follow
+    // RecordingFile::isValidName; failures are logged, never raised.
+    void startRecording(const std::string& fileName, const std::string& name);
+    void stopRecording();
+    /// Asks the server for a last signature and stops when it arrives, or 2000 ms later.
+    void finishRecording();
+    bool isRecording() const { return m_recording; }
+    /// Empty when the file cannot be read.
+    std::map<std::string, std::string> getRecordingInfo(const std::string& fileName);
+    /// Hands a complete recording to the platform's file export, which this build does not have.
+    bool saveRecordingToDisk(const std::string& fileName);
+    /// The server's RSA modulus as hexadecimal text; empty leaves every recording unverified.
+    void setRecordingPublicKey(const std::string& key) { m_recordingPublicKey = key; }
+    const std::string& getRecordingPublicKey() const { return m_recordingPublicKey; }
+    /// One received message's payload, while recording.
+    void recordPacket(std::string_view payload);
+    void processRecordingSignature(uint32_t signedPackets, uint32_t valueA, uint32_t valueB, uint32_t loginTime,
+                                   const std::string& signature);
+
 private:
+    /// Asks for a signature now and every 30 s while recording online.
+    void scheduleRecordingSignatureRequest();
+    /// Sends one signature request when recording and connected; true when it went out.
+    bool requestRecordingSignature();
+    void cancelRecordingEvents();
+    /// The version, season and patch as one number, as recordings store it.
+    uint32_t packedVersion() const;
+
     /// The three admission tests of the actions.
     bool canChat() const;
     bool canActWhileNotSpectating() const;
@@ -395,6 +424,22 @@ private:
     int m_connectionCheckInterval = 1000; ///< ms
     int m_connectionFailAfter = 5000;     ///< ms of silence
     std::unique_ptr<Playback> m_playback;
+
+    bool m_recording = false;
+    /// Created when the recording starts; receives the bytes only when it stops.
+    std::shared_ptr<FileStream> m_recordingFile;
+    std::unique_ptr<RecordingWriter> m_recordingWriter;
+    int64_t m_recordingStart = 0; ///< clock micros
+    uint32_t m_recordingPackets = 0;
+    // The latest signature the server gave for the running recording.
+    uint32_t m_recordingSignedPackets = 0;
+    std::string m_recordingSignature;
+    uint32_t m_recordingValueA = 0;
+    uint32_t m_recordingValueB = 0;
+    uint32_t m_recordingLoginTime = 0;
+    std::shared_ptr<ScheduledEvent> m_recordingSignatureEvent;
+    std::shared_ptr<ScheduledEvent> m_recordingFinishEvent;
+    std::string m_recordingPublicKey;
 };
 
 extern Game g_game;

@@ -68,7 +68,7 @@ bool Game::startPlayback(const std::string& fileName)
         m_localPlayer = std::make_shared<LocalPlayer>();
         playback.output = std::make_shared<OutputMessage>();
 
-        PlaybackRecording recording = openRecording(fileName, std::string()); // KEY-PENDING
+        PlaybackRecording recording = openRecording(fileName, m_recordingPublicKey);
         const RecordingHeader& header = recording.file->header();
         playback.headerPackets = header.packets;
         m_characterName = header.name;

@@ -35,6 +35,9 @@ void Game::setSpectateAllowed(bool allowed)
 
 void Game::processSpectateStarted(uint32_t playerId, const std::string& name, int number)
 {
+    // What this client receives from now on is another player's game: it is not part of the recording.
+    if (!m_spectating)
+        stopRecording();
     if (!m_spectating || m_spectatorOnly) {
         // A spectator-only client has no identity of its own: the one it watches is what it returns to.
         if (m_localPlayer)

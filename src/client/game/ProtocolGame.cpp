@@ -116,6 +116,11 @@ void ProtocolGame::onConnect()
 
 void ProtocolGame::onRecv(const InputMessagePtr& message)
 {
+    // The login challenge is no part of a recording; every later message is, as the parser reads it.
+    if (!m_firstRecv && m_game.isRecording()) {
+        const std::string buffer = message->getBuffer();
+        m_game.recordPacket(std::string_view(buffer).substr(size_t(message->getReadSize())));
+    }
     if (m_firstRecv) {
         m_firstRecv = false;
         if (!m_playbackMode) {

@@ -186,6 +186,7 @@ private:
     void parseLogin(const InputMessagePtr& msg);
     void parseChallenge(const InputMessagePtr& msg);
     void parseDeath(const InputMessagePtr& msg);
+    void parseRecordingSignature(const InputMessagePtr& msg);
     // Containers, trade, items, talk, channels, texts and the social messages.
     void parseOpenContainer(const InputMessagePtr& msg);
     void parseCloseContainer(const InputMessagePtr& msg);

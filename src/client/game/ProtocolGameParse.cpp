@@ -25,6 +25,7 @@ enum ServerOpcode : uint16_t
     PingBack = 0x1E,
     Challenge = 0x1F,
     Death = 0x28,
+    RecordingSignature = 0xFC,
 };
 
 } // namespace
@@ -105,6 +106,9 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
         break;
     case Death:
         parseDeath(msg);
+        break;
+    case RecordingSignature:
+        parseRecordingSignature(msg);
         break;
 
     // Containers, trade, items, talk, channels, texts and the social messages.
@@ -298,4 +302,14 @@ void ProtocolGame::parseDeath(const InputMessagePtr& msg)
     const int first = msg->getU8();
     const int second = msg->getU8();
     m_game.processDeath(first, second);
+}
+
+void ProtocolGame::parseRecordingSignature(const InputMessagePtr& msg)
+{
+    const uint32_t signedPackets = msg->getU32();
+    const uint32_t valueA = msg->getU32();
+    const uint32_t valueB = msg->getU32();
+    const uint32_t loginTime = msg->getU32();
+    const std::string signature = msg->getString();
+    m_game.processRecordingSignature(signedPackets, valueA, valueB, loginTime, signature);
 }

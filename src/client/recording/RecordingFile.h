@@ -60,6 +60,8 @@ public:
     const RecordingHeader& header() const { return m_header; }
     uint32_t firstRecordOffset() const { return m_firstRecord; }
     uint32_t size() const { return uint32_t(m_bytes.size()); }
+    /// The whole file.
+    const std::string& bytes() const { return m_bytes; }
     uint32_t tell() const { return m_position; }
     bool atEnd() const { return m_position >= m_bytes.size(); }
     /// Throws for an offset past the end.

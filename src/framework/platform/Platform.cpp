@@ -149,6 +149,11 @@ bool Platform::openDir(const std::string& path, bool now)
     return openNowOrLater({"xdg-open", absolute.lexically_normal().string()}, now);
 }
 
+bool Platform::exportFile(const std::string& contents, const std::string& name)
+{
+    return false;
+}
+
 bool Platform::openNowOrLater(std::vector<std::string> argv, bool now)
 {
     if (now)

@@ -57,6 +57,9 @@ public:
     bool openUrl(std::string url, bool now = false);
     /// Opens an existing directory in the file manager; false for anything else. `now` as for openUrl.
     bool openDir(const std::string& path, bool now = false);
+    /// Hands a file's contents to the system's export service under a suggested name; there is none
+    /// on this platform, so it always answers false.
+    bool exportFile(const std::string& contents, const std::string& name);
 
     // System facts
     /// The processor's brand string (leading blanks kept), empty when the processor has none.

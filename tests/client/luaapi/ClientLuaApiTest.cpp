@@ -67,9 +67,6 @@ std::vector<std::string> expectedGameRegistration()
                           "isSpectating",
                           "isSpectatorOnly",
                           "isSpectateAllowed",
-                          "spectate",
-                          "stopSpectating",
-                          "setSpectateAllowed",
                           "isAttacking",
                           "isFollowing",
                           "isConnectionOk",
@@ -91,6 +88,15 @@ std::vector<std::string> expectedGameRegistration()
                           "getCharacterName",
                           "getWorldName",
                           "isRecording",
+                          "enableTileThingLuaCallback",
+                          "isTileThingLuaCallbackEnabled",
+                          "startRecording",
+                          "stopRecording",
+                          "finishRecording",
+                          "getRecordingInfo",
+                          "saveRecordingToDisk",
+                          "setRecordingPublicKey",
+                          "getRecordingPublicKey",
                           "isPlayback",
                           "startPlayback",
                           "stopPlayback",
@@ -102,8 +108,9 @@ std::vector<std::string> expectedGameRegistration()
                           "getPlaybackTime",
                           "getPlaybackPosition",
                           "seekPlayback",
-                          "enableTileThingLuaCallback",
-                          "isTileThingLuaCallbackEnabled"})
+                          "spectate",
+                          "stopSpectating",
+                          "setSpectateAllowed"})
         // g_shaders comes here with the game's shader manager.
         .globals({"getOutfitColor", "getAngleFromPos", "getDirectionFromPos"})
         .klass("ProtocolGame", "Protocol", {}, true)
