@@ -1,6 +1,7 @@
 #include "GameLuaEvents.h"
 #include "GameTestSupport.h"
 
+#include "client/recording/RecordingPlayer.h"
 #include "client/world/Creature.h"
 #include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
@@ -148,26 +149,30 @@ protected:
         return pumpUntil([&] { turn(); }, [&] { return m_events.find(event) != std::string::npos; });
     }
 
-    /// The map state after each message of the session, lived against the test game server; the
-    /// game stays online when asked to.
+    /// The map state after each message of the session, lived against the test game server and
+    /// recorded as "recordings/live.velcam", a message each second; the game stays online when asked to.
     std::vector<std::string> liveStates(bool stayOnline = false)
     {
         const std::vector<ServerMessage> messages = session();
         GameTestServer::Options options;
         options.onLogin = [first = messages[0]](GameTestServer& server, const LoginPacket&) { server.send(first); };
         m_server = std::make_unique<GameTestServer>(options);
+        game().startRecording("live.velcam", "Knight");
+        EXPECT_TRUE(game().isRecording());
         game().loginWorld("acct", "secret", "World", "127.0.0.1", m_server->port(), "Knight");
         EXPECT_TRUE(pumpUntilEvent("onGameStart();"));
 
         std::vector<std::string> states;
         for (size_t i = 0; i < messages.size(); ++i) {
             if (i > 0) {
+                harness.clock.advanceMillis(1000);
                 m_server->send(messages[i]);
                 const std::string before = states.back();
                 EXPECT_TRUE(pumpUntil([&] { turn(); }, [&] { return mapState(game()) != before; }));
             }
             states.push_back(mapState(game()));
         }
+        game().stopRecording();
         if (!stayOnline) {
             game().processDisconnect();
             m_server->waitForDisconnect(2s, [] { Connection::poll(); });
@@ -212,14 +217,13 @@ TEST_F(GamePlaybackTest, ARecordedSessionPlaysBackIntoTheSameWorldAtTheRecordedP
 {
     const std::vector<std::string> live = liveStates(true);
     ASSERT_EQ(live.size(), 3u);
-    writeRecording("live.velcam", session());
 
     // The live game ends first.
     startPlayback(live[0], "onGameEnd();onPlaybackEnd();");
     EXPECT_TRUE(m_server->waitForDisconnect(2s, [] { Connection::poll(); }));
     EXPECT_NE(m_events.find("onGameStart();"), std::string::npos);
     EXPECT_TRUE(game().isOnline());
-    EXPECT_EQ(game().getPlaybackTime(), 3u);
+    EXPECT_EQ(game().getPlaybackTime(), 2u);
 
     // The second record is due at 1 s of the playback clock, not before.
     harness.clock.advanceMillis(999);
@@ -239,7 +243,6 @@ TEST_F(GamePlaybackTest, ARecordedSessionPlaysBackIntoTheSameWorldAtTheRecordedP
 TEST_F(GamePlaybackTest, SeekingBackRebuildsTheWorldFromTheFirstRecordAndForwardCatchesUp)
 {
     const std::vector<std::string> live = liveStates();
-    writeRecording("live.velcam", session());
     startPlayback(live[0]);
     harness.clock.advanceMillis(2000);
     ASSERT_TRUE(pumpUntilState(live[2]));
@@ -261,7 +264,6 @@ TEST_F(GamePlaybackTest, SeekingBackRebuildsTheWorldFromTheFirstRecordAndForward
 TEST_F(GamePlaybackTest, APausedPlaybackKeepsTheClientAliveWithPingsAndStopEndsTheGame)
 {
     const std::vector<std::string> live = liveStates();
-    writeRecording("live.velcam", session());
     startPlayback(live[0]);
 
     game().pausePlayback();
@@ -304,6 +306,37 @@ TEST_F(GamePlaybackTest, ThePlaybackEndsAfterItsLastRecord)
     ASSERT_TRUE(pumpUntilEvent("onPlaybackEnd();"));
     EXPECT_FALSE(game().isPlayback());
     EXPECT_NE(m_events.find("onGameEnd();onPlaybackEnd();"), std::string::npos);
+}
+
+TEST_F(GamePlaybackTest, AValidlySignedRecordingEndsWithItsLastSignedRecord)
+{
+    const std::vector<ServerMessage> messages = session();
+    TestRecording recording;
+    recording.name = "Knight";
+    recording.seconds = 75;
+    recording.packets = 3;
+    recording.records = {{0, messages[0].bytes()}, {61200, messages[1].bytes()}, {70000, messages[2].bytes()}};
+    recording.signedPackets = 2;
+    const TestSigningKey key;
+    recording.signature = key.sign(recording.signedText());
+    writeFile(m_temp.path() / "recordings" / "signed.velcam", recording.bytes());
+    game().setRecordingPublicKey(key.modulusHex());
+
+    ASSERT_TRUE(game().startPlayback("signed.velcam"));
+    EXPECT_EQ(lua.events(), "onPlaybackEnd();");
+    // The length ends with the last signed record, rounded up to whole seconds.
+    EXPECT_EQ(game().getPlaybackTime(), 62u);
+    ASSERT_TRUE(pumpUntilEvent("onGameStart();"));
+    game().seekPlayback(62);
+    ASSERT_TRUE(pumpUntil([&] { turn(); }, [&] { return g_map.getTile({101, 100, 7})->getThingCount() == 2; }));
+
+    // The unsigned record (the monster's step) never comes: the playback ends instead.
+    for (int i = 0; i < 20; ++i)
+        turn();
+    EXPECT_EQ(g_map.getCreatureById(kMonsterId)->getPosition(), Position(103, 102, 7));
+    harness.clock.advanceMillis(RecordingPlayer::kStopDelayMs);
+    ASSERT_TRUE(pumpUntilEvent("onPlaybackEnd();"));
+    EXPECT_FALSE(game().isPlayback());
 }
 
 TEST_F(GamePlaybackTest, NamesOutsideTheRecordingsAndABusyPortAreRefusedWithALogLine)
