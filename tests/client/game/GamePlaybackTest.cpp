@@ -308,6 +308,17 @@ TEST_F(GamePlaybackTest, ThePlaybackEndsAfterItsLastRecord)
     EXPECT_NE(m_events.find("onGameEnd();onPlaybackEnd();"), std::string::npos);
 }
 
+TEST_F(GamePlaybackTest, TerminatingTheGameStopsThePlaybackAndFreesThePort)
+{
+    writeRecording("live.velcam", session());
+    ASSERT_TRUE(game().startPlayback("live.velcam"));
+    ASSERT_TRUE(pumpUntilEvent("onGameStart();"));
+    game().terminate();
+    EXPECT_FALSE(game().isPlayback());
+    EXPECT_EQ(game().getProtocolGame(), nullptr);
+    EXPECT_NE(Server::create(Game::kPlaybackPort), nullptr);
+}
+
 TEST_F(GamePlaybackTest, AValidlySignedRecordingEndsWithItsLastSignedRecord)
 {
     const std::vector<ServerMessage> messages = session();
