@@ -38,7 +38,7 @@ PlaybackRecording openRecording(const std::string& fileName, const std::string& 
     uint32_t lastSignedTime = 0;
     if (RecordingVerifier::verify(*recording.file, publicKey, &lastSignedTime) == RecordingVerifier::kValid) {
         recording.signedLimit = header.signedPackets;
-        recording.lengthSeconds = std::min(recording.lengthSeconds, (lastSignedTime + 999) / 1000);
+        recording.lengthSeconds = std::min(recording.lengthSeconds, uint32_t((uint64_t(lastSignedTime) + 999) / 1000));
     }
     return recording;
 }
