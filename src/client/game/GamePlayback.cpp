@@ -53,8 +53,10 @@ bool Game::isPlayback() const
 bool Game::startPlayback(const std::string& fileName)
 {
     // A name from a script must not reach outside the recordings directory; refused before anything ends.
-    if (!RecordingFile::isValidName(fileName)) {
-        g_logger.info("Failed to start the playback, reason: {}", "the name is not a recording's name");
+    try {
+        RecordingFile::checkName(fileName);
+    } catch (const std::exception& e) {
+        g_logger.info("Failed to start the playback, reason: {}", e.what());
         return false;
     }
     try {

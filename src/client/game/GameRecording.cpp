@@ -21,20 +21,10 @@ namespace {
 constexpr int kSignatureRequestInterval = 30000; ///< ms
 constexpr int kFinishWait = 2000;                ///< ms for the last signature
 
-/// Throws a text that says what a recording name must look like.
-void checkRecordingName(const std::string& fileName)
-{
-    if (!RecordingFile::isValidName(fileName))
-        stdext::throw_exception(fmt::format(
-            "the name '{}' is not a recording name: it must end with \".velcam\" and hold no \"/\", \"\\\" or "
-            "zero byte",
-            fileName));
-}
-
 /// The whole recording, its header read.
 RecordingFile openRecording(const std::string& fileName)
 {
-    checkRecordingName(fileName);
+    RecordingFile::checkName(fileName);
     return RecordingFile(g_resources.readFileContents("/recordings/" + fileName));
 }
 
@@ -50,7 +40,7 @@ void Game::startRecording(const std::string& fileName, const std::string& name)
     if (m_recording || m_spectating)
         return;
     try {
-        checkRecordingName(fileName);
+        RecordingFile::checkName(fileName);
         RecordingHeader identity;
         identity.version = packedVersion();
         identity.name = name;

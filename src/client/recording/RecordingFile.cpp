@@ -129,6 +129,14 @@ bool RecordingFile::isValidName(std::string_view name)
            name.ends_with(extension);
 }
 
+void RecordingFile::checkName(std::string_view name)
+{
+    if (!isValidName(name))
+        stdext::throw_exception(fmt::format("the name '{}' is not a recording name: it must end with \".velcam\" and "
+                                            "hold no \"/\", \"\\\" or zero byte",
+                                            name));
+}
+
 const char* RecordingFile::take(std::size_t count, const char* whatEnds)
 {
     if (m_bytes.size() - m_position < count)

@@ -81,6 +81,8 @@ public:
     /// The rule for every recording name that scripts give: not empty, no "/", "\" or zero byte, and
     /// ending with ".velcam".
     static bool isValidName(std::string_view name);
+    /// Throws stdext::exception, saying what a recording name must look like, for a name outside the rule.
+    static void checkName(std::string_view name);
 
 private:
     void readHeader();

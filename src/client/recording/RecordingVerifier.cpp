@@ -110,6 +110,7 @@ std::optional<RecordingVerifier::Digest> RecordingVerifier::digestPackets(Record
     OpenSslPtr<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return std::nullopt;
+
     try {
         for (uint32_t i = 0; i < count; ++i) {
             const RecordingRecord record = file.readRecord();

@@ -353,3 +353,17 @@ TEST_F(GameRecordingTest, SavingNeedsAWholeRecordingAndThisPlatformExportsNothin
     EXPECT_FALSE(game().saveRecordingToDisk("whole.velcam"));
     EXPECT_EQ(folder.read("whole.velcam"), whole.bytes());
 }
+
+TEST_F(GameRecordingSessionTest, ALoginAsSpectatorEndsTheRecordingAndTellsTheServerSo)
+{
+    game().startRecording("before.velcam", "r");
+    game().loginWorldWithToken("token", "World", "127.0.0.1", server->port(), "Knight", true);
+    EXPECT_FALSE(game().isRecording());
+    EXPECT_TRUE(std::filesystem::exists(folder.path("before.velcam")));
+    const auto login = server->waitForLogin(5s, pump);
+    ASSERT_TRUE(login) << server->lastError();
+    EXPECT_EQ(login->recording, 0);
+    // Recording is refused while spectating.
+    game().startRecording("during.velcam", "r");
+    EXPECT_FALSE(game().isRecording());
+}

@@ -14,9 +14,11 @@
 #include "framework/net/Connection.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/FileStream.h"
+#include "framework/resources/ResourceManager.h"
 #include "support/DatWriter.h"
 #include "support/GameTestServer.h"
 #include "support/LuaScriptFile.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 #include <fstream>
@@ -47,6 +49,11 @@ protected:
             dat.creature().group({});
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
         }
+        if (GetParam() == "recording") {
+            // Recordings go to the write directory.
+            g_resources.init(g_platform.getProgramFile(), "velmora");
+            ASSERT_TRUE(g_resources.setWriteDir(m_writeDir.path().string() + "/"));
+        }
         g_lua.init();
         registerFrameworkLuaApi();
         registerClientLuaApi();
@@ -65,6 +72,8 @@ protected:
         g_dispatcher.poll();
         g_lua.closeLuaState();
         g_things.terminate();
+        if (GetParam() == "recording")
+            g_resources.terminate();
     }
 
     void registerTestControls()
@@ -99,6 +108,7 @@ protected:
     }
 
     std::unique_ptr<GameTestServer> m_server;
+    TempDir m_writeDir;
 };
 
 TEST_P(GameLuaApiScriptTest, Runs)
@@ -108,7 +118,7 @@ TEST_P(GameLuaApiScriptTest, Runs)
 
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "things", "creatures", "local_player", "map_tile", "login",
-                                           "playback"),
+                                           "recording", "playback"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

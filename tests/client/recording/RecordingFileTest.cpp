@@ -163,8 +163,13 @@ TEST(RecordingFileTest, NameRule)
         {"../game.velcam", false}, {"game.velcam.txt", false}, {std::string("a\0b.velcam", 10), false},
         {"game.VELCAM", false},
     };
-    for (const auto& [name, valid] : cases)
+    for (const auto& [name, valid] : cases) {
         EXPECT_EQ(RecordingFile::isValidName(name), valid) << name;
+        EXPECT_EQ(errorOf([&] { RecordingFile::checkName(name); }) == "no error", valid) << name;
+    }
+    EXPECT_EQ(errorOf([] { RecordingFile::checkName("a/b"); }),
+              "the name 'a/b' is not a recording name: it must end with \".velcam\" and hold no \"/\", \"\\\" or "
+              "zero byte");
 }
 
 TEST(RecordingWriterTest, WritesTheNewestFormatAndFillsTheBlanksInPlace)
