@@ -56,7 +56,6 @@ public:
     /// Position of the playback clock in ms, 0 when nothing plays.
     uint32_t getPosition() const;
     uint32_t getLength() const { return m_lengthSeconds; }
-    void setLength(uint32_t seconds) { m_lengthSeconds = seconds; }
     uint32_t getPlayedCount() const { return m_played; }
 
 private:
