@@ -69,6 +69,10 @@ void Game::terminate()
     if (m_protocolGame)
         dropProtocolGame(true);
     m_footprintTextures.clear();
+    // The programs go while the graphics that made them still stand.
+    m_footprints.clear();
+    m_outfitEffects.clear();
+    m_titleShaders.clear();
     if (isPlayback())
         stopPlayback();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/game/GameWorldHooks.h"
+#include "client/game/ShaderRecords.h"
 #include "client/world/Declarations.h"
 
 #include "framework/graphics/declarations.h"
@@ -261,6 +262,18 @@ public:
     void processCloseTrade();
     void processOpenNpcTrade(const std::string& name, const Outfit& outfit, uint16_t number, const std::string& text,
                              const std::vector<NpcGood>& goods);
+    // The outfit window's six lists, in the order the message carries them: entries of an id and a name,
+    // the first list with a byte more, the third with a flag.
+    using OutfitWindowEntry = std::tuple<int, std::string>;
+    using OutfitWindowEntryByte = std::tuple<int, std::string, int>;
+    using OutfitWindowEntryFlag = std::tuple<int, std::string, bool>;
+    /// Raised with a new creature that wears `current` and faces south, for the window to show.
+    void processOpenOutfitWindow(const Outfit& current, const std::vector<OutfitWindowEntryByte>& first,
+                                 const std::vector<OutfitWindowEntry>& second,
+                                 const std::vector<OutfitWindowEntryFlag>& third,
+                                 const std::vector<OutfitWindowEntry>& fourth,
+                                 const std::vector<OutfitWindowEntry>& fifth,
+                                 const std::vector<OutfitWindowEntry>& sixth);
     void processPlayerGoods(uint64_t amount, const std::vector<std::tuple<ItemPtr, int>>& goods);
     void processCloseNpcTrade();
     void processEditText(uint32_t windowId, uint32_t itemId, uint16_t number, const std::string& text,
@@ -290,13 +303,32 @@ public:
     void setItemCount(uint16_t itemId, uint64_t count);
     uint64_t getItemCount(uint16_t itemId) const;
 
+    // Named shader programs of the drawing. Each add compiles and links a new program (a failure is
+    // logged by the program and the record is kept all the same) and replaces a record of that id.
+    // They survive the game's reset; `terminate` drops them.
+    using ShaderList = std::vector<std::tuple<int32_t, std::string>>;
+    void addFootprint(uint32_t id, const std::string& name, const std::string& vertexSource,
+                      const std::string& fragmentSource, const std::string& textureFile);
+    const Footprint* getFootprint(uint32_t id) const;
+    ShaderList getFootprintList() const;
+    void addOutfitEffect(uint32_t id, const std::string& name, bool composition, const std::string& vertexSource,
+                         const std::string& fragmentSource, const std::string& textureFile);
+    const OutfitEffect* getOutfitEffect(uint32_t id) const;
+    ShaderList getOutfitEffectList() const;
+    void addTitleShader(uint32_t id, const std::string& name, bool flag, const std::string& vertexSource,
+                        const std::string& fragmentSource, const std::string& textureFile);
+    const TitleShader* getTitleShader(uint32_t id) const;
+    ShaderList getTitleShaderList() const;
+    void removeTitleShader(uint32_t id) { m_titleShaders.erase(id); }
+    /// The first title shader in id order whose name equals `name` ignoring case.
+    const TitleShader* findTitleShader(const std::string& name) const;
+    PainterShaderProgramPtr getTitleShaderProgram(const std::string& name) const;
+
     // Update notices and the machine's description for the server.
     /// The archive names an update notice asks for, in the order the scripts fetch them.
     static std::vector<std::string> updateArchives(uint32_t flags, int osType, bool is64Bit);
     void processUpdateNotice(uint32_t flags, bool flag);
     void sendHardwareInformation();
-    /// What the graphics driver calls its renderer; empty until the graphics report it.
-    void setRendererName(std::string name) { m_rendererName = std::move(name); }
 
     // Playback of a recording through the local server on 127.0.0.1:7172 (GamePlayback.cpp).
     static constexpr uint16_t kPlaybackPort = 7172;
@@ -389,7 +421,9 @@ private:
     std::map<int32_t, Vip> m_vips;
     std::map<int, ContainerPtr> m_containers;
     std::map<std::string, std::string> m_nameAliases;
-    std::string m_rendererName;
+    std::map<uint32_t, Footprint> m_footprints;
+    std::map<uint32_t, OutfitEffect> m_outfitEffects;
+    std::map<uint32_t, TitleShader> m_titleShaders;
     bool m_online = false;
     bool m_dead = false;
     bool m_spectating = false;

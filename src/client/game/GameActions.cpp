@@ -448,7 +448,7 @@ void Game::editVip(int playerId, const std::string& text, int number, bool flag,
     vip.number = number;
     vip.flag = flag;
     vip.value = value;
-    m_protocolGame->sendEditVip(uint32_t(playerId), text, uint32_t(number), flag, value != 0);
+    m_protocolGame->sendEditVip(uint32_t(playerId), text, uint32_t(number), flag, uint8_t(value));
 }
 
 void Game::requestTrade(const ItemPtr& item, const CreaturePtr& creature)

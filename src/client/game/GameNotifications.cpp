@@ -1,4 +1,5 @@
 #include "client/game/Game.h"
+#include "client/world/Creature.h"
 #include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/Outfit.h"
@@ -96,6 +97,20 @@ void Game::processOpenNpcTrade(const std::string& name, const Outfit& outfit, ui
                                const std::vector<NpcGood>& goods)
 {
     raise("onOpenNpcTrade", name, outfit, number, text, goods);
+}
+
+void Game::processOpenOutfitWindow(const Outfit& current, const std::vector<OutfitWindowEntryByte>& first,
+                                   const std::vector<OutfitWindowEntry>& second,
+                                   const std::vector<OutfitWindowEntryFlag>& third,
+                                   const std::vector<OutfitWindowEntry>& fourth,
+                                   const std::vector<OutfitWindowEntry>& fifth,
+                                   const std::vector<OutfitWindowEntry>& sixth)
+{
+    // The window's own figure: on no map, facing the viewer.
+    auto creature = std::make_shared<Creature>();
+    creature->setDirection(Qvc::South);
+    creature->setOutfit(current);
+    raise("onOpenOutfitWindow", creature, first, second, third, fourth, fifth, sixth);
 }
 
 void Game::processPlayerGoods(uint64_t amount, const std::vector<std::tuple<ItemPtr, int>>& goods)

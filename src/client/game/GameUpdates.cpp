@@ -2,6 +2,7 @@
 #include "client/game/ProtocolGame.h"
 
 #include "framework/core/const.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/platform/Platform.h"
 
@@ -49,5 +50,6 @@ void Game::sendHardwareInformation()
     std::string cpu = g_platform.getCPUName();
     if (cpu.size() > kMaxCpuNameLength)
         cpu.resize(kMaxCpuNameLength);
-    m_protocolGame->sendHardwareInformation("linux", kIs64Bit ? "64-bit" : "32-bit", cpu, m_rendererName, 0, 0);
+    m_protocolGame->sendHardwareInformation("linux", kIs64Bit ? "64-bit" : "32-bit", cpu, g_graphics.getRenderer(), 0,
+                                            0);
 }

@@ -160,7 +160,8 @@ public:
     void sendChangeOutfit(const Outfit& outfit);
     void sendAddVip(const std::string& name);
     void sendRemoveVip(uint32_t playerId);
-    void sendEditVip(uint32_t playerId, const std::string& description, uint32_t icon, bool first, bool second);
+    /// `value` travels as one byte, as the VIP list message brought it.
+    void sendEditVip(uint32_t playerId, const std::string& description, uint32_t icon, bool flag, uint8_t value);
     /// Category 0 ends with the position; any other ends after the comment.
     void sendReportBug(uint8_t category, const std::string& comment, const Position& position);
     void sendDebugReport(const std::string& first, const std::string& second, const std::string& third,
@@ -193,6 +194,7 @@ private:
     void parseContainerAddItem(const InputMessagePtr& msg);
     void parseContainerUpdateItem(const InputMessagePtr& msg);
     void parseContainerRemoveItem(const InputMessagePtr& msg);
+    void parseOpenNpcTrade(const InputMessagePtr& msg);
     void parsePlayerGoods(const InputMessagePtr& msg);
     void parseTradeOffer(const InputMessagePtr& msg, bool own);
     void parseEditText(const InputMessagePtr& msg);
@@ -219,6 +221,7 @@ private:
     /// The player's own state: item counts, inventory, statistics, skills, cooldowns, walk lock.
     void parsePlayerMessage(const InputMessagePtr& msg, uint16_t opcode);
     void parsePlayerStats(const InputMessagePtr& msg);
+    void parseOpenOutfitWindow(const InputMessagePtr& msg);
     // Handlers of the world's messages: map, things, effects and creatures.
     void parseWorldMessage(const InputMessagePtr& msg, uint16_t opcode);
     void parseMapDescription(const InputMessagePtr& msg);

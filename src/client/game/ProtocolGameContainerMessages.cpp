@@ -1,6 +1,7 @@
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
 #include "client/world/Item.h"
+#include "client/world/Outfit.h"
 
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/InputMessage.h"
@@ -54,6 +55,31 @@ void ProtocolGame::parseContainerRemoveItem(const InputMessagePtr& msg)
     const int slot = msg->getU16();
     const int itemId = msg->getU16();
     m_game.processContainerRemoveItem(containerId, slot, itemId != 0 ? getInventoryItem(msg, itemId) : nullptr);
+}
+
+void ProtocolGame::parseOpenNpcTrade(const InputMessagePtr& msg)
+{
+    // The NPC's name is shown as the server spells it.
+    const std::string name = msg->getString();
+    const Outfit outfit = getOutfit(msg);
+    const uint16_t number = msg->getU16();
+    const std::string text = msg->getString();
+    const int count = msg->getU16();
+    std::vector<Game::NpcGood> goods;
+    goods.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const int itemId = msg->getU16();
+        const int itemCount = msg->getU8();
+        const std::string goodName = msg->getString();
+        const uint32_t a = msg->getU32();
+        const uint32_t b = msg->getU32();
+        const uint32_t c = msg->getU32();
+        const uint16_t d = msg->getU16();
+        const ItemPtr item = Item::create(itemId);
+        item->setCount(itemCount);
+        goods.emplace_back(item, goodName, a, b, c, d);
+    }
+    m_game.processOpenNpcTrade(name, outfit, number, text, goods);
 }
 
 void ProtocolGame::parsePlayerGoods(const InputMessagePtr& msg)

@@ -127,6 +127,9 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
     case 0x72:
         parseContainerRemoveItem(msg);
         break;
+    case 0x7A:
+        parseOpenNpcTrade(msg);
+        break;
     case 0x7B:
         parsePlayerGoods(msg);
         break;
@@ -219,6 +222,7 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
     case 0xA6:
     case 0xF7:
     case 0xB6:
+    case 0xC8:
         parsePlayerMessage(msg, opcode);
         break;
     // The world: map, things, effects, creatures.

@@ -2,6 +2,7 @@
 #include "client/game/ProtocolGame.h"
 #include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
+#include "client/world/Outfit.h"
 
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/InputMessage.h"
@@ -14,6 +15,25 @@ template <typename... Args> void raise(const std::string& event, const Args&... 
 }
 
 constexpr int kSkillsInMessage = 8;
+
+/// A u8 count, then that many entries of an id (u8 or u16 wide), a name and what `readExtra` reads.
+template <typename Entry>
+std::vector<Entry> readOutfitWindowList(const InputMessagePtr& msg, bool wideIds,
+                                        void (*readExtra)(const InputMessagePtr&, Entry&) = nullptr)
+{
+    const int count = msg->getU8();
+    std::vector<Entry> list;
+    list.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Entry entry;
+        std::get<0>(entry) = wideIds ? msg->getU16() : msg->getU8();
+        std::get<1>(entry) = msg->getString();
+        if (readExtra)
+            readExtra(msg, entry);
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
 
 } // namespace
 
@@ -122,6 +142,9 @@ void ProtocolGame::parsePlayerMessage(const InputMessagePtr& msg, uint16_t opcod
             player->lockWalk(millis);
         break;
     }
+    case 0xC8:
+        parseOpenOutfitWindow(msg);
+        break;
     default:
         break;
     }
@@ -170,4 +193,18 @@ void ProtocolGame::parsePlayerStats(const InputMessagePtr& msg)
     player->setRegenerationTime(regenerationTime);
     player->setSpeed(int16_t(speed));
     player->setOfflineTrainingTime(offlineTrainingTime);
+}
+
+void ProtocolGame::parseOpenOutfitWindow(const InputMessagePtr& msg)
+{
+    const Outfit current = getOutfit(msg);
+    auto first = readOutfitWindowList<Game::OutfitWindowEntryByte>(
+        msg, true, [](const InputMessagePtr& m, Game::OutfitWindowEntryByte& e) { std::get<2>(e) = m->getU8(); });
+    auto second = readOutfitWindowList<Game::OutfitWindowEntry>(msg, true);
+    auto third = readOutfitWindowList<Game::OutfitWindowEntryFlag>(
+        msg, true, [](const InputMessagePtr& m, Game::OutfitWindowEntryFlag& e) { std::get<2>(e) = m->getU8() == 1; });
+    auto fourth = readOutfitWindowList<Game::OutfitWindowEntry>(msg, false);
+    auto fifth = readOutfitWindowList<Game::OutfitWindowEntry>(msg, false);
+    auto sixth = readOutfitWindowList<Game::OutfitWindowEntry>(msg, true);
+    m_game.processOpenOutfitWindow(current, first, second, third, fourth, fifth, sixth);
 }

@@ -476,10 +476,10 @@ void ProtocolGame::sendRemoveVip(uint32_t playerId)
     request(*this, RemoveVip, playerId);
 }
 
-void ProtocolGame::sendEditVip(uint32_t playerId, const std::string& description, uint32_t icon, bool first,
-                               bool second)
+void ProtocolGame::sendEditVip(uint32_t playerId, const std::string& description, uint32_t icon, bool flag,
+                               uint8_t value)
 {
-    request(*this, EditVip, playerId, description, icon, first, second);
+    request(*this, EditVip, playerId, description, icon, flag, value);
 }
 
 void ProtocolGame::sendReportBug(uint8_t category, const std::string& comment, const Position& position)

@@ -1,11 +1,27 @@
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
+#include "client/world/AnimatedText.h"
+#include "client/world/Map.h"
 
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/net/InputMessage.h"
 #include "framework/util/exception.h"
 
 #include <fmt/format.h>
+
+namespace {
+
+/// Floats the value over the square as a number in the text's colour; the map merges it with the
+/// numbers already there.
+void floatValue(const Position& position, uint8_t colour, uint32_t value)
+{
+    const AnimatedTextPtr text = AnimatedText::createPooled();
+    text->setColorIndex(colour);
+    text->setText(std::to_string(value));
+    g_map.addThing(text, position, -1);
+}
+
+} // namespace
 
 void ProtocolGame::parseTalk(const InputMessagePtr& msg)
 {
@@ -101,10 +117,14 @@ void ProtocolGame::parseTextMessage(const InputMessagePtr& msg)
         const uint32_t value2 = msg->getU32();
         const uint8_t colour2 = msg->getU8();
         const std::string text = msg->getString();
-        if (value1 != 0)
+        if (value1 != 0) {
+            floatValue(where, colour1, value1);
             m_game.processSpecialTextMessage(mode, text, where, colour1, value1);
-        if (value2 != 0)
+        }
+        if (value2 != 0) {
+            floatValue(where, colour2, value2);
             m_game.processSpecialTextMessage(mode, text, where, colour2, value2);
+        }
         m_game.processTextMessage(mode, text);
         return;
     }
@@ -116,6 +136,7 @@ void ProtocolGame::parseTextMessage(const InputMessagePtr& msg)
         const uint32_t value = msg->getU32();
         const uint8_t colour = msg->getU8();
         const std::string text = msg->getString();
+        floatValue(where, colour, value);
         m_game.processSpecialTextMessage(mode, text, where, colour, value);
         m_game.processTextMessage(mode, text);
         return;

@@ -13,7 +13,7 @@ void registerClientLuaApi()
     // g_shaders joins here with the game's shader manager.
     luaapi::registerGameGlobals(g_lua);
     luaapi::registerProtocolGame(g_lua);
-    // Container joins here with the containers.
+    luaapi::registerContainer(g_lua);
     luaapi::registerThingClass(g_lua);
     luaapi::registerCreatureClass(g_lua);
     luaapi::registerThingTypeClasses(g_lua);

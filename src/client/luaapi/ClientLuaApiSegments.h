@@ -12,6 +12,7 @@ void registerMap(LuaInterface& lua);               // g_map
 void registerGame(LuaInterface& lua);              // g_game
 void registerGameGlobals(LuaInterface& lua);       // getOutfitColor, getAngleFromPos, getDirectionFromPos
 void registerProtocolGame(LuaInterface& lua);      // ProtocolGame
+void registerContainer(LuaInterface& lua);         // Container
 void registerThingClass(LuaInterface& lua);        // Thing
 void registerCreatureClass(LuaInterface& lua);     // Creature
 void registerThingTypeClasses(LuaInterface& lua);  // ItemType, ThingType

@@ -1,5 +1,6 @@
 #include "client/luaapi/ClientLuaApiSegments.h"
 
+#include "client/game/Container.h"
 #include "client/luaapi/GameLuaValues.h"
 #include "client/world/Creature.h"
 #include "client/world/Item.h"
@@ -56,7 +57,7 @@ void registerThingClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Thing>("isUnwrapable", &Thing::isUnwrapable);
     lua.bindClassMemberFunction<Thing>("isTopEffect", &Thing::isTopEffect);
     lua.bindClassMemberFunction<Thing>("isLyingCorpse", &Thing::isLyingCorpse);
-    // getParentContainer joins here with the containers.
+    lua.bindClassMemberFunction<Thing>("getParentContainer", &Thing::getParentContainer);
     lua.bindClassMemberFunction<Thing>("getWidth", &Thing::getWidth);
     lua.bindClassMemberFunction<Thing>("getHeight", &Thing::getHeight);
     lua.bindClassMemberFunction<Thing>("setMarked", &Thing::setMarked);

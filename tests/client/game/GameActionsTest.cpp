@@ -223,6 +223,23 @@ TEST_F(GameActionsTest, WalkingTurningMovingAndUsing)
     }));
 }
 
+TEST_F(GameActionsTest, AKnownVipIsEditedWithItsValueAsOneByte)
+{
+    ServerMessage added;
+    added.opcode(0xD2).u32(42).string("ann").string("friend").u32(3).u8(1).u8(9).u8(2).u8(1);
+    server->send(added);
+    ASSERT_TRUE(pumpUntilEvents("onAddVip(42,Ann,2,friend,3,true,9,true);"));
+    expectRequests({
+        // The list brought the value as a byte; the edit sends it back the same way.
+        {"editVip", [&] { game().editVip(42, "rival", -2, false, 300); },
+         R"(sendEditVip(42, "rival", 4294967294, 0, 44))"},
+        {"editVip with a value that fits", [&] { game().editVip(42, "x", 1, true, 200); },
+         R"(sendEditVip(42, "x", 1, 1, 200))"},
+        {"removeVip", [&] { game().removeVip(42); }, "sendRemoveVip(42)"},
+        {"editVip after the removal", [&] { game().editVip(42, "x", 1, true, 1); }, ""},
+    });
+}
+
 TEST_F(GameActionsTest, AttackAndFollowToggleAndCarryTheTargetSequence)
 {
     auto other = std::make_shared<Creature>();

@@ -1,5 +1,12 @@
 #include "ItemMessagesFixture.h"
 
+#include "client/world/AnimatedText.h"
+#include "client/world/Creature.h"
+#include "client/world/Map.h"
+#include "client/world/Outfit.h"
+#include "client/world/WorldLuaValues.h"
+#include "client/world/WorldTime.h"
+
 #include <gtest/gtest.h>
 
 using namespace gametest;
@@ -14,7 +21,7 @@ protected:
     void SetUp() override
     {
         ItemMessagesTest::SetUp();
-        lua.run("local function dump(v) "
+        lua.run("function dump(v) "
                 "  if type(v) == 'table' then "
                 "    local parts = {} "
                 "    local keys = {} for k in pairs(v) do keys[#keys + 1] = k end "
@@ -55,13 +62,39 @@ TEST_F(GameMessagesTest, TalkCarriesElevenArgumentsByMode)
 
 TEST_F(GameMessagesTest, TextMessagesFloatTheirValuesBeforeTheText)
 {
+    world::setTimeSource(&harness.clock.clock(), &harness.dispatcher);
+    g_map.init();
+    g_lua.registerClass<AnimatedText, Thing>();
+    lua.run("g_map = { onAnimatedText = function(text, value) events = events .. 'float(' .. value .. ');' end }");
     parse(ServerMessage()
               .textMessage(24, {100, 100, 7}, 0, 5, 17, 6, "hit")
+              .textMessage(27, {101, 100, 7}, 8, 5, 9, 6, "both")
               .textMessage(25, {100, 100, 7}, 0, 7, "healed")
               .textMessage(20, "plain"));
-    EXPECT_EQ(lua.events(), "onSpecialTextMessage(24,hit,{x=100,y=100,z=7},6,17);onTextMessage(24,hit);"
-                            "onSpecialTextMessage(25,healed,{x=100,y=100,z=7},7,0);onTextMessage(25,healed);"
+    EXPECT_EQ(lua.events(), "float(17);onSpecialTextMessage(24,hit,{x=100,y=100,z=7},6,17);onTextMessage(24,hit);"
+                            "float(8);onSpecialTextMessage(27,both,{x=101,y=100,z=7},5,8);"
+                            "float(9);onSpecialTextMessage(27,both,{x=101,y=100,z=7},6,9);onTextMessage(27,both);"
+                            "float(0);onSpecialTextMessage(25,healed,{x=100,y=100,z=7},7,0);onTextMessage(25,healed);"
                             "onTextMessage(20,plain);");
+    // Each value floats on its square in its own colour; different colours never merge.
+    const struct
+    {
+        int x;
+        const char* text;
+        int colour;
+    } expected[] = {{100, "17", 6}, {101, "8", 5}, {101, "9", 6}, {100, "0", 7}};
+    const ThingList& floating = g_map.getAnimatedTexts();
+    ASSERT_EQ(floating.size(), std::size(expected));
+    for (size_t i = 0; i < floating.size(); ++i) {
+        const auto text = std::static_pointer_cast<AnimatedText>(floating[i]);
+        EXPECT_EQ(text->getPosition(), Position(expected[i].x, 100, 7)) << i;
+        EXPECT_EQ(text->getText(), expected[i].text) << i;
+        EXPECT_EQ(text->getColor(), getOutfitColor(expected[i].colour)) << i;
+    }
+    harness.advance(1000);
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty()) << "they float away on the world's clock";
+    world::setTimeSource(nullptr, nullptr);
+
     parse(ServerMessage().opcode(0xB4).u8(255).string("x"));
     EXPECT_EQ(lua.events(), "");
     EXPECT_TRUE(logged("unknown message mode 255"));
@@ -135,6 +168,57 @@ TEST_F(GameMessagesTest, TradeEditAndItemInformation)
                             "onPlayerGoods(1234,{{item101,30}});onCloseNpcTrade();"
                             "onEditText(9,102,300,text,by,date);onEditList(10,3,list);"
                             "onItemInfo({{item101,coins}});onItemInfo({});");
+}
+
+/// An outfit that looks like item 101, which the test types hold.
+OutfitRecord itemLook()
+{
+    OutfitRecord outfit;
+    outfit.lookType = 0;
+    outfit.itemLookType = 101;
+    return outfit;
+}
+
+TEST_F(GameMessagesTest, NpcTradeCarriesTheNameAsSentTheOutfitAndTheGoods)
+{
+    lua.run("function g_game.onOpenNpcTrade(name, outfit, number, text, goods) "
+            "  events = events .. 'npcTrade(' .. name .. ',' .. outfit.auxType .. ',' .. number .. ',' .. text .. "
+            "    ',' .. dump(goods) .. ',' .. (goods[1] and goods[1][1]:getCountOrSubType() or 'none') .. ');' "
+            "end");
+    g_lua.bindClassMemberFunction<Item>("getCountOrSubType", &Item::getCountOrSubType);
+    ServerMessage m;
+    m.opcode(0x7A).string("old sam").outfit(itemLook()).u16(3).string("welcome").u16(2);
+    m.u16(101).u8(20).string("coins").u32(1).u32(2).u32(3).u16(4);
+    m.u16(102).u8(1).string("flask").u32(0xFFFFFFFF).u32(0).u32(7).u16(65535);
+    m.opcode(0x7A).string("x").outfit(itemLook()).u16(0).string("").u16(0);
+    m.opcode(0x7F); // the records above are read to their ends
+    parse(m);
+    EXPECT_EQ(lua.events(),
+              "npcTrade(old sam,101,3,welcome,{{item101,coins,1,2,3,4},{item102,flask,4294967295,0,7,65535}},"
+              "20);npcTrade(x,101,0,,{},none);onCloseTrade();");
+}
+
+TEST_F(GameMessagesTest, TheOutfitWindowShowsACreatureFacingSouthAndTheSixLists)
+{
+    g_lua.registerClass<Creature, Thing>();
+    g_lua.bindClassMemberFunction<Creature>("getDirection", &Creature::getDirection);
+    g_lua.bindClassMemberFunction<Creature>("getOutfit", &Creature::getOutfit);
+    lua.run("function g_game.onOpenOutfitWindow(creature, ...) "
+            "  events = events .. 'outfitWindow(' .. creature:getDirection() .. ',' .. creature:getOutfit().auxType "
+            "    .. ',' .. dump({...}) .. ');' "
+            "end");
+    ServerMessage m;
+    m.opcode(0xC8).outfit(itemLook());
+    m.u8(2).u16(300).string("knight").u8(3).u16(301).string("mage").u8(0);
+    m.u8(1).u16(400).string("horse");
+    m.u8(2).u16(500).string("wolf").u8(1).u16(501).string("cat").u8(2);
+    m.u8(1).u8(6).string("dust");
+    m.u8(0);
+    m.u8(1).u16(700).string("halo");
+    m.opcode(0x7F);
+    parse(m);
+    EXPECT_EQ(lua.events(), "outfitWindow(2,101,{{{300,knight,3},{301,mage,0}},{{400,horse}},"
+                            "{{500,wolf,true},{501,cat,false}},{{6,dust}},{},{{700,halo}}});onCloseTrade();");
 }
 
 TEST(GameFormatCreatureName, UpperCasesTheStartOfEachWord)

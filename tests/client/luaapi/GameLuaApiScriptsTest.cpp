@@ -8,6 +8,7 @@
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/luaapi/FrameworkLuaApi.h"
@@ -18,6 +19,7 @@
 #include "support/DatWriter.h"
 #include "support/GameTestServer.h"
 #include "support/LuaScriptFile.h"
+#include "support/OffscreenGl.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -42,7 +44,16 @@ protected:
     {
         g_platform.computeMachineId();
         g_things.init();
-        if (GetParam() == "login") {
+        if (GetParam() == "registries" || GetParam() == "game_actions") {
+            // The shader registries compile real programs; the hardware description names the renderer.
+            m_gl = std::make_unique<OffscreenGl>(64, 64);
+            g_graphics.init();
+        }
+        // The world finds the game's containers through the hooks the game installs.
+        m_gameInitialized = GetParam() == "registries" || GetParam() == "game_actions";
+        if (m_gameInitialized)
+            g_game.init();
+        if (GetParam() == "login" || GetParam() == "game_actions") {
             // The world the test server describes: its ground (item 100) and the player's look type 1.
             DatWriter dat;
             dat.item().value(0, 100).group({});
@@ -70,6 +81,10 @@ protected:
         m_server.reset();
         // What the world left for later (a creature's disappearance) holds its objects.
         g_dispatcher.poll();
+        if (m_gameInitialized)
+            g_game.terminate();
+        if (m_gl)
+            g_graphics.terminate();
         g_lua.closeLuaState();
         g_things.terminate();
         if (GetParam() == "recording")
@@ -98,6 +113,32 @@ protected:
             return static_cast<int>(m_server->port());
         });
         g_lua.bindSingletonFunction("test", "closeConnection", [this] { m_server->closeConnection(); });
+        // What the client sent since the last call, as decoded requests in order; a debug report sent
+        // now marks the end, so an action that sends nothing shows as nothing.
+        g_lua.bindSingletonFunction("test", "takeRequests", [this] {
+            const std::string marker = R"(sendDebugReport("end", "", "", ""))";
+            g_game.debugReport("end", "", "", "");
+            std::vector<std::string> requests;
+            while (const auto request = m_server->nextRequest(2s, [] { Connection::poll(); })) {
+                std::string text = describeRequest(*request);
+                if (text == marker)
+                    break;
+                requests.push_back(std::move(text));
+            }
+            return requests;
+        });
+        // The server opens container `id` holding `count` items of the world's ground type.
+        g_lua.bindSingletonFunction("test", "openContainer", [this](int id, int count) {
+            ServerMessage m;
+            const auto item = [&m](uint16_t itemId) { m.u16(itemId).u32(1).u8(0).u8(0).u16(0).u8(0).u32(0); };
+            m.opcode(0x6E).u8(uint8_t(id));
+            item(100);
+            m.string("bag").position({100, 100, 7}).u8(8).u8(1).u8(0).u8(0).u8(1).u8(0).u8(0);
+            m.u16(uint16_t(count)).u16(0).u8(uint8_t(count));
+            for (int i = 0; i < count; ++i)
+                item(100);
+            m_server->send(m);
+        });
         // One turn of the network and the dispatcher; the server runs on its own thread, so a turn
         // also gives it a moment.
         g_lua.bindSingletonFunction("test", "poll", [] {
@@ -105,10 +146,19 @@ protected:
             g_dispatcher.poll();
             std::this_thread::sleep_for(1ms);
         });
+        // Turns until the condition holds, at most 5000 of them; false when it never did.
+        g_lua.loadBuffer("function test.pollUntil(condition) "
+                         "  for _ = 1, 5000 do test.poll() if condition() then return true end end "
+                         "  return false "
+                         "end",
+                         "test controls");
+        g_lua.safeCall(0, 0);
     }
 
     std::unique_ptr<GameTestServer> m_server;
     TempDir m_writeDir;
+    std::unique_ptr<OffscreenGl> m_gl;
+    bool m_gameInitialized = false;
 };
 
 TEST_P(GameLuaApiScriptTest, Runs)
@@ -118,7 +168,7 @@ TEST_P(GameLuaApiScriptTest, Runs)
 
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "things", "creatures", "local_player", "map_tile", "login",
-                                           "recording", "playback"),
+                                           "recording", "game_actions", "registries", "playback"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

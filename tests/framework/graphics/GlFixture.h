@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+/// A vertex shader with only the painter's vertex attribute and projection, for the programs tests make.
+inline constexpr const char* kPlainVertexShader = R"(
+attribute highp vec2 a_Vertex;
+uniform highp mat3 u_ProjectionMatrix;
+void main() { gl_Position = vec4(u_ProjectionMatrix * vec3(a_Vertex, 1.0), 1.0); }
+)";
+
 /// A started graphics device on an offscreen surface of 800x600, torn down after each test.
 class GlFixture : public ::testing::Test
 {

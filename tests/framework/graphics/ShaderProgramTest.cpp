@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr const char* kVertex = R"(
-attribute highp vec2 a_Vertex;
-uniform highp mat3 u_ProjectionMatrix;
-void main() { gl_Position = vec4(u_ProjectionMatrix * vec3(a_Vertex, 1.0), 1.0); }
-)";
 constexpr const char* kFragment = R"(
 uniform lowp vec4 u_Color;
 uniform lowp float u_Opacity;
@@ -21,7 +16,7 @@ void main() { gl_FragColor = u_Color * u_Opacity + vec4(u_Time); }
 std::shared_ptr<PainterShaderProgram> makeProgram(const char* fragment = kFragment)
 {
     auto program = std::make_shared<PainterShaderProgram>();
-    program->addShaderFromSourceCode(Shader::Vertex, kVertex);
+    program->addShaderFromSourceCode(Shader::Vertex, kPlainVertexShader);
     program->addShaderFromSourceCode(Shader::Fragment, fragment);
     return program;
 }
@@ -81,7 +76,7 @@ TEST_F(ShaderProgramTest, BindLinksLazilyAndSkipsTheCurrentProgram)
     EXPECT_EQ(useProgram.count(), 0u);
 
     // A shader added after the link clears it; the next bind links again.
-    program->addShaderFromSourceCode(Shader::Vertex, kVertex);
+    program->addShaderFromSourceCode(Shader::Vertex, kPlainVertexShader);
     EXPECT_FALSE(program->isLinked());
     program->bind();
     EXPECT_EQ(linkProgram.count(), 2u);
