@@ -268,6 +268,11 @@ requires(luadetail::kIsList<T>&& std::is_same_v<typename T::value_type, std::str
     return true;
 }
 
+/// A map of texts: every entry of the table, key and value each as its text (a string or a number;
+/// any other value reads as the empty string). Entries whose key is neither are skipped, since no
+/// text names them. Nothing on the stack is converted in place, which would derail the traversal.
+bool luavalue_cast(int index, std::map<std::string, std::string>& out);
+
 template <typename T> T LuaInterface::popValue()
 {
     T value{};
