@@ -293,7 +293,7 @@ void luabinder::throwMissingObject(LuaInterface* lua, int index, const std::type
     // An object of another class is named by its class, anything else by its Lua type.
     const LuaObject* given = lua->objectAt(index);
     const std::string what = given ? given->getClassName() : std::string(lua->typeName(index));
-    throw LuaException("argument " + std::to_string(index) + " must be a " + LuaObject::classNameOf(expected) +
-                           " object, got " + what,
+    throw LuaException("argument " + std::to_string(index) + " must be an object of class " +
+                           LuaObject::classNameOf(expected) + ", got " + what,
                        -1);
 }

@@ -208,11 +208,11 @@ TEST_F(LuaBinderTest, RequiredObjectArgumentsRefuseNilAndOtherClasses)
     EXPECT_EQ(eval("item:setId(4) return item:sumIds(Item.create(), 1) + g_window.idOf(item)"), "9");
 
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"item:sumIds(nil, 1)", "argument 2 must be a Thing object, got nil"},
-        {"item:sumIds()", "argument 2 must be a Thing object, got nil"},
-        {"item:sumIds(widget, 1)", "argument 2 must be a Thing object, got UIWidget"},
-        {"g_window.idOf(nil)", "argument 1 must be a Thing object, got nil"},
-        {"g_window.idOf(widget)", "argument 1 must be a Thing object, got UIWidget"},
+        {"item:sumIds(nil, 1)", "argument 2 must be an object of class Thing, got nil"},
+        {"item:sumIds()", "argument 2 must be an object of class Thing, got nil"},
+        {"item:sumIds(widget, 1)", "argument 2 must be an object of class Thing, got UIWidget"},
+        {"g_window.idOf(nil)", "argument 1 must be an object of class Thing, got nil"},
+        {"g_window.idOf(widget)", "argument 1 must be an object of class Thing, got UIWidget"},
     };
     for (const auto& [call, error] : refused) {
         const std::string message = eval("return select(2, pcall(function() local r = " + call + " return r end))");
