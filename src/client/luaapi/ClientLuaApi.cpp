@@ -8,7 +8,7 @@ void registerClientLuaApi()
 {
     luaapi::registerThingTypeManagers(g_lua);
     luaapi::registerMap(g_lua);
-    // g_minimap joins here with the minimap.
+    luaapi::registerMinimap(g_lua);
     luaapi::registerGame(g_lua);
     // g_shaders joins here with the game's shader manager.
     luaapi::registerGameGlobals(g_lua);
@@ -18,9 +18,9 @@ void registerClientLuaApi()
     luaapi::registerCreatureClass(g_lua);
     luaapi::registerThingTypeClasses(g_lua);
     luaapi::registerItemClass(g_lua);
-    // Effect and Missile join here with the world's effects.
+    luaapi::registerEffects(g_lua);
     luaapi::registerStaticText(g_lua);
-    // AnimatedText joins here with the animated texts.
+    luaapi::registerAnimatedText(g_lua);
     luaapi::registerCreatureKinds(g_lua);
     luaapi::registerLocalPlayer(g_lua);
     luaapi::registerTile(g_lua);

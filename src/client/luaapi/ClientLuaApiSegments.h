@@ -9,6 +9,7 @@ namespace luaapi {
 
 void registerThingTypeManagers(LuaInterface& lua); // g_things, g_sprites
 void registerMap(LuaInterface& lua);               // g_map
+void registerMinimap(LuaInterface& lua);           // g_minimap
 void registerGame(LuaInterface& lua);              // g_game
 void registerGameGlobals(LuaInterface& lua);       // getOutfitColor, getAngleFromPos, getDirectionFromPos
 void registerProtocolGame(LuaInterface& lua);      // ProtocolGame
@@ -17,7 +18,9 @@ void registerThingClass(LuaInterface& lua);        // Thing
 void registerCreatureClass(LuaInterface& lua);     // Creature
 void registerThingTypeClasses(LuaInterface& lua);  // ItemType, ThingType
 void registerItemClass(LuaInterface& lua);         // Item
+void registerEffects(LuaInterface& lua);           // Effect, Missile
 void registerStaticText(LuaInterface& lua);        // StaticText
+void registerAnimatedText(LuaInterface& lua);      // AnimatedText
 void registerCreatureKinds(LuaInterface& lua);     // Player, Npc, Monster
 void registerLocalPlayer(LuaInterface& lua);       // LocalPlayer
 void registerTile(LuaInterface& lua);              // Tile

@@ -1,6 +1,7 @@
 #include "client/luaapi/GameLuaValues.h"
 
 #include "client/common/Position.h"
+#include "client/map/PathFinder.h"
 #include "client/world/Outfit.h"
 
 #include "framework/lua/LuaInterface.h"
@@ -70,4 +71,18 @@ bool luavalue_cast(int index, Outfit& out)
     outfit.setMountFeetEffect(integerField(index, "mountFeetEffect"));
     out = outfit;
     return true;
+}
+
+int push_luavalue(const EveryPathStep& step)
+{
+    g_lua.createTable(4, 0);
+    push_luavalue(step.cost);
+    g_lua.rawSeti(1);
+    push_luavalue(step.steps);
+    g_lua.rawSeti(2);
+    push_luavalue(step.direction);
+    g_lua.rawSeti(3);
+    push_luavalue(step.previous);
+    g_lua.rawSeti(4);
+    return 1;
 }

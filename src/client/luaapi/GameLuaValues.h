@@ -7,5 +7,10 @@
 
 #include "client/world/WorldLuaValues.h"
 
+struct EveryPathStep;
+
 bool luavalue_cast(int index, Position& out);
 bool luavalue_cast(int index, Outfit& out);
+
+/// A square reached by the every-path search, as the array {cost, steps, direction, previous key}.
+int push_luavalue(const EveryPathStep& step);

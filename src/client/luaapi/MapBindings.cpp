@@ -1,28 +1,20 @@
 #include "client/luaapi/ClientLuaApiSegments.h"
 
+#include "client/game/Game.h"
 #include "client/luaapi/GameLuaValues.h"
+#include "client/map/ClientMapFile.h"
+#include "client/map/PathFinder.h"
 #include "client/world/Creature.h"
 #include "client/world/Item.h"
 #include "client/world/Map.h"
 #include "client/world/Tile.h"
 
 #include "framework/lua/LuaBinder.h"
-#include "framework/lua/LuaException.h"
 #include "framework/lua/LuaInterface.h"
 
+using luabinder::objectsRequired;
+
 namespace luaapi {
-
-namespace {
-
-/// A script that hands nil (or no thing at all) to the map made a mistake it must hear of.
-const ThingPtr& requireThing(const ThingPtr& thing)
-{
-    if (!thing)
-        throw LuaException("a thing is required, got nil");
-    return thing;
-}
-
-} // namespace
 
 void registerMap(LuaInterface& lua)
 {
@@ -30,13 +22,11 @@ void registerMap(LuaInterface& lua)
     lua.bindSingletonFunction("g_map", "isLookPossible", &Map::isLookPossible, &g_map);
     lua.bindSingletonFunction("g_map", "isCovered", &Map::isCovered, &g_map);
     lua.bindSingletonFunction("g_map", "isCompletelyCovered", &Map::isCompletelyCovered, &g_map);
-    lua.bindSingletonFunction("g_map", "addThing", [](const ThingPtr& thing, const Position& position, int stackPos) {
-        g_map.addThing(requireThing(thing), position, stackPos);
-    });
+    // A script that hands the map nil in place of a thing made a mistake it must hear of.
+    lua.bindSingletonFunction("g_map", "addThing", objectsRequired(&Map::addThing), &g_map);
     lua.bindSingletonFunction("g_map", "getThing", &Map::getThing, &g_map);
     lua.bindSingletonFunction("g_map", "removeThingByPos", &Map::removeThingByPos, &g_map);
-    lua.bindSingletonFunction("g_map", "removeThing",
-                              [](const ThingPtr& thing) { return g_map.removeThing(requireThing(thing)); });
+    lua.bindSingletonFunction("g_map", "removeThing", objectsRequired(&Map::removeThing), &g_map);
     lua.bindSingletonFunction("g_map", "colorizeThing", &Map::colorizeThing, &g_map);
     lua.bindSingletonFunction("g_map", "removeThingColor", &Map::removeThingColor, &g_map);
     lua.bindSingletonFunction("g_map", "clean", &Map::clean, &g_map);
@@ -50,12 +40,16 @@ void registerMap(LuaInterface& lua)
     lua.bindSingletonFunction("g_map", "removeCreatureById", &Map::removeCreatureById, &g_map);
     lua.bindSingletonFunction("g_map", "getSpectators", &Map::getSpectators, &g_map);
     lua.bindSingletonFunction("g_map", "getSpectatorsByPattern", &Map::getSpectatorsByPattern, &g_map);
-    // Not built yet: findPath, loadQvcm, saveQvcm.
+    lua.bindSingletonFunction("g_map", "findPath", &PathFinder::findPath);
+    lua.bindSingletonFunction("g_map", "loadQvcm", &ClientMapFile::loadQvcm);
+    lua.bindSingletonFunction("g_map", "saveQvcm", [](const std::string& fileName) {
+        ClientMapFile::saveQvcm(fileName, {uint16_t(g_game.getVelmoraVersion()), g_game.getWorldName()});
+    });
     lua.bindSingletonFunction("g_map", "createTile", &Map::createTile, &g_map);
     lua.bindSingletonFunction("g_map", "beginGhostMode", &Map::beginGhostMode, &g_map);
     lua.bindSingletonFunction("g_map", "endGhostMode", &Map::endGhostMode, &g_map);
     lua.bindSingletonFunction("g_map", "findItemsById", &Map::findItemsById, &g_map);
-    // Not built yet: findEveryPath.
+    lua.bindSingletonFunction("g_map", "findEveryPath", &PathFinder::findEveryPath);
     lua.bindSingletonFunction("g_map", "isSightClear", &Map::isSightClear, &g_map);
     lua.bindSingletonFunction("g_map", "checkSightLine", &Map::checkSightLine, &g_map);
     lua.bindSingletonFunction("g_map", "getSpectatorsInRange", &Map::getSpectatorsInRange, &g_map);

@@ -2,6 +2,7 @@
 
 #include "client/game/Container.h"
 #include "client/luaapi/GameLuaValues.h"
+#include "client/world/AnimatedText.h"
 #include "client/world/Creature.h"
 #include "client/world/Item.h"
 #include "client/world/StaticText.h"
@@ -116,18 +117,26 @@ void registerStaticText(LuaInterface& lua)
     lua.bindClassMemberFunction<StaticText>("getColor", &StaticText::getColor);
 }
 
+void registerAnimatedText(LuaInterface& lua)
+{
+    lua.registerClass<AnimatedText, Thing>();
+    lua.bindClassMemberFunction<AnimatedText>("getItem", &AnimatedText::getItem);
+    lua.bindClassMemberFunction<AnimatedText>("setItem", &AnimatedText::setItem);
+}
+
 void registerTile(LuaInterface& lua)
 {
     lua.registerClass<Tile>();
     lua.bindClassMemberFunction<Tile>("clean", &Tile::clean);
-    lua.bindClassMemberFunction<Tile>("addThing", &Tile::addThing);
+    // A script that hands a tile nil in place of a thing made a mistake it must hear of.
+    lua.bindClassMemberFunction<Tile>("addThing", luabinder::objectsRequired(&Tile::addThing));
     lua.bindClassMemberFunction<Tile>("getThing", &Tile::getThing);
     lua.bindClassMemberFunction<Tile>("getThings", &Tile::getThings);
     lua.bindClassMemberFunction<Tile>("getItems", &Tile::getItems);
     lua.bindClassMemberFunction<Tile>("getThingStackPos", &Tile::getThingStackPos);
     lua.bindClassMemberFunction<Tile>("getThingCount", &Tile::getThingCount);
     lua.bindClassMemberFunction<Tile>("getTopThing", &Tile::getTopThing);
-    lua.bindClassMemberFunction<Tile>("removeThing", &Tile::removeThing);
+    lua.bindClassMemberFunction<Tile>("removeThing", luabinder::objectsRequired(&Tile::removeThing));
     lua.bindClassMemberFunction<Tile>("getTopLookThing", &Tile::getTopLookThing);
     lua.bindClassMemberFunction<Tile>("getTopUseThing", &Tile::getTopUseThing);
     lua.bindClassMemberFunction<Tile>("getTopCreature", &Tile::getTopCreature);

@@ -9,6 +9,7 @@
 #include "client/world/WorldTime.h"
 
 #include "framework/core/EventDispatcher.h"
+#include "framework/core/ScheduledEvent.h"
 
 namespace {
 
@@ -76,8 +77,11 @@ void Effect::loop()
     const AnimatorPtr animator = idleAnimator();
     if (!animator)
         return;
+    if (const auto earlier = m_loopEvent.lock())
+        earlier->cancel();
     auto self = selfAs<Effect>();
-    world::dispatcher().cycleEvent([self] { self->m_timer.restart(); }, int(uint32_t(animator->getTotalDuration())));
+    m_loopEvent = world::dispatcher().cycleEvent([self] { self->m_timer.restart(); },
+                                                 int(uint32_t(animator->getTotalDuration())));
 }
 
 void Effect::drawEffect(const Point& dest, float scaleFactor, bool animate, int xPattern, int yPattern,

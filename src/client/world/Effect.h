@@ -6,6 +6,9 @@
 #include "framework/core/Timer.h"
 
 #include <cstdint>
+#include <memory>
+
+class ScheduledEvent;
 
 /// A magic effect: one run of an effect type's idle animation on a square or on a creature. On a
 /// square it removes itself once the animation, or the duration the server gave, is over.
@@ -28,7 +31,8 @@ public:
     void updateDuration();
     void restartTimer() { m_timer.restart(); }
     bool isExpired() const { return m_timer.ticksElapsed() >= m_duration; }
-    /// Restarts the animation every time it ends, for as long as the effect lives.
+    /// Restarts the animation every time it ends, for as long as the effect lives. Called again, it
+    /// replaces its earlier cycle (which would otherwise run on, holding the effect, forever).
     void loop();
 
     void drawEffect(const Point& dest, float scaleFactor, bool animate, int xPattern, int yPattern,
@@ -46,6 +50,9 @@ private:
     AnimatorPtr idleAnimator() const;
 
     Timer m_timer;
+    /// The cycle of `loop`, which holds the effect (so the effect lives while it runs); held weakly
+    /// here, so the two never keep each other alive once the dispatcher lets go of the cycle.
+    std::weak_ptr<ScheduledEvent> m_loopEvent;
     int64_t m_duration = 0;
     int64_t m_customDuration = 0;
     uint16_t m_id = 0;

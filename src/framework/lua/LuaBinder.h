@@ -64,14 +64,40 @@ inline constexpr bool kStoredAsBytes = std::is_trivially_copyable_v<F>&& std::is
     throw LuaException("failed to call a member function because the passed object is nil", -1);
 }
 
+template <typename T> inline constexpr bool kIsObjectPointer = false;
+template <typename T> inline constexpr bool kIsObjectPointer<std::shared_ptr<T>> = std::is_base_of_v<LuaObject, T>;
+
+/// A callable whose object arguments must all be given (made by `objectsRequired`): nil, or an object
+/// of another class, raises a script error naming the argument, where a plain binding would hand the
+/// native code an empty pointer. The check is made at compile time, so other bindings pay nothing.
+template <typename F> struct ObjectsRequired
+{
+    F callable;
+};
+template <typename F> ObjectsRequired<F> objectsRequired(F callable)
+{
+    return {callable};
+}
+
+/// The argument at `index` read as an empty pointer for a class that needs an object there.
+[[noreturn]] void throwMissingObject(LuaInterface* lua, int index, const std::type_info& expected);
+
 /// Reads the tuple from the stack positions First.. without popping, the last parameter first (so
 /// that conversions with side effects keep their order and the first failure is the same).
 /// A conversion failure leaves at once with LuaBadValueCastException.
-template <int First, size_t N, typename Tuple> void readArguments(Tuple& arguments, LuaInterface* lua)
+/// With `Required`, an object argument read as an empty pointer fails too.
+template <int First, size_t N, typename Tuple, bool Required = false>
+void readArguments(Tuple& arguments, LuaInterface* lua)
 {
     if constexpr (N > 0) {
-        std::get<N - 1>(arguments) = lua->valueAt<std::tuple_element_t<N - 1, Tuple>>(First + static_cast<int>(N) - 1);
-        readArguments<First, N - 1>(arguments, lua);
+        using T = std::tuple_element_t<N - 1, Tuple>;
+        constexpr int index = First + static_cast<int>(N) - 1;
+        std::get<N - 1>(arguments) = lua->valueAt<T>(index);
+        if constexpr (Required && kIsObjectPointer<T>) {
+            if (!std::get<N - 1>(arguments))
+                throwMissingObject(lua, index, typeid(typename T::element_type));
+        }
+        readArguments<First, N - 1, Tuple, Required>(arguments, lua);
     }
 }
 
@@ -112,7 +138,8 @@ template <typename F> F storedCallable(const void* data)
 }
 
 /// A stored function pointer or function object, called with the tuple's types.
-template <typename F, typename Ret, typename... Args> int storedFunctionEntry(LuaInterface* lua, const void* data)
+template <typename F, bool Required, typename Ret, typename... Args>
+int storedFunctionEntry(LuaInterface* lua, const void* data)
 {
     F function = storedCallable<F>(data);
     if constexpr (std::is_pointer_v<F>) {
@@ -121,14 +148,14 @@ template <typename F, typename Ret, typename... Args> int storedFunctionEntry(Lu
     }
     lua->setStackSize(static_cast<int>(sizeof...(Args)));
     std::tuple<Args...> arguments;
-    readArguments<1, sizeof...(Args)>(arguments, lua);
+    readArguments<1, sizeof...(Args), std::tuple<Args...>, Required>(arguments, lua);
     return invokeAndPush<Ret>(function, arguments);
 }
 
-template <typename F, typename Ret, typename... Args>
+template <typename F, typename Ret, bool Required = false, typename... Args>
 LuaRawFunction storedFunction(const F& function, std::tuple<Args...>* = nullptr)
 {
-    return {&storedFunctionEntry<F, Ret, Args...>, &function, sizeof(F)};
+    return {&storedFunctionEntry<F, Required, Ret, Args...>, &function, sizeof(F)};
 }
 
 /// The object as a C, or null. Members of a base class mostly serve objects of a few derived classes
@@ -170,43 +197,47 @@ template <typename C> C* selfAt(LuaInterface* lua, int index)
     throwNilObject();
 }
 
-template <typename M, typename C, typename Ret, typename... Args> int memberEntry(LuaInterface* lua, const void* data)
+template <typename M, typename C, bool Required, typename Ret, typename... Args>
+int memberEntry(LuaInterface* lua, const void* data)
 {
     const M member = storedCallable<M>(data);
     if (!member)
         throw std::bad_function_call();
     lua->setStackSize(static_cast<int>(sizeof...(Args)) + 1);
     std::tuple<decay_t<Args>...> arguments;
-    readArguments<2, sizeof...(Args)>(arguments, lua);
+    readArguments<2, sizeof...(Args), std::tuple<decay_t<Args>...>, Required>(arguments, lua);
     C* object = selfAt<C>(lua, 1);
     return invokeAndPush<Ret>(
         [member, object](const decay_t<Args>&... args) -> Ret { return (object->*member)(args...); }, arguments);
 }
 
-template <typename M, typename C, typename Ret, typename... Args> LuaRawFunction storedMember(const M& member)
+template <typename M, typename C, bool Required, typename Ret, typename... Args>
+LuaRawFunction storedMember(const M& member)
 {
-    return {&memberEntry<M, C, Ret, Args...>, &member, sizeof(M)};
+    return {&memberEntry<M, C, Required, Ret, Args...>, &member, sizeof(M)};
 }
 
 /// The member function as a generated entry, with the object (of the declaring class) first;
 /// `member` must outlive the registration call, which copies it.
-template <typename Ret, typename C, typename... Args> LuaRawFunction rawMember(Ret (C::*const& member)(Args...))
+template <bool Required = false, typename Ret, typename C, typename... Args>
+LuaRawFunction rawMember(Ret (C::*const& member)(Args...))
 {
-    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+    return storedMember<decay_t<decltype(member)>, C, Required, Ret, Args...>(member);
 }
-template <typename Ret, typename C, typename... Args> LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const)
+template <bool Required = false, typename Ret, typename C, typename... Args>
+LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const)
 {
-    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+    return storedMember<decay_t<decltype(member)>, C, Required, Ret, Args...>(member);
 }
-template <typename Ret, typename C, typename... Args>
+template <bool Required = false, typename Ret, typename C, typename... Args>
 LuaRawFunction rawMember(Ret (C::*const& member)(Args...) noexcept)
 {
-    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+    return storedMember<decay_t<decltype(member)>, C, Required, Ret, Args...>(member);
 }
-template <typename Ret, typename C, typename... Args>
+template <bool Required = false, typename Ret, typename C, typename... Args>
 LuaRawFunction rawMember(Ret (C::*const& member)(Args...) const noexcept)
 {
-    return storedMember<decay_t<decltype(member)>, C, Ret, Args...>(member);
+    return storedMember<decay_t<decltype(member)>, C, Required, Ret, Args...>(member);
 }
 
 /// A member that reads the stack itself, after the object is removed. The object leaves the stack,
@@ -268,6 +299,19 @@ void LuaInterface::bindSingletonFunction(const std::string& global, const std::s
                               call, static_cast<typename traits::arguments*>(nullptr)));
 }
 
+template <typename M, typename C>
+void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field,
+                                         luabinder::ObjectsRequired<M> member, C* instance)
+{
+    static_assert(std::is_member_function_pointer_v<M>);
+    notifyRegistration(LuaRegistrationKind::SingletonFunction, global, field);
+    using traits = luabinder::callable_traits<M>;
+    const luabinder::SingletonCall<M, C> call{member.callable, instance};
+    registerTableFunction(global, field,
+                          luabinder::storedFunction<luabinder::SingletonCall<M, C>, typename traits::result, true>(
+                              call, static_cast<typename traits::arguments*>(nullptr)));
+}
+
 template <typename F>
 void LuaInterface::bindSingletonFunction(const std::string& global, const std::string& field, const F& function)
 {
@@ -284,6 +328,15 @@ void LuaInterface::bindClassMemberFunction(const std::string& field, M member)
         registerClassMemberFunction<C>(field, luabinder::rawLuaMember(member));
     else
         registerClassMemberFunction<C>(field, luabinder::rawMember(member));
+}
+
+template <typename C, typename M>
+void LuaInterface::bindClassMemberFunction(const std::string& field, luabinder::ObjectsRequired<M> member)
+{
+    static_assert(std::is_member_function_pointer_v<M> && !luabinder::kTakesLuaInterface<M>);
+    notifyRegistration(LuaRegistrationKind::ClassMemberFunction, LuaObject::classNameOf(typeid(C)), field);
+    const M& callable = member.callable;
+    registerClassMemberFunction<C>(field, luabinder::rawMember<true>(callable));
 }
 
 template <typename C, typename F>

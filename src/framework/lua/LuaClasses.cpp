@@ -9,7 +9,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -284,4 +286,14 @@ void LuaInterface::registerRootClass()
         object->getFieldsTable();
         return 1;
     });
+}
+
+void luabinder::throwMissingObject(LuaInterface* lua, int index, const std::type_info& expected)
+{
+    // An object of another class is named by its class, anything else by its Lua type.
+    const LuaObject* given = lua->objectAt(index);
+    const std::string what = given ? given->getClassName() : std::string(lua->typeName(index));
+    throw LuaException("argument " + std::to_string(index) + " must be an object of class " +
+                           LuaObject::classNameOf(expected) + ", got " + what,
+                       -1);
 }

@@ -13,6 +13,10 @@
 struct lua_State;
 class LuaInterface;
 
+namespace luabinder {
+template <typename F> struct ObjectsRequired;
+}
+
 /// What a registration call made: a `g_` table, a class (with its base), or a function stored in a
 /// singleton table, a class table (method or class function) or the globals.
 enum class LuaRegistrationKind
@@ -161,10 +165,16 @@ public:
     void bindSingletonFunction(const std::string& global, const std::string& field, M member, C* instance);
     template <typename F>
     void bindSingletonFunction(const std::string& global, const std::string& field, const F& function);
+    /// The same, refusing nil for every object argument (`luabinder::objectsRequired`).
+    template <typename M, typename C>
+    void bindSingletonFunction(const std::string& global, const std::string& field,
+                               luabinder::ObjectsRequired<M> member, C* instance);
     /// A member function of C or of a base of it, in the class table of C (registered first).
     template <typename C, typename M>
     requires std::is_member_function_pointer_v<M>
     void bindClassMemberFunction(const std::string& field, M member);
+    template <typename C, typename M>
+    void bindClassMemberFunction(const std::string& field, luabinder::ObjectsRequired<M> member);
     template <typename C, typename F> void bindClassStaticFunction(const std::string& field, const F& function);
     template <typename F> void bindGlobalFunction(const std::string& name, const F& function);
 

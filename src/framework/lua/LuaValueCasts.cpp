@@ -306,6 +306,15 @@ bool luavalue_cast(int index, std::string& out)
     return true;
 }
 
+bool luavalue_cast(int index, std::map<std::string, std::string>& out)
+{
+    out.clear();
+    return luadetail::forEachEntry(index, [&out] {
+        if (g_lua.isString(-2))
+            out[textOf(-2)] = textOf(-1);
+    });
+}
+
 bool luavalue_cast(int index, Point& out)
 {
     if (g_lua.isTable(index)) {

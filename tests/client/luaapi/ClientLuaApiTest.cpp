@@ -37,16 +37,21 @@ std::vector<std::string> expectedGameRegistration()
                          "removeCreatureById",
                          "getSpectators",
                          "getSpectatorsByPattern",
+                         "findPath",
+                         "loadQvcm",
+                         "saveQvcm",
                          "createTile",
                          "beginGhostMode",
                          "endGhostMode",
                          "findItemsById",
+                         "findEveryPath",
                          "isSightClear",
                          "checkSightLine",
                          "getSpectatorsInRange",
                          "getSpectatorsInRangeEx",
                          "isPatchable"})
-        // g_minimap comes here with the minimap.
+        .table("g_minimap",
+               {"clean", "loadImage", "saveImage", "loadQvmm", "saveQvmm", "validateQvmm", "createMinimapGridOverlay"})
         .table("g_game", {"loginWorld",
                           "loginWorldWithToken",
                           "cancelLogin",
@@ -207,7 +212,9 @@ std::vector<std::string> expectedGameRegistration()
         .globals({"getOutfitColor", "getAngleFromPos", "getDirectionFromPos"})
         .klass("ProtocolGame", "Protocol", {}, true)
         .statics("ProtocolGame", {"setLuaOpcode"})
-        .methods("ProtocolGame", {"login", "addPosition"})
+        .methods("ProtocolGame",
+                 {"login", "addPosition", "setMapDescription", "setFloorDescription", "setTileDescription", "getOutfit",
+                  "getThing", "getCreature", "getItem", "getInventoryItem", "getMapItem", "getPosition"})
         .klass("Container", "LuaObject",
                {"getItem", "getItems", "getItemsCount", "getSlotPosition", "getName", "getId", "getCapacity",
                 "getContainerItem", "hasParent", "isCorpse", "isBoss", "isReadOnly", "isClosed", "isUnlocked",
@@ -405,9 +412,11 @@ std::vector<std::string> expectedGameRegistration()
                 "getDescription",
                 "isValid"},
                true)
-        // Effect and Missile come here with the world's effects.
+        .klass("Effect", "Thing", {"setId", "loop"}, true)
+        .klass("Missile", "Thing",
+               {"setId", "setItemId", "setItemCount", "setPath", "setDirection", "setTravel", "setSource"}, true)
         .klass("StaticText", "Thing", {"addMessage", "setText", "setFont", "setColor", "getColor"}, true)
-        // AnimatedText comes here with the animated texts.
+        .klass("AnimatedText", "Thing", {"getItem", "setItem"})
         .klass("Player", "Creature", {})
         .klass("Npc", "Creature", {})
         .klass("Monster", "Creature", {})

@@ -1,7 +1,10 @@
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
 #include "client/luaapi/ClientLuaApi.h"
+#include "client/map/Minimap.h"
+#include "client/world/AnimatedText.h"
 #include "client/world/LocalPlayer.h"
+#include "client/world/Map.h"
 #include "client/world/Monster.h"
 #include "client/world/Player.h"
 #include "client/world/ThingTypeManager.h"
@@ -44,27 +47,34 @@ protected:
     {
         g_platform.computeMachineId();
         g_things.init();
-        if (GetParam() == "registries" || GetParam() == "game_actions") {
+        const std::string& script = GetParam();
+        if (script == "registries" || script == "game_actions") {
             // The shader registries compile real programs; the hardware description names the renderer.
             m_gl = std::make_unique<OffscreenGl>(64, 64);
             g_graphics.init();
         }
         // The world finds the game's containers through the hooks the game installs.
-        m_gameInitialized = GetParam() == "registries" || GetParam() == "game_actions";
+        m_gameInitialized = script == "registries" || script == "game_actions";
         if (m_gameInitialized)
             g_game.init();
-        if (GetParam() == "login" || GetParam() == "game_actions") {
-            // The world the test server describes: its ground (item 100) and the player's look type 1.
+        if (script == "login" || script == "game_actions" || script == "map_paths" || script == "effects") {
+            // The world the test server describes: its ground (item 100) and the player's look type 1;
+            // effect 1 still, effect 2 animated, one missile type.
             DatWriter dat;
             dat.item().value(0, 100).group({});
             dat.creature().group({});
+            dat.effect().group({});
+            dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
+            dat.missile().group({});
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
         }
-        if (GetParam() == "recording") {
-            // Recordings go to the write directory.
+        if (script == "recording" || script == "map_paths") {
+            // Recordings and map files go to the write directory.
             g_resources.init(g_platform.getProgramFile(), "velmora");
             ASSERT_TRUE(g_resources.setWriteDir(m_writeDir.path().string() + "/"));
         }
+        if (script == "map_paths")
+            g_map.init();
         g_lua.init();
         registerFrameworkLuaApi();
         registerClientLuaApi();
@@ -87,7 +97,11 @@ protected:
             g_graphics.terminate();
         g_lua.closeLuaState();
         g_things.terminate();
-        if (GetParam() == "recording")
+        if (GetParam() == "map_paths") {
+            g_map.terminate();
+            g_minimap.clean();
+        }
+        if (GetParam() == "recording" || GetParam() == "map_paths")
             g_resources.terminate();
     }
 
@@ -97,6 +111,7 @@ protected:
         g_lua.bindSingletonFunction("test", "localPlayer", [] { return std::make_shared<LocalPlayer>(); });
         g_lua.bindSingletonFunction("test", "player", [] { return std::make_shared<Player>(); });
         g_lua.bindSingletonFunction("test", "monster", [] { return std::make_shared<Monster>(); });
+        g_lua.bindSingletonFunction("test", "animatedText", [] { return std::make_shared<AnimatedText>(); });
         g_lua.bindSingletonFunction("test", "logSize", [] { return static_cast<int>(g_logger.history().size()); });
         g_lua.bindSingletonFunction("test", "logLine", [](int index) {
             const auto history = g_logger.history();
@@ -167,8 +182,9 @@ TEST_P(GameLuaApiScriptTest, Runs)
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
-                         ::testing::Values("globals", "things", "creatures", "local_player", "map_tile", "login",
-                                           "recording", "game_actions", "registries", "playback"),
+                         ::testing::Values("globals", "outfit_colors", "things", "effects", "creatures", "local_player",
+                                           "map_tile", "map_paths", "login", "recording", "game_actions", "registries",
+                                           "playback"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

@@ -112,4 +112,31 @@ TEST_F(ShortLivedThingsTest, EffectIdsOutsideTheTypesAreNone)
     EXPECT_EQ(effect->getId(), 2u);
 }
 
+TEST_F(ShortLivedThingsTest, LoopingAgainReplacesTheEarlierCycle)
+{
+    DatWriter dat;
+    dat.item().group({});
+    dat.effect().group({});
+    dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
+    put("Loop.dat", dat.bytes());
+    ASSERT_TRUE(g_things.loadDat("/Loop"));
+
+    auto still = std::make_shared<Effect>();
+    still->setId(1);
+    still->loop(); // no animation, no cycle
+    EXPECT_EQ(still.use_count(), 1);
+
+    auto effect = std::make_shared<Effect>();
+    effect->setId(2);
+    effect->loop();
+    effect->loop();
+    effect->loop();
+    // Only the last cycle holds the effect; the earlier ones let go of it.
+    EXPECT_EQ(effect.use_count(), 2);
+    advance(150);
+    EXPECT_EQ(effect->getTimer().ticksElapsed(), 150);
+    advance(100); // the cycle of 200 ms restarted the animation
+    EXPECT_LT(effect->getTimer().ticksElapsed(), 100);
+}
+
 } // namespace

@@ -23,6 +23,9 @@ public:
         callback();
         return m_id;
     }
+    /// Reads the other thing without a check, as native code that is never given nil may.
+    int sumIds(const std::shared_ptr<Thing>& other, int extra) const { return m_id + other->m_id + extra; }
+    bool isSame(const std::shared_ptr<Thing>& other) const { return other.get() == this; }
 
     int m_id = 0;
     std::string m_name = "thing";
@@ -85,6 +88,7 @@ public:
         return present ? std::optional<std::string>("here") : std::nullopt;
     }
     void later(const std::function<void()>& callback) { m_callback = callback; }
+    int idOf(const std::shared_ptr<Thing>& thing) const { return thing->m_id; }
 
     std::string m_title = "untitled";
     std::function<void()> m_callback;
@@ -118,6 +122,8 @@ protected:
         g_lua.bindClassMemberFunction<Item>("rename", &Thing::rename);
         g_lua.bindClassMemberFunction<Thing>("place", &Thing::place);
         g_lua.bindClassMemberFunction<Thing>("visit", &Thing::visit);
+        g_lua.bindClassMemberFunction<Thing>("sumIds", luabinder::objectsRequired(&Thing::sumIds));
+        g_lua.bindClassMemberFunction<Thing>("isSame", &Thing::isSame);
         g_lua.bindClassStaticFunction<Item>("create", [] { return std::make_shared<Item>(); });
         g_lua.bindClassMemberFunction<UIWidget>("setVisible", &UIWidget::setVisible);
         g_lua.bindClassMemberFunction<UIWidget>("isVisible", &UIWidget::isVisible);
@@ -129,6 +135,7 @@ protected:
         g_lua.bindSingletonFunction("g_window", "findPath", &Window::findPath, &g_testWindow);
         g_lua.bindSingletonFunction("g_window", "maybe", &Window::maybe, &g_testWindow);
         g_lua.bindSingletonFunction("g_window", "later", &Window::later, &g_testWindow);
+        g_lua.bindSingletonFunction("g_window", "idOf", luabinder::objectsRequired(&Window::idOf), &g_testWindow);
         g_lua.bindSingletonFunction("g_window", "nothing", [] { return 7; });
         g_lua.bindGlobalFunction("twice", &twice);
         g_lua.bindGlobalFunction("join", [](const std::string& a, int b) { return a + std::to_string(b); });
@@ -194,6 +201,31 @@ TEST_F(LuaBinderTest, ObjectsAndFailures)
     EXPECT_EQ(eval("item:place({x = 1, y = 2}, 7) return 1"), "1");
     EXPECT_EQ(m_item->m_where, Point(1, 2));
     EXPECT_EQ(m_item->m_floor, 7);
+}
+
+TEST_F(LuaBinderTest, RequiredObjectArgumentsRefuseNilAndOtherClasses)
+{
+    EXPECT_EQ(eval("item:setId(4) return item:sumIds(Item.create(), 1) + g_window.idOf(item)"), "9");
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"item:sumIds(nil, 1)", "argument 2 must be an object of class Thing, got nil"},
+        {"item:sumIds()", "argument 2 must be an object of class Thing, got nil"},
+        {"item:sumIds(widget, 1)", "argument 2 must be an object of class Thing, got UIWidget"},
+        {"g_window.idOf(nil)", "argument 1 must be an object of class Thing, got nil"},
+        {"g_window.idOf(widget)", "argument 1 must be an object of class Thing, got UIWidget"},
+    };
+    for (const auto& [call, error] : refused) {
+        const std::string message = eval("return select(2, pcall(function() local r = " + call + " return r end))");
+        EXPECT_THAT(message, HasSubstr(error)) << call;
+    }
+    // A value that is no object at all keeps the cast error; a nil self keeps the nil-object error.
+    EXPECT_THAT(eval("return select(2, pcall(g_window.idOf, 5))"), HasSubstr("attempt to cast a 'number' lua value"));
+    EXPECT_THAT(eval("return select(2, pcall(Thing.sumIds, nil, item, 1))"),
+                HasSubstr("failed to call a member function because the passed object is nil"));
+
+    // Bindings that did not ask for objects still pass nil on as an empty pointer.
+    EXPECT_EQ(eval("return tostring(item:isSame(nil)) .. tostring(item:isSame(item))"), "falsetrue");
+    EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
 TEST_F(LuaBinderTest, BaseMembersServeObjectsOfEveryDerivedClassInTurn)

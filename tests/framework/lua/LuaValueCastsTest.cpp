@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <gmock/gmock.h>
+#include <map>
 #include <optional>
 
 using ::testing::ElementsAre;
@@ -255,6 +256,18 @@ TEST_F(LuaValueCastsTest, ListsTuplesAndMaps)
     std::vector<std::string> strings = g_lua.valueAt<std::vector<std::string>>();
     std::sort(strings.begin(), strings.end());
     EXPECT_THAT(strings, ElementsAre("2", "a", "b"));
+    g_lua.pop();
+
+    // Maps of texts: number keys become their text without derailing the traversal (a key converted
+    // in place is no longer found by `next`); keys with no text are skipped, values with none are "".
+    g_lua.evaluateExpression("{'a', 'b', 'c', [2.5] = 3, x = 'y', on = true, [true] = 'z', [{}] = 'w'}");
+    using Texts = std::map<std::string, std::string>;
+    EXPECT_EQ(g_lua.valueAt<Texts>(),
+              (Texts{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"2.5", "3"}, {"x", "y"}, {"on", ""}}));
+    EXPECT_EQ(g_lua.stackSize(), 1);
+    g_lua.pop();
+    g_lua.pushInteger(1);
+    EXPECT_THROW(g_lua.valueAt<Texts>(), LuaBadValueCastException);
     g_lua.pop();
 }
 

@@ -22,6 +22,13 @@ assert(g_map.removeThing(creature) and #tile:getThings() == 0)
 assert(not pcall(g_map.addThing, nil, pos, 0))
 assert(not pcall(g_map.removeThing, nil))
 assert(not pcall(g_map.getTile, nil))
+for _, call in ipairs({ function() tile:addThing(nil, 0) end, function() tile:addThing(tile, 0) end,
+                        function() tile:removeThing(nil) end, function() tile:removeThing() end,
+                        function() g_map.addThing(tile, pos, 0) end }) do
+  local ok, err = pcall(call)
+  assert(not ok and err:find("must be an object of class Thing"), err)
+end
+assert(tile:isEmpty())
 
 -- A tile method called on another kind of object.
 local ok, err = pcall(Tile.getThings, Creature.create())

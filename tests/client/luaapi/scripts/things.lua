@@ -66,3 +66,19 @@ local message = OutputMessage.create()
 p1:addPosition(message, {x = 1, y = 2, z = 3})
 assert(message:getMessageSize() == 5)
 assert(not pcall(p1.addPosition, p1, message, nil))
+
+-- The readers read the message they are given; nil is a script error, not a read of nothing.
+local input = InputMessage.create()
+input:setBuffer(string.char(100, 0, 200, 0, 7) .. string.rep("\255", 5))
+local read = p1:getPosition(input)
+assert(read.x == 100 and read.y == 200 and read.z == 7)
+assert(p1:getPosition(input) == nil) -- the invalid position
+assert(not pcall(p1.getPosition, p1, input)) -- nothing left to read
+for _, name in ipairs({"getPosition", "getOutfit", "getThing", "getCreature", "getItem", "getInventoryItem",
+                       "getMapItem", "setTileDescription", "setFloorDescription", "setMapDescription"}) do
+  -- The other arguments are read first; only the tile's position has no nil form.
+  local ok, err = pcall(p1[name], p1, nil, name == "setTileDescription" and {x = 1, y = 1, z = 7} or nil)
+  assert(not ok and err:find("argument 2 must be an object of class InputMessage, got nil"), name .. ": " .. tostring(err))
+end
+local ok, err = pcall(p1.addPosition, p1, nil, {x = 1, y = 2, z = 3})
+assert(not ok and err:find("must be an object of class OutputMessage"), err)
