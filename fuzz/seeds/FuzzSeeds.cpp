@@ -373,6 +373,31 @@ void addGame(Seeds& seeds)
         ServerMessage().ping().pingBack().death(3, 4).bytes(),
         ServerMessage().challenge(0x5E1F2A3B, 0x9C).bytes(),
         ServerMessage().textMessage(23, world.position, 10, 1, 20, 2, "hit").bytes(),
+        // Spectating: started, the count, a creature's flag, the own flag, refused, stopped.
+        ServerMessage()
+            .opcode(0xFD)
+            .u8(0)
+            .u32(0x10000077)
+            .string("bob")
+            .u16(3)
+            .opcode(0xFD)
+            .u8(3)
+            .u16(5)
+            .opcode(0xFD)
+            .u8(4)
+            .u32(world.playerId)
+            .u8(1)
+            .opcode(0xFD)
+            .u8(5)
+            .u8(0)
+            .opcode(0xFD)
+            .u8(1)
+            .string("refused")
+            .opcode(0xFD)
+            .u8(2)
+            .u32(0)
+            .string("bob")
+            .bytes(),
         // NPC trade with one good, then the outfit window with an entry in each list.
         ServerMessage()
             .opcode(0x7A)

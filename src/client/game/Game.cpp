@@ -1,5 +1,6 @@
 #include "client/game/Game.h"
 
+#include "client/game/GamePlayback.h"
 #include "client/game/ProtocolGame.h"
 #include "client/recording/RecordingWriter.h"
 #include "client/world/LocalPlayer.h"
@@ -44,7 +45,8 @@ std::shared_ptr<LocalPlayer> makeLocalPlayer(const std::string& name)
 } // namespace
 
 Game::Game(const Clock& clock, EventDispatcher& dispatcher)
-    : m_clock(clock), m_dispatcher(dispatcher), m_pingTimer(clock.micros())
+    : m_clock(clock), m_dispatcher(dispatcher), m_pingTimer(clock.micros()),
+      m_playback(std::make_unique<Playback>(*this))
 {}
 
 Game::~Game() = default;
@@ -71,6 +73,8 @@ void Game::terminate()
     m_footprints.clear();
     m_outfitEffects.clear();
     m_titleShaders.clear();
+    if (isPlayback())
+        stopPlayback();
 }
 
 void Game::resetGameStates()
@@ -198,7 +202,7 @@ int64_t Game::getPing() const
 bool Game::canPerformGameAction() const
 {
     return m_online && m_localPlayer && m_localPlayer->getHealthPercent() > 0 && !m_dead && m_protocolGame &&
-           m_protocolGame->isConnected() && !isPlayingBack() && !m_spectating;
+           m_protocolGame->isConnected() && !isPlayback() && !m_spectating;
 }
 
 void Game::processLoginError(const std::string& message)
@@ -317,7 +321,7 @@ void Game::processPingBack()
     ++m_pingsReceived;
     if (m_pingsReceived == m_pingsSent)
         m_ping = (m_clock.micros() - m_pingTimer) / 1000;
-    else if (!isPlayingBack())
+    else if (!isPlayback())
         g_logger.error("got an invalid ping from server");
     raise("onPingBack", m_ping);
     schedulePing();

@@ -18,6 +18,7 @@
 #include <vector>
 
 class Clock;
+class Connection;
 class Container;
 class FileStream;
 class RecordingWriter;
@@ -123,8 +124,6 @@ public:
     bool isSpectatorOnly() const { return m_spectatorOnly; }
     bool isSpectateAllowed() const { return m_spectateAllowed; }
     bool isConnectionOk() const;
-    /// Playback keeps its state here once it exists; until then it never runs.
-    bool isPlayingBack() const { return false; }
 
     int64_t getPing() const;
     void setPingDelay(int delay) { m_pingDelay = delay; }
@@ -331,6 +330,33 @@ public:
     void processUpdateNotice(uint32_t flags, bool flag);
     void sendHardwareInformation();
 
+    // Playback of a recording through the local server on 127.0.0.1:7172 (GamePlayback.cpp).
+    static constexpr uint16_t kPlaybackPort = 7172;
+    /// Refuses a name that is not a recording's (logged as a failure to start) before anything changes.
+    bool startPlayback(const std::string& fileName);
+    /// Also ends a live game; raises "onPlaybackEnd" every time.
+    void stopPlayback();
+    bool isPlayback() const;
+    void pausePlayback();
+    void resumePlayback();
+    bool isPlaybackPaused() const;
+    /// Speeds of 0 or below are refused with a logged error; the speed stays.
+    void setPlaybackSpeed(float speed);
+    float getPlaybackSpeed() const;
+    void seekPlayback(uint32_t seconds);
+    /// Milliseconds, 0 when no playback runs.
+    uint32_t getPlaybackPosition() const;
+    /// The playback's length in seconds.
+    uint32_t getPlaybackTime() const;
+
+    // Spectating another player's game through the server (GameSpectating.cpp).
+    void spectate(const std::string& name);
+    void stopSpectating();
+    void setSpectateAllowed(bool allowed);
+    void processSpectateStarted(uint32_t playerId, const std::string& name, int number);
+    void processSpectateStopped(uint32_t playerId, const std::string& name);
+    void processSpectateFlag(bool allowed);
+
     // Recording (GameRecording.cpp): every message the server sends goes into a ".velcam" file of the
     // write directory's "recordings" folder, signed by the server on request. File names follow
     // RecordingFile::isValidName; failures are logged, never raised.
@@ -372,6 +398,9 @@ private:
     void loadFootprintTextures();
     /// Releases the protocol game: disconnected first unless the caller keeps the connection.
     void dropProtocolGame(bool disconnect);
+
+    struct Playback;
+    void acceptPlaybackConnection(const std::shared_ptr<Connection>& connection);
 
     const Clock& m_clock;
     EventDispatcher& m_dispatcher;
@@ -428,6 +457,7 @@ private:
     TextureLoader m_textureLoader;
     int m_connectionCheckInterval = 1000; ///< ms
     int m_connectionFailAfter = 5000;     ///< ms of silence
+    std::unique_ptr<Playback> m_playback;
 
     bool m_recording = false;
     /// Created when the recording starts; receives the bytes only when it stops.

@@ -216,6 +216,8 @@ private:
     void parseQuestLine(const InputMessagePtr& msg);
     void parseChannelEvent(const InputMessagePtr& msg);
     void parseStringList(const InputMessagePtr& msg);
+    /// 0xFD: spectating started, refused or stopped, the watcher count and the spectate flags.
+    void parseSpectate(const InputMessagePtr& msg);
     /// The player's own state: item counts, inventory, statistics, skills, cooldowns, walk lock.
     void parsePlayerMessage(const InputMessagePtr& msg, uint16_t opcode);
     void parsePlayerStats(const InputMessagePtr& msg);

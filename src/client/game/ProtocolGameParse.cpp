@@ -202,6 +202,9 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
     case 0xF8:
         parseStringList(msg);
         break;
+    case 0xFD:
+        parseSpectate(msg);
+        break;
     case 0x11:
     case 0x3C:
     case 0xF5:

@@ -308,18 +308,11 @@ bool luavalue_cast(int index, std::string& out)
 
 bool luavalue_cast(int index, std::map<std::string, std::string>& out)
 {
-    if (!g_lua.isTable(index))
-        return false;
     out.clear();
-    g_lua.pushValue(index);
-    g_lua.pushNil();
-    while (g_lua.next(-2)) {
+    return luadetail::forEachEntry(index, [&out] {
         if (g_lua.isString(-2))
             out[textOf(-2)] = textOf(-1);
-        g_lua.pop();
-    }
-    g_lua.pop();
-    return true;
+    });
 }
 
 bool luavalue_cast(int index, Point& out)

@@ -248,24 +248,37 @@ requires(std::is_base_of_v<LuaObject, T> && !std::is_same_v<T, LuaObject>) bool 
 /// A Lua function held by its weak id: calling it after the script dropped it logs the expiry.
 template <typename... Args> bool luavalue_cast(int index, std::function<void(Args...)>& out);
 
+namespace luadetail {
+
+/// Calls `visit` for every entry of the table at `index`, with the key at -2 and the value at -1 (a
+/// visit must leave both as they are); false, visiting nothing, when the value is no table.
+template <typename F> bool forEachEntry(int index, F&& visit)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    g_lua.pushValue(index);
+    g_lua.pushNil();
+    while (g_lua.next(-2)) {
+        visit();
+        g_lua.pop();
+    }
+    g_lua.pop();
+    return true;
+}
+
+} // namespace luadetail
+
 /// A list of strings: every value of the table, whatever its key, in traversal order.
 template <typename T>
 requires(luadetail::kIsList<T>&& std::is_same_v<typename T::value_type, std::string>) bool luavalue_cast(int index,
                                                                                                          T& out)
 {
-    if (!g_lua.isTable(index))
-        return false;
     out.clear();
-    g_lua.pushValue(index);
-    g_lua.pushNil();
-    while (g_lua.next(-2)) {
+    return luadetail::forEachEntry(index, [&out] {
         std::string text;
         luavalue_cast(-1, text);
         out.push_back(std::move(text));
-        g_lua.pop();
-    }
-    g_lua.pop();
-    return true;
+    });
 }
 
 /// A map of texts: every entry of the table, key and value each as its text (a string or a number;

@@ -193,7 +193,21 @@ std::vector<std::string> expectedGameRegistration()
                           "getRecordingInfo",
                           "saveRecordingToDisk",
                           "setRecordingPublicKey",
-                          "getRecordingPublicKey"})
+                          "getRecordingPublicKey",
+                          "isPlayback",
+                          "startPlayback",
+                          "stopPlayback",
+                          "getPlaybackSpeed",
+                          "setPlaybackSpeed",
+                          "isPlaybackPaused",
+                          "pausePlayback",
+                          "resumePlayback",
+                          "getPlaybackTime",
+                          "getPlaybackPosition",
+                          "seekPlayback",
+                          "spectate",
+                          "stopSpectating",
+                          "setSpectateAllowed"})
         // g_shaders comes here with the game's shader manager.
         .globals({"getOutfitColor", "getAngleFromPos", "getDirectionFromPos"})
         .klass("ProtocolGame", "Protocol", {}, true)

@@ -211,7 +211,7 @@ TEST_P(GameLuaApiScriptTest, Runs)
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "outfit_colors", "things", "effects", "creatures", "local_player",
                                            "map_tile", "map_paths", "login", "recording", "game_actions", "registries",
-                                           "readers"),
+                                           "playback", "readers"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
