@@ -138,6 +138,9 @@ void registerGame(LuaInterface& lua)
     lua.bindSingletonFunction("g_game", "isSpectating", &Game::isSpectating, &g_game);
     lua.bindSingletonFunction("g_game", "isSpectatorOnly", &Game::isSpectatorOnly, &g_game);
     lua.bindSingletonFunction("g_game", "isSpectateAllowed", &Game::isSpectateAllowed, &g_game);
+    lua.bindSingletonFunction("g_game", "spectate", &Game::spectate, &g_game);
+    lua.bindSingletonFunction("g_game", "stopSpectating", &Game::stopSpectating, &g_game);
+    lua.bindSingletonFunction("g_game", "setSpectateAllowed", &Game::setSpectateAllowed, &g_game);
     lua.bindSingletonFunction("g_game", "isAttacking", &Game::isAttacking, &g_game);
     lua.bindSingletonFunction("g_game", "isFollowing", &Game::isFollowing, &g_game);
     lua.bindSingletonFunction("g_game", "isConnectionOk", &Game::isConnectionOk, &g_game);
@@ -172,6 +175,24 @@ void registerGame(LuaInterface& lua)
     lua.bindSingletonFunction("g_game", "getItemCount", &Game::getItemCount, &g_game);
     lua.bindSingletonFunction("g_game", "setItemCount", &Game::setItemCount, &g_game);
     lua.bindSingletonFunction("g_game", "isRecording", &Game::isRecording, &g_game);
+    lua.bindSingletonFunction("g_game", "finishRecording", &Game::finishRecording, &g_game);
+    lua.bindSingletonFunction("g_game", "startRecording", &Game::startRecording, &g_game);
+    lua.bindSingletonFunction("g_game", "stopRecording", &Game::stopRecording, &g_game);
+    lua.bindSingletonFunction("g_game", "getRecordingInfo", &Game::getRecordingInfo, &g_game);
+    lua.bindSingletonFunction("g_game", "saveRecordingToDisk", &Game::saveRecordingToDisk, &g_game);
+    lua.bindSingletonFunction("g_game", "setRecordingPublicKey", &Game::setRecordingPublicKey, &g_game);
+    lua.bindSingletonFunction("g_game", "getRecordingPublicKey", &Game::getRecordingPublicKey, &g_game);
+    lua.bindSingletonFunction("g_game", "isPlayback", &Game::isPlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "startPlayback", &Game::startPlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "stopPlayback", &Game::stopPlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "getPlaybackSpeed", &Game::getPlaybackSpeed, &g_game);
+    lua.bindSingletonFunction("g_game", "setPlaybackSpeed", &Game::setPlaybackSpeed, &g_game);
+    lua.bindSingletonFunction("g_game", "isPlaybackPaused", &Game::isPlaybackPaused, &g_game);
+    lua.bindSingletonFunction("g_game", "pausePlayback", &Game::pausePlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "resumePlayback", &Game::resumePlayback, &g_game);
+    lua.bindSingletonFunction("g_game", "getPlaybackTime", &Game::getPlaybackTime, &g_game);
+    lua.bindSingletonFunction("g_game", "getPlaybackPosition", &Game::getPlaybackPosition, &g_game);
+    lua.bindSingletonFunction("g_game", "seekPlayback", &Game::seekPlayback, &g_game);
     lua.bindSingletonFunction("g_game", "registerCreatureAppearanceTime", &Game::registerCreatureAppearanceTime,
                               &g_game);
     lua.bindSingletonFunction("g_game", "getCreatureAppearanceTime", &Game::getCreatureAppearanceTime, &g_game);
@@ -198,27 +219,6 @@ void registerGame(LuaInterface& lua)
     lua.bindSingletonFunction("g_game", "clearNameAliases", &Game::clearNameAliases, &g_game);
     lua.bindSingletonFunction("g_game", "enableTileThingLuaCallback", &Game::enableTileThingLuaCallback, &g_game);
     lua.bindSingletonFunction("g_game", "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallbackEnabled, &g_game);
-    lua.bindSingletonFunction("g_game", "startRecording", &Game::startRecording, &g_game);
-    lua.bindSingletonFunction("g_game", "stopRecording", &Game::stopRecording, &g_game);
-    lua.bindSingletonFunction("g_game", "finishRecording", &Game::finishRecording, &g_game);
-    lua.bindSingletonFunction("g_game", "getRecordingInfo", &Game::getRecordingInfo, &g_game);
-    lua.bindSingletonFunction("g_game", "saveRecordingToDisk", &Game::saveRecordingToDisk, &g_game);
-    lua.bindSingletonFunction("g_game", "setRecordingPublicKey", &Game::setRecordingPublicKey, &g_game);
-    lua.bindSingletonFunction("g_game", "getRecordingPublicKey", &Game::getRecordingPublicKey, &g_game);
-    lua.bindSingletonFunction("g_game", "isPlayback", &Game::isPlayback, &g_game);
-    lua.bindSingletonFunction("g_game", "startPlayback", &Game::startPlayback, &g_game);
-    lua.bindSingletonFunction("g_game", "stopPlayback", &Game::stopPlayback, &g_game);
-    lua.bindSingletonFunction("g_game", "getPlaybackSpeed", &Game::getPlaybackSpeed, &g_game);
-    lua.bindSingletonFunction("g_game", "setPlaybackSpeed", &Game::setPlaybackSpeed, &g_game);
-    lua.bindSingletonFunction("g_game", "isPlaybackPaused", &Game::isPlaybackPaused, &g_game);
-    lua.bindSingletonFunction("g_game", "pausePlayback", &Game::pausePlayback, &g_game);
-    lua.bindSingletonFunction("g_game", "resumePlayback", &Game::resumePlayback, &g_game);
-    lua.bindSingletonFunction("g_game", "getPlaybackTime", &Game::getPlaybackTime, &g_game);
-    lua.bindSingletonFunction("g_game", "getPlaybackPosition", &Game::getPlaybackPosition, &g_game);
-    lua.bindSingletonFunction("g_game", "seekPlayback", &Game::seekPlayback, &g_game);
-    lua.bindSingletonFunction("g_game", "spectate", &Game::spectate, &g_game);
-    lua.bindSingletonFunction("g_game", "stopSpectating", &Game::stopSpectating, &g_game);
-    lua.bindSingletonFunction("g_game", "setSpectateAllowed", &Game::setSpectateAllowed, &g_game);
 }
 
 } // namespace luaapi
