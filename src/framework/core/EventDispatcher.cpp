@@ -153,10 +153,12 @@ void EventDispatcher::runRound(std::vector<QueuedEvent*>& batch, size_t count)
     } handBack{*this, batch, next};
 
     // The queue's reference goes with the run, also when the callback throws.
+    SlabPool::Returns returns;
     struct Release
     {
         QueuedEvent* event;
-        ~Release() { QueuedEvent::release(event); }
+        SlabPool::Returns& returns;
+        ~Release() { QueuedEvent::release(event, returns); }
     };
 
     for (size_t i = 0; i < count; ++i) {
@@ -175,7 +177,7 @@ void EventDispatcher::runRound(std::vector<QueuedEvent*>& batch, size_t count)
                 break;
             event = batch[next++];
         }
-        Release release{event};
+        Release release{event, returns};
         event->run();
     }
 }

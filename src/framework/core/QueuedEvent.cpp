@@ -10,10 +10,13 @@ namespace {
 std::mutex s_shareMutex;
 } // namespace
 
-void QueuedEvent::destroy(QueuedEvent* event) noexcept
+void QueuedEvent::destroy(QueuedEvent* event, SlabPool::Returns* returns) noexcept
 {
     event->~QueuedEvent();
-    SlabPool::deallocate(event);
+    if (returns)
+        returns->add(event);
+    else
+        SlabPool::deallocate(event);
 }
 
 QueuedEvent::~QueuedEvent()

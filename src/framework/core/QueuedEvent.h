@@ -27,7 +27,13 @@ public:
     static void release(QueuedEvent* event) noexcept
     {
         if (event->isSoleReference() || subtractShared(event->m_references, 1) == 1)
-            destroy(event);
+            destroy(event, nullptr);
+    }
+    /// As release, giving the block back through `returns`.
+    static void release(QueuedEvent* event, SlabPool::Returns& returns) noexcept
+    {
+        if (event->isSoleReference() || subtractShared(event->m_references, 1) == 1)
+            destroy(event, &returns);
     }
 
     /// The script-visible event; made on the first call, with the callback moved into it. Safe
@@ -42,7 +48,7 @@ public:
 private:
     explicit QueuedEvent(Event::Callback&& callback) : m_callback(std::move(callback)) {}
     ~QueuedEvent();
-    static void destroy(QueuedEvent* event) noexcept;
+    static void destroy(QueuedEvent* event, SlabPool::Returns* returns) noexcept;
 
     /// True when the caller holds the only reference. For the queue: no handle exists, and none
     /// can be made any more.

@@ -124,7 +124,17 @@ void* SlabPool::allocateFromNewSlab(size_t bytes)
 
 void SlabPool::deallocate(void* block)
 {
-    auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t(kSlabBytes) - 1));
+    auto* slab = reinterpret_cast<Slab*>(slabOf(block));
     if (release(slab, 1))
         freeSlab(slab);
+}
+
+void SlabPool::Returns::flush()
+{
+    if (m_count == 0)
+        return;
+    auto* slab = reinterpret_cast<Slab*>(m_slab);
+    if (release(slab, m_count))
+        freeSlab(slab);
+    m_count = 0;
 }

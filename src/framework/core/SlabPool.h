@@ -44,7 +44,38 @@ public:
     }
     static void deallocate(void* block);
 
+    /// Gives blocks back in runs: consecutive blocks of one slab, as a queue frees what one thread
+    /// made in turn, cost one update of the slab's shared count instead of one each.
+    class Returns
+    {
+    public:
+        Returns() = default;
+        Returns(const Returns&) = delete;
+        Returns& operator=(const Returns&) = delete;
+        ~Returns() { flush(); }
+
+        void add(void* block)
+        {
+            std::byte* slab = slabOf(block);
+            if (slab != m_slab) {
+                flush();
+                m_slab = slab;
+            }
+            ++m_count;
+        }
+        void flush();
+
+    private:
+        std::byte* m_slab = nullptr;
+        int32_t m_count = 0;
+    };
+
 private:
+    static std::byte* slabOf(void* block)
+    {
+        return reinterpret_cast<std::byte*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t(kSlabBytes) - 1));
+    }
+
     /// Retires t_carver's slab at thread exit.
     struct CarverCloser;
     static thread_local CarverCloser t_carverCloser;
