@@ -1,7 +1,7 @@
 #include "framework/core/EventDispatcher.h"
 
 #include "framework/core/Logger.h"
-#include "framework/core/SlabPool.h"
+#include "framework/core/QueuedEvent.h"
 
 #include <algorithm>
 
@@ -19,11 +19,18 @@ constexpr int kMaxShutdownPolls = 1000;
 
 EventDispatcher::EventDispatcher(const Clock& clock) : m_clock(clock) {}
 
-EventPtr EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
+EventDispatcher::~EventDispatcher()
 {
-    // Made before the lock, so that producers on other threads hold it only for the push; most events
-    // live for one frame, so they come from the slab pool.
-    auto event = std::allocate_shared<Event>(SlabAllocator<Event>(), std::move(callback));
+    for (QueuedEvent* event : m_frontList)
+        QueuedEvent::release(event);
+    for (QueuedEvent* event : m_eventList)
+        QueuedEvent::release(event);
+}
+
+EventHandle EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
+{
+    // Made before the lock, so that producers on other threads hold it only for the push.
+    QueuedEvent* event = QueuedEvent::create(std::move(callback));
     {
         std::lock_guard lock(m_mutex);
         if (!m_disabled) {
@@ -33,12 +40,13 @@ EventPtr EventDispatcher::addEvent(Event::Callback callback, bool pushFront)
             } else {
                 m_eventList.push_back(event);
             }
-            return event;
+            return EventHandle(event);
         }
     }
     // After shut-down nothing runs; the callback is released here, outside the lock.
-    event.reset();
-    return std::make_shared<Event>(nullptr);
+    QueuedEvent::release(event);
+    QueuedEvent::release(event);
+    return EventHandle(std::make_shared<Event>(nullptr));
 }
 
 ScheduledEventPtr EventDispatcher::scheduleEvent(Event::Callback callback, int delay)
@@ -95,7 +103,7 @@ void EventDispatcher::poll()
     due.clear();
 
     // Queued phase, in rounds: what a round's callbacks add is counted by the next round.
-    std::vector<EventPtr> batch;
+    std::vector<QueuedEvent*> batch;
     for (int round = 0;; ++round) {
         size_t pollCount;
         {
@@ -124,35 +132,42 @@ void EventDispatcher::poll()
         m_spareBatch.swap(batch);
 }
 
-void EventDispatcher::runRound(std::vector<EventPtr>& batch, size_t count)
+void EventDispatcher::runRound(std::vector<QueuedEvent*>& batch, size_t count)
 {
     size_t next = 0;
     // Also when a callback throws: the events not run yet stay queued, in their order.
     struct HandBack
     {
         EventDispatcher& dispatcher;
-        std::vector<EventPtr>& batch;
+        std::vector<QueuedEvent*>& batch;
         size_t& next;
         ~HandBack()
         {
             if (next < batch.size()) {
                 std::lock_guard lock(dispatcher.m_mutex);
-                dispatcher.m_frontList.insert(dispatcher.m_frontList.end(),
-                                              std::make_move_iterator(batch.begin() + long(next)),
-                                              std::make_move_iterator(batch.end()));
+                dispatcher.m_frontList.insert(dispatcher.m_frontList.end(), batch.begin() + long(next), batch.end());
                 dispatcher.m_frontCount.store(dispatcher.m_frontList.size(), std::memory_order_relaxed);
             }
             batch.clear();
         }
     } handBack{*this, batch, next};
 
+    // The queue's reference goes with the run, also when the callback throws.
+    SlabPool::Returns returns;
+    struct Release
+    {
+        QueuedEvent* event;
+        SlabPool::Returns& returns;
+        ~Release() { QueuedEvent::release(event, returns); }
+    };
+
     for (size_t i = 0; i < count; ++i) {
-        EventPtr event;
+        QueuedEvent* event = nullptr;
         // An event pushed to the front while the round runs takes the next slot, as it would in one queue.
         if (m_frontCount.load(std::memory_order_relaxed) != 0) {
             std::lock_guard lock(m_mutex);
             if (!m_frontList.empty()) {
-                event = std::move(m_frontList.front());
+                event = m_frontList.front();
                 m_frontList.pop_front();
                 m_frontCount.store(m_frontList.size(), std::memory_order_relaxed);
             }
@@ -160,10 +175,10 @@ void EventDispatcher::runRound(std::vector<EventPtr>& batch, size_t count)
         if (!event) {
             if (next == batch.size())
                 break;
-            event = std::move(batch[next++]);
+            event = batch[next++];
         }
-        if (!event->isCanceled())
-            event->execute();
+        Release release{event, returns};
+        event->run();
     }
 }
 
@@ -197,8 +212,8 @@ void EventDispatcher::shutdown()
     }
 
     std::vector<ScheduledEventPtr> scheduled;
-    std::deque<EventPtr> leftover;
-    std::vector<EventPtr> leftoverAppended;
+    std::deque<QueuedEvent*> leftover;
+    std::vector<QueuedEvent*> leftoverAppended;
     {
         std::lock_guard lock(m_mutex);
         scheduled.swap(m_scheduledEventList);
@@ -212,8 +227,12 @@ void EventDispatcher::shutdown()
         scheduled.back()->cancel();
         scheduled.pop_back();
     }
-    for (const EventPtr& event : leftover)
+    for (QueuedEvent* event : leftover) {
         event->cancel();
-    for (const EventPtr& event : leftoverAppended)
+        QueuedEvent::release(event);
+    }
+    for (QueuedEvent* event : leftoverAppended) {
         event->cancel();
+        QueuedEvent::release(event);
+    }
 }

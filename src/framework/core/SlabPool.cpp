@@ -1,7 +1,9 @@
 #include "framework/core/SlabPool.h"
 
+#include "framework/util/sharedcount.h"
+
+#include <atomic>
 #include <cstdint>
-#include <ext/atomicity.h>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -13,17 +15,17 @@ namespace {
 struct Slab
 {
     /// kHeld while the carving thread may still hand out blocks, minus one per block given back;
-    /// the carving thread takes off the rest of kHeld when it moves on. Updated as the standard
-    /// library updates shared pointer counts: atomically once the process has a second thread.
-    _Atomic_word count = kHeld;
-    static constexpr _Atomic_word kHeld = _Atomic_word(1) << 30;
+    /// the carving thread takes off the rest of kHeld when it moves on.
+    std::atomic<int32_t> count{kHeld};
+    static constexpr int32_t kHeld = int32_t(1) << 30;
     static_assert(SlabPool::kSlabBytes < size_t(kHeld));
 };
 
-/// Takes `n` off the slab's count; true when that gave back its last block.
-bool release(Slab* slab, _Atomic_word n)
+/// Takes `n` off the slab's count; true when that gave back its last block. Acquire-release, so
+/// that every use of a block happens before whoever frees the slab reuses it.
+bool release(Slab* slab, int32_t n)
 {
-    return __gnu_cxx::__exchange_and_add_dispatch(&slab->count, -n) == n;
+    return subtractShared(slab->count, n) == n;
 }
 
 /// Slabs whose blocks have all come back, kept for reuse: memory that the C library would otherwise
@@ -75,68 +77,64 @@ void freeSlab(Slab* slab)
 }
 
 /// Gives up the carving thread's hold: what is left counts the blocks still out.
-void retire(Slab* slab, _Atomic_word handedOut)
+void retire(Slab* slab, int32_t handedOut)
 {
     if (release(slab, Slab::kHeld - handedOut))
         freeSlab(slab);
 }
 
-/// The thread's current slab; trivially destructible, so that it stays usable while the thread's
-/// other objects are destroyed.
-struct Carver
-{
-    Slab* slab = nullptr;
-    size_t offset = 0;
-    _Atomic_word handedOut = 0;
-    bool closed = false;
-};
-thread_local Carver t_carver;
-
-/// Retires the current slab when the thread ends; later blocks of this thread get a slab each.
-struct CarverCloser
-{
-    bool armed = false;
-    ~CarverCloser()
-    {
-        if (t_carver.slab)
-            retire(t_carver.slab, t_carver.handedOut);
-        t_carver = {};
-        t_carver.closed = true;
-    }
-};
-thread_local CarverCloser t_carverCloser;
-
 constexpr size_t kFirstOffset = (sizeof(Slab) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 
 } // namespace
 
-void* SlabPool::allocate(size_t bytes, size_t alignment)
+/// Later blocks of the ending thread get a slab each.
+struct SlabPool::CarverCloser
 {
-    Carver& carver = t_carver;
-    size_t offset = (carver.offset + alignment - 1) & ~(alignment - 1);
-    if (!carver.slab || offset + bytes > kSlabBytes) {
-        Slab* slab = newSlab();
+    bool armed = false;
+    ~CarverCloser()
+    {
+        slabdetail::Carver& carver = slabdetail::t_carver;
         if (carver.slab)
-            retire(carver.slab, carver.handedOut);
-        if (carver.closed) {
-            // The thread is ending: this block gets a slab of its own, freed with it.
-            retire(slab, 1);
-            return reinterpret_cast<std::byte*>(slab) + kFirstOffset;
-        }
-        // Touching the closer makes sure it exists to retire this slab at thread exit.
-        t_carverCloser.armed = true;
-        carver.slab = slab;
-        carver.handedOut = 0;
-        offset = kFirstOffset;
+            retire(reinterpret_cast<Slab*>(carver.slab), carver.handedOut);
+        carver = {};
+        carver.closed = true;
     }
-    carver.offset = offset + bytes;
-    ++carver.handedOut;
-    return reinterpret_cast<std::byte*>(carver.slab) + offset;
+};
+
+thread_local SlabPool::CarverCloser SlabPool::t_carverCloser;
+
+void* SlabPool::allocateFromNewSlab(size_t bytes)
+{
+    slabdetail::Carver& carver = slabdetail::t_carver;
+    Slab* slab = newSlab();
+    if (carver.slab)
+        retire(reinterpret_cast<Slab*>(carver.slab), carver.handedOut);
+    if (carver.closed) {
+        // The thread is ending: this block gets a slab of its own, freed with it.
+        retire(slab, 1);
+        return reinterpret_cast<std::byte*>(slab) + kFirstOffset;
+    }
+    // Touching the closer makes sure it exists to retire this slab at thread exit.
+    t_carverCloser.armed = true;
+    carver.slab = reinterpret_cast<std::byte*>(slab);
+    carver.handedOut = 1;
+    carver.offset = kFirstOffset + bytes;
+    return carver.slab + kFirstOffset;
 }
 
 void SlabPool::deallocate(void* block)
 {
-    auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t(kSlabBytes) - 1));
+    auto* slab = reinterpret_cast<Slab*>(slabOf(block));
     if (release(slab, 1))
         freeSlab(slab);
+}
+
+void SlabPool::Returns::flush()
+{
+    if (m_count == 0)
+        return;
+    auto* slab = reinterpret_cast<Slab*>(m_slab);
+    if (release(slab, m_count))
+        freeSlab(slab);
+    m_count = 0;
 }

@@ -101,7 +101,9 @@ void registerLogger(LuaInterface& lua)
 void registerDispatcher(LuaInterface& lua)
 {
     lua.registerGlobalTable("g_dispatcher");
-    lua.bindSingletonFunction("g_dispatcher", "addEvent", &EventDispatcher::addEvent, &g_dispatcher);
+    lua.bindSingletonFunction("g_dispatcher", "addEvent", [](Event::Callback callback, bool pushFront) -> EventPtr {
+        return g_dispatcher.addEvent(std::move(callback), pushFront);
+    });
     lua.bindSingletonFunction("g_dispatcher", "scheduleEvent", &EventDispatcher::scheduleEvent, &g_dispatcher);
     lua.bindSingletonFunction("g_dispatcher", "cycleEvent", &EventDispatcher::cycleEvent, &g_dispatcher);
 }

@@ -17,7 +17,7 @@ using QvMLNodeList = std::vector<QvMLNodePtr>;
 /// a null child (written "~") stays in the list but every lookup skips it. Nodes know no parent.
 /// A node with many children indexes them by tag, so lookups and additions take constant time on
 /// average; a child's tag is read when it is added and must not change while it has a parent.
-class QvMLNode : public std::enable_shared_from_this<QvMLNode>
+class QvMLNode
 {
 public:
     QvMLNode();
@@ -29,8 +29,6 @@ public:
     /// A unique node holding `value`.
     static QvMLNodePtr create(std::string tag, std::string value);
     static QvMLNodePtr create(std::string tag, const char* value) { return create(std::move(tag), std::string(value)); }
-
-    QvMLNodePtr asShared() { return shared_from_this(); }
 
     const std::string& tag() const { return m_tag; }
     void setTag(std::string tag) { m_tag = std::move(tag); }

@@ -1,5 +1,7 @@
 #include "framework/markup/QvMLNodeArena.h"
 
+#include "framework/util/sharedcount.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -20,7 +22,7 @@ public:
     template <typename U> QvMLNodeArenaAllocator(const QvMLNodeArenaAllocator<U>& other) : m_arena(other.m_arena) {}
 
     T* allocate(size_t count) { return static_cast<T*>(m_arena->allocate(count * sizeof(T), alignof(T))); }
-    void deallocate(T*, size_t) { m_arena->release(); }
+    void deallocate(T*, size_t) { m_arena->releaseAllocation(); }
 
     template <typename U> bool operator==(const QvMLNodeArenaAllocator<U>& other) const
     {
@@ -46,7 +48,14 @@ QvMLNodePtr QvMLNodeArena::makeNode()
 
 void QvMLNodeArena::release()
 {
-    if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    const int64_t hold = kHeld - m_allocations;
+    if (subtractShared(m_references, hold) == hold)
+        delete this;
+}
+
+void QvMLNodeArena::releaseAllocation()
+{
+    if (subtractShared(m_references, int64_t(1)) == 1)
         delete this;
 }
 
@@ -65,6 +74,6 @@ void* QvMLNodeArena::allocate(size_t bytes, size_t alignment)
         aligned = (address + alignment - 1) & ~(uintptr_t(alignment) - 1);
     }
     m_next = reinterpret_cast<std::byte*>(aligned + bytes);
-    m_references.fetch_add(1, std::memory_order_relaxed);
+    ++m_allocations;
     return reinterpret_cast<void*>(aligned);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
 
     /// A fresh node in the arena.
     QvMLNodePtr makeNode();
+    /// Gives up the creator's hold; the arena goes when its last node has gone too.
     void release();
 
 private:
@@ -30,9 +32,14 @@ private:
     QvMLNodeArena() = default;
     ~QvMLNodeArena();
     void* allocate(size_t bytes, size_t alignment);
+    void releaseAllocation();
 
-    /// One for the creator plus one per live allocation.
-    std::atomic<size_t> m_references{1};
+    /// kHeld while the creator holds the arena, minus one per allocation given back; the creator
+    /// takes off the rest of kHeld when it lets go. Allocations are counted in m_allocations, which
+    /// only the creating thread touches, so that making a node updates no shared count.
+    static constexpr int64_t kHeld = int64_t(1) << 62;
+    std::atomic<int64_t> m_references{kHeld};
+    int64_t m_allocations = 0;
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;

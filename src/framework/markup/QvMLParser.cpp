@@ -150,6 +150,8 @@ void QvMLParser::parseNode(std::string_view line)
                 break;
             items.remove_prefix(comma + 1);
         }
+    } else if (block) {
+        node->setValue(std::move(blockText));
     } else {
         node->setValue(std::string(value));
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -173,6 +174,84 @@ TEST_F(EventDispatcherTest, EventRunsAtMostOnceAndEmptyCallbackDoesNothing)
     auto empty = dispatcher.addEvent(nullptr);
     empty->execute();
     EXPECT_FALSE(empty->isExecuted());
+}
+
+TEST_F(EventDispatcherTest, AKeptHandleSeesTheQueuedEventsState)
+{
+    // Looked at only after the poll: the run is still visible through it.
+    auto ranBeforeLook = dispatcher.addEvent(record("ran"));
+    // Cancelled through the handle before the poll: never runs, and frees what it captured now.
+    auto captured = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = captured;
+    EventPtr cancelled = dispatcher.addEvent([captured, this] { calls.push_back("cancelled"); });
+    captured.reset();
+    cancelled->cancel();
+    EXPECT_TRUE(watch.expired());
+    // Pushed to the front and kept through a moved handle.
+    EventHandle moved = dispatcher.addEvent(record("front"), true);
+    EventHandle kept = std::move(moved);
+    dispatcher.poll();
+    EXPECT_EQ(calls, (std::vector<std::string>{"front", "ran"}));
+    EXPECT_TRUE(ranBeforeLook->isExecuted());
+    EXPECT_TRUE(kept->isExecuted());
+    EXPECT_FALSE(cancelled->isExecuted());
+    EXPECT_EQ(moved.get(), nullptr);
+}
+
+TEST_F(EventDispatcherTest, EventsLeftAtShutdownOrDestructionAreCancelledOrFreed)
+{
+    auto captured = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = captured;
+    EventHandle kept;
+    {
+        EventDispatcher local(time);
+        local.addEvent([captured] {});
+        kept = local.addEvent(record("never"));
+        captured.reset();
+    }
+    // The dispatcher went with both events queued: the dropped one is freed, the kept one still readable.
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(kept->isExecuted());
+
+    // A callback that keeps re-queueing itself is still queued when shut-down gives up.
+    std::function<void()> requeue = [&] { kept = dispatcher.addEvent(requeue); };
+    dispatcher.addEvent(requeue);
+    dispatcher.shutdown();
+    EXPECT_TRUE(kept->isCanceled());
+    EXPECT_FALSE(kept->isExecuted());
+}
+
+TEST_F(EventDispatcherTest, HandlesUsedOnTheAddingThreadWhileTheMainThreadPolls)
+{
+    // Each event runs at most once whether its handle is dropped, kept and read, or cancelled while
+    // the poll may be running it (ASan checks the hand-over of the event between the threads).
+    constexpr int kEvents = 3000;
+    std::vector<std::atomic<int>> runs(kEvents);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        std::vector<EventPtr> kept;
+        for (int i = 0; i < kEvents; ++i) {
+            EventHandle handle = dispatcher.addEvent([&runs, i] { ++runs[size_t(i)]; });
+            if (i % 3 == 1)
+                kept.push_back(handle);
+            else if (i % 3 == 2)
+                handle->cancel();
+        }
+        for (const EventPtr& event : kept)
+            while (!event->isExecuted())
+                std::this_thread::yield();
+        done = true;
+    });
+    while (!done)
+        dispatcher.poll();
+    producer.join();
+    dispatcher.poll();
+    for (int i = 0; i < kEvents; ++i) {
+        if (i % 3 == 2)
+            EXPECT_LE(runs[size_t(i)], 1) << i;
+        else
+            EXPECT_EQ(runs[size_t(i)], 1) << i;
+    }
 }
 
 TEST_F(EventDispatcherTest, DueTimesSurviveTheThirtyTwoBitWrap)

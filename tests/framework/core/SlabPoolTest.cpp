@@ -1,5 +1,6 @@
 #include "framework/core/SlabPool.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -54,6 +55,40 @@ TEST(SlabPoolTest, BlocksCrossThreadsBothWays)
     EXPECT_TRUE(toThread.empty());
     EXPECT_EQ(fromThread[499]->value, 499);
     fromThread.clear();
+}
+
+TEST(SlabPoolTest, RunsOfReturnsFreeOnlyWhatCameBack)
+{
+    // Blocks of several slabs come back in runs that alternate between slabs, from another thread;
+    // one block of the first slab stays out, so its slab must stay whole while fresh blocks reuse
+    // the others.
+    constexpr size_t kBlock = 256;
+    constexpr size_t kBlocks = 3 * SlabPool::kSlabBytes / kBlock;
+    std::vector<unsigned char*> blocks;
+    for (size_t i = 0; i < kBlocks; ++i) {
+        auto* block = static_cast<unsigned char*>(SlabPool::allocate(kBlock, 16));
+        std::fill_n(block, kBlock, static_cast<unsigned char>(i));
+        blocks.push_back(block);
+    }
+    unsigned char* kept = blocks[1];
+    std::thread([&] {
+        SlabPool::Returns returns;
+        for (size_t i = 0; i < kBlocks; i += 2)
+            returns.add(blocks[i]);
+        for (size_t i = 1; i < kBlocks; i += 2) {
+            if (blocks[i] != kept)
+                returns.add(blocks[i]);
+        }
+    }).join();
+    std::vector<void*> fresh;
+    for (size_t i = 0; i < kBlocks; ++i) {
+        fresh.push_back(SlabPool::allocate(kBlock, 16));
+        std::fill_n(static_cast<unsigned char*>(fresh.back()), kBlock, 0xEE);
+    }
+    EXPECT_EQ(std::count(kept, kept + kBlock, static_cast<unsigned char>(1)), long(kBlock));
+    SlabPool::deallocate(kept);
+    for (void* block : fresh)
+        SlabPool::deallocate(block);
 }
 
 TEST(SlabPoolTest, LargeOrArraysFallBackToTheHeap)
