@@ -23,7 +23,8 @@ constexpr int kAutoWalkLock = 200;
 constexpr int kServerWalkEndDelay = 100;
 /// The first retry of a refused auto-walk, in ms; failed searches then wait 100 ms longer each time.
 constexpr int kFirstRetryDelay = 200;
-/// Refused auto-walks are searched again at most this many times.
+/// The retries counted so far after which a refusal or a failed search ends the auto-walk: a refused
+/// auto-walk is searched again four times at most.
 constexpr int kMaxAutoWalkRetries = 3;
 
 void cancelEvent(const ScheduledEventPtr& event)
@@ -35,36 +36,8 @@ void cancelEvent(const ScheduledEventPtr& event)
 /// The offset of a step `distance` pixels ahead of the square, along the direction.
 PointF forwardOffset(Qvc::Direction direction, float distance)
 {
-    float x = 0, y = 0;
-    switch (direction) {
-    case Qvc::North:
-        y = -distance;
-        break;
-    case Qvc::South:
-        y = distance;
-        break;
-    case Qvc::East:
-        x = distance;
-        break;
-    case Qvc::West:
-        x = -distance;
-        break;
-    case Qvc::NorthEast:
-        x = distance, y = -distance;
-        break;
-    case Qvc::SouthEast:
-        x = distance, y = distance;
-        break;
-    case Qvc::SouthWest:
-        x = -distance, y = distance;
-        break;
-    case Qvc::NorthWest:
-        x = -distance, y = -distance;
-        break;
-    default:
-        break;
-    }
-    return {x, y};
+    const Position step = Position(0, 0, 0).translatedToDirection(direction);
+    return {float(step.x) * distance, float(step.y) * distance};
 }
 
 } // namespace
