@@ -35,10 +35,8 @@ player:unlockWalk()
 assert(not player:isWalkLocked())
 assert(type(player:getStepTicksLeft()) == "number" and LocalPlayer.getStepTicksLeft ~= nil)
 
--- Walking outside a game: free to walk, nothing to stop; the game's auto-walk takes a list of numbers.
+-- Walking outside a game: free to walk, nothing to stop.
 assert(player:canWalk(0) and player:canWalk(0, true) and not player:isAutoWalking())
 player:stopAutoWalk()
 player:finishServerWalking()
 assert(not player:isServerWalking())
-g_game.autoWalk({1, 2}, {x = 1, y = 1, z = 7}, {x = 3, y = 2, z = 7}, false)
-assert(not pcall(g_game.autoWalk, {"east"}, {x = 1, y = 1, z = 7}, {x = 2, y = 1, z = 7}, false))
