@@ -312,12 +312,20 @@ struct GameTestServer::Impl
             const bool logout = request.opcode == 0x14;
             {
                 std::lock_guard lock(mutex);
-                requests.push_back(std::move(request));
+                requests.push_back(request);
                 if (ping && options.answerPings)
                     outgoing.push_back({false, ServerMessage().pingBack().bytes()});
                 changed.notify_all();
             }
-            if (ping && options.answerPings && !flush(fd, codec))
+            if (options.onRequest) {
+                try {
+                    options.onRequest(owner, request);
+                } catch (const std::exception& error) {
+                    refuse(std::string("the request hook failed: ") + error.what());
+                    return false;
+                }
+            }
+            if (((ping && options.answerPings) || options.onRequest) && !flush(fd, codec))
                 return false;
             if (logout && options.closeOnLogout)
                 return false;

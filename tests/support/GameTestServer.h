@@ -44,6 +44,9 @@ public:
         /// Called on the server's thread when a login is accepted, before the queued messages go out;
         /// it may call `send`. Every connection is logged in this way.
         std::function<void(GameTestServer&, const LoginPacket&)> onLogin;
+        /// Called on the server's thread with each request of a logged-in client, after it is queued for
+        /// `nextRequest`; it may call `send` to answer (a world that moves the character, for example).
+        std::function<void(GameTestServer&, const ClientRequest&)> onRequest;
         /// Where the private key comes from.
         std::string rsaKeyPath;
     };

@@ -1,7 +1,7 @@
 // velmora_test_server: the tests' game server as a program, for running the client against a small
 // world by hand. It accepts any account, logs the character in at a position, sends a floor of
-// ground around it, answers pings and ends the connection at a logout, one connection after another,
-// until interrupted.
+// ground around it, walks the character where it is asked to, answers pings and ends the connection
+// at a logout, one connection after another, until interrupted.
 
 #include "support/GameTestServer.h"
 #include "support/TestWorld.h"
@@ -111,6 +111,11 @@ int main(int argc, char** argv)
                                 .c_str());
         std::fflush(stdout);
         server.send(world.loginSequence(character));
+    };
+    // The character walks wherever it is asked to; the world keeps where it went for the next login.
+    options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
+        for (const ServerMessage& answer : world.answerWalk(request))
+            server.send(answer);
     };
     try {
         GameTestServer server(options);

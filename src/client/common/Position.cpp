@@ -83,3 +83,27 @@ Qvc::Direction getDirectionFromPos(const Position& from, const Position& to)
 {
     return from.directionTo(to);
 }
+
+Position Position::translatedToDirection(Qvc::Direction direction) const
+{
+    switch (direction) {
+    case Qvc::North:
+        return translated(0, -1);
+    case Qvc::East:
+        return translated(1, 0);
+    case Qvc::South:
+        return translated(0, 1);
+    case Qvc::West:
+        return translated(-1, 0);
+    case Qvc::NorthEast:
+        return translated(1, -1);
+    case Qvc::SouthEast:
+        return translated(1, 1);
+    case Qvc::SouthWest:
+        return translated(-1, 1);
+    case Qvc::NorthWest:
+        return translated(-1, -1);
+    default:
+        return *this;
+    }
+}

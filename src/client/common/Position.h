@@ -25,6 +25,9 @@ public:
     {
         return {x + dx, y + dy, static_cast<int16_t>(z + dz)};
     }
+    /// The neighbouring square one step toward the direction (a diagonal moves both ways); the
+    /// position itself for a value that is no direction.
+    Position translatedToDirection(Qvc::Direction direction) const;
     /// The greater of the column and row distances; floors are ignored.
     int32_t distanceTo(const Position& other) const;
 

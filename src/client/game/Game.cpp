@@ -372,11 +372,13 @@ TexturePtr Game::getFootprintTexture(int direction) const
 
 void Game::clearWorldState()
 {
-    // The attack square and the auto-walk arrive with the creature attachments and path finding.
+    // The attack square arrives with the creature attachments.
     m_attackingCreature = nullptr;
     m_followingCreature = nullptr;
     m_itemCounts.clear();
     m_creatureAppearanceTimes.clear();
+    if (m_localPlayer)
+        m_localPlayer->stopAutoWalk();
     g_map.cleanDynamicThings();
 }
 

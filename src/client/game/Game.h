@@ -287,6 +287,8 @@ public:
     void processAddAutomapFlag(const Position& position, int number, const std::string& text);
     void processOpenPvpSituationsChange(int count);
     void processInventoryChange(int slot, const ItemPtr& item);
+    /// The server refused the local player's step toward the direction.
+    void processWalkCancel(int direction);
 
     // Registries that scripts fill and read back. Aliases survive the game's reset; appearance times
     // and item counts do not.

@@ -4,7 +4,9 @@
 #include "client/world/Creature.h"
 #include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
+#include "client/world/Map.h"
 #include "client/world/ThingTypeManager.h"
+#include "client/world/Tile.h"
 #include "client/world/WorldLuaValues.h"
 
 #include "framework/core/Logger.h"
@@ -84,8 +86,16 @@ void Game::autoWalk(const std::vector<int>& directions, const Position& startPos
     if (!m_protocolGame)
         return;
 
-    // The local player cannot step ahead of the server yet, so the first step waits for its answer.
-    (void)startPos;
+    // The first step is shown at once where the player could take it alone; the server confirms it
+    // as one step of the auto-walk.
+    if (m_localPlayer && m_localPlayer->getPrewalkingPosition() == startPos) {
+        const auto first = Qvc::Direction(directions.front());
+        const TilePtr& tile = g_map.getTile(startPos.translatedToDirection(first));
+        if (tile && tile->isWalkable(false) && !m_localPlayer->isWalking() && m_localPlayer->canWalk(first, true)) {
+            m_localPlayer->preWalk(first);
+            m_localPlayer->setServerWalking(true);
+        }
+    }
 
     raise("onAutoWalk", directions);
     m_protocolGame->sendAutoWalk(requestPos, flag, directions);
@@ -237,6 +247,8 @@ void Game::attack(CreaturePtr creature)
     if (creature && isFollowing())
         cancelFollow();
     setAttackingCreature(creature);
+    if (m_localPlayer)
+        m_localPlayer->stopAutoWalk();
     if (creature)
         m_targetSequence = creature->getId();
     // Scripts answering the events above may have ended the game.
@@ -253,6 +265,8 @@ void Game::follow(CreaturePtr creature)
     if (creature && isAttacking())
         cancelAttack();
     setFollowingCreature(creature);
+    if (m_localPlayer)
+        m_localPlayer->stopAutoWalk();
     if (creature)
         m_targetSequence = creature->getId();
     if (m_protocolGame)
@@ -267,6 +281,8 @@ void Game::cancelAttackAndFollow()
         setFollowingCreature(nullptr);
     if (isAttacking())
         setAttackingCreature(nullptr);
+    if (m_localPlayer)
+        m_localPlayer->stopAutoWalk();
     if (m_protocolGame)
         m_protocolGame->sendCancelAttackAndFollow();
     raise("onCancelAttackAndFollow");

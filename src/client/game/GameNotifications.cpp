@@ -179,3 +179,9 @@ void Game::processInventoryChange(int slot, const ItemPtr& item)
     if (m_localPlayer)
         m_localPlayer->setInventoryItem(slot, item);
 }
+
+void Game::processWalkCancel(int direction)
+{
+    if (m_localPlayer)
+        m_localPlayer->cancelWalk(Qvc::Direction(direction));
+}

@@ -1,6 +1,7 @@
 #include "client/game/GameWorldHooks.h"
 
 #include "client/game/Game.h"
+#include "client/map/PathFinder.h"
 #include "client/world/LocalPlayer.h"
 
 CreaturePtr GameWorldHooks::getLocalPlayer() const
@@ -27,4 +28,25 @@ bool GameWorldHooks::isTileThingLuaCallbackEnabled() const
 void GameWorldHooks::registerCreatureAppearanceTime(uint32_t creatureId) const
 {
     m_game.registerCreatureAppearanceTime(creatureId);
+}
+
+bool GameWorldHooks::isSpectating() const
+{
+    return m_game.isSpectating();
+}
+
+void GameWorldHooks::findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const
+{
+    PathFinder::findPathAsync(start, goal, std::move(callback));
+}
+
+void GameWorldHooks::autoWalk(const std::vector<Qvc::Direction>& path, const Position& start,
+                              const Position& destination, bool flag) const
+{
+    m_game.autoWalk(std::vector<int>(path.begin(), path.end()), start, destination, flag);
+}
+
+void GameWorldHooks::stopPlayerAction() const
+{
+    m_game.stop();
 }

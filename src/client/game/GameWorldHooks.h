@@ -15,6 +15,11 @@ public:
     ContainerPtr getContainer(int id) const override;
     bool isTileThingLuaCallbackEnabled() const override;
     void registerCreatureAppearanceTime(uint32_t creatureId) const override;
+    bool isSpectating() const override;
+    void findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const override;
+    void autoWalk(const std::vector<Qvc::Direction>& path, const Position& start, const Position& destination,
+                  bool flag) const override;
+    void stopPlayerAction() const override;
 
 private:
     Game& m_game;

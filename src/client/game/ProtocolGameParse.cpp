@@ -221,6 +221,7 @@ void ProtocolGame::parseBuiltIn(const InputMessagePtr& msg, uint16_t opcode)
     case 0xA5:
     case 0xA6:
     case 0xF7:
+    case 0xB5:
     case 0xB6:
     case 0xC8:
         parsePlayerMessage(msg, opcode);

@@ -136,6 +136,9 @@ void ProtocolGame::parsePlayerMessage(const InputMessagePtr& msg, uint16_t opcod
         raise("onItemCooldown", itemId, msg->getU32());
         break;
     }
+    case 0xB5:
+        m_game.processWalkCancel(msg->getU8());
+        break;
     case 0xB6: {
         const int millis = msg->getU16();
         if (player)

@@ -127,7 +127,6 @@ void registerLocalPlayer(LuaInterface& lua)
     lua.bindClassMemberFunction<LocalPlayer>("isPremium", &LocalPlayer::isPremium);
     lua.bindClassMemberFunction<LocalPlayer>("isKnown", &LocalPlayer::isKnown);
     lua.bindClassMemberFunction<LocalPlayer>("isAccess", &LocalPlayer::isAccess);
-    // Not built yet: hasSight.
     lua.bindClassMemberFunction<LocalPlayer>("getCompanionName", &LocalPlayer::getCompanionName);
     lua.bindClassMemberFunction<LocalPlayer>("setCompanionName", &LocalPlayer::setCompanionName);
     lua.bindClassMemberFunction<LocalPlayer>("unlockWalk", &LocalPlayer::unlockWalk);
@@ -135,11 +134,15 @@ void registerLocalPlayer(LuaInterface& lua)
     lua.bindClassMemberFunction<LocalPlayer>("isWalkLocked", &LocalPlayer::isWalkLocked);
     lua.bindClassMemberFunction<LocalPlayer>("getPrewalkingPosition", &LocalPlayer::getPrewalkingPosition);
     lua.bindClassMemberFunction<LocalPlayer>("getStepTicksLeft", &Creature::getStepTicksLeft);
-    // Not built yet: canWalk, isAutoWalking.
     lua.bindClassMemberFunction<LocalPlayer>("isServerWalking", &LocalPlayer::isServerWalking);
-    // Not built yet: finishServerWalking, stopAutoWalk, autoWalk.
     lua.bindClassMemberFunction<LocalPlayer>("isPreWalking", &LocalPlayer::isPreWalking);
-    // Not built yet: preWalk.
+    lua.bindClassMemberFunction<LocalPlayer>("canWalk", &LocalPlayer::canWalk);
+    lua.bindClassMemberFunction<LocalPlayer>("preWalk", &LocalPlayer::preWalk);
+    lua.bindClassMemberFunction<LocalPlayer>("autoWalk", &LocalPlayer::autoWalk);
+    lua.bindClassMemberFunction<LocalPlayer>("stopAutoWalk", &LocalPlayer::stopAutoWalk);
+    lua.bindClassMemberFunction<LocalPlayer>("isAutoWalking", &LocalPlayer::isAutoWalking);
+    lua.bindClassMemberFunction<LocalPlayer>("finishServerWalking", &LocalPlayer::finishServerWalking);
+    lua.bindClassMemberFunction<LocalPlayer>("hasSight", &LocalPlayer::hasSight);
 }
 
 } // namespace luaapi

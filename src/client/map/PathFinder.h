@@ -2,6 +2,7 @@
 
 #include "client/common/Const.h"
 #include "client/common/Position.h"
+#include "client/world/PathFindResult.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,17 +11,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-/// The outcome of a search; the asynchronous search shares it between the worker and the main thread.
-struct PathFindResult
-{
-    Qvc::PathFindResult status = Qvc::PathFindResultNoWay;
-    std::vector<Qvc::Direction> path;
-    int32_t complexity = 0; ///< search iterations used
-    Position start;
-    Position destination;
-};
-using PathFindResultPtr = std::shared_ptr<PathFindResult>;
 
 /// What `findEveryPath` knows of one square it reached.
 struct EveryPathStep
@@ -46,7 +36,7 @@ public:
         AllowNotWalkable = 0x08,
     };
 
-    using Callback = std::function<void(const PathFindResultPtr&)>;
+    using Callback = PathFindCallback;
     using EveryPathOptions = std::map<std::string, std::string>;
     using EveryPathMap = std::map<std::string, EveryPathStep>;
 

@@ -3,7 +3,6 @@
 #include "client/world/Item.h"
 #include "client/world/WorldLuaValues.h"
 
-#include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaObjectEvents.h"
 
@@ -24,35 +23,6 @@ uint8_t manaPercentOf(double mana, double maxMana)
 }
 
 } // namespace
-
-Position LocalPlayer::getPrewalkingPosition(bool last) const
-{
-    if (!m_preWalkPositions.empty() && (last || m_preWalkPositions.size() >= 2))
-        return last ? m_preWalkPositions.back() : m_preWalkPositions[m_preWalkPositions.size() - 2];
-    return getPosition();
-}
-
-void LocalPlayer::lockWalk(int millis)
-{
-    // Both sides are compared as 32-bit values, as the lock always has been.
-    const int32_t current = static_cast<int32_t>(m_walkLockExpiration);
-    const int32_t until = static_cast<int32_t>(static_cast<uint32_t>(clock().millis()) + static_cast<uint32_t>(millis));
-    m_walkLockExpiration = std::max(current, until);
-}
-
-bool LocalPlayer::isWalkLocked() const
-{
-    return m_walkLockExpiration != 0 && clock().millis() < m_walkLockExpiration;
-}
-
-void LocalPlayer::updateWalk()
-{
-    if (!m_walking)
-        return;
-    Creature::updateWalk();
-    if (m_walking && getWalkTicksElapsed() >= float(getWalkStepDuration()) && !isPreWalking())
-        terminateWalk();
-}
 
 void LocalPlayer::setStatistic(double& field, double value, const char* event)
 {

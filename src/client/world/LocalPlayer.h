@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/world/PathFindResult.h"
 #include "client/world/Player.h"
 
 #include <array>
@@ -18,16 +19,46 @@ public:
     bool isLocalPlayer() const override { return true; }
 
     // Walking ahead of the server
+    /// Whether the player may start a step now: not locked (unless `ignoreLock`), able to move, no
+    /// step waiting for the server, and no step running unless it is the server's or an auto-walk's.
+    bool canWalk(Qvc::Direction direction, bool ignoreLock = false) const;
+    /// Moves the player's picture one step ahead of the server, from the last square walked to.
+    void preWalk(Qvc::Direction direction);
+    /// Walks to a distant square: the path is searched away from the main thread and sent by the
+    /// game when found; long paths go in pieces. False while spectating.
+    bool autoWalk(const Position& destination, bool flag = false, bool retry = false);
+    void stopAutoWalk();
+    /// The server refused a step: the steps walked ahead are taken back, and a refused auto-walk is
+    /// searched again after a pause; otherwise "onCancelWalk" is raised.
+    void cancelWalk(Qvc::Direction direction);
+    /// Schedules the auto-walk's next try; false when not auto-walking or out of tries.
+    bool retryAutoWalk();
+    void lockWalk(int millis);
+    void unlockWalk() { m_walkLockExpiration = 0; }
+    bool isWalkLocked() const;
+    bool isAutoWalking() const { return m_autoWalkDestination.isValid(); }
     bool isPreWalking() const override { return !m_preWalkPositions.empty(); }
     /// The square walked to ahead of the server (`last`), or the one before it; the creature's
     /// position while nothing is pre-walked.
     Position getPrewalkingPosition(bool last = false) const override;
-    void lockWalk(int millis);
-    void unlockWalk() { m_walkLockExpiration = 0; }
-    bool isWalkLocked() const;
+    bool isServerWalking() const override { return m_serverWalking; }
+    /// Set by the game when it sends a step the server is expected to confirm.
+    void setServerWalking(bool serverWalking) { m_serverWalking = serverWalking; }
+    void finishServerWalking() { m_serverWalking = false; }
+    const Position& getAutoWalkDestination() const { return m_autoWalkDestination; }
+    /// Whether the square lies inside the area the map keeps around the player, on its floor.
+    bool hasSight(const Position& pos) const;
+
+    void onPositionChange(const Position& newPos, const Position& oldPos) override;
+    /// A step the server ordered; a step already walked ahead is only confirmed.
+    void walk(const Position& oldPos, const Position& newPos) override;
+    void stopWalk() override;
     /// A step ends on the update that finds its time over, unless squares are walked ahead of the
     /// server: then it keeps its final picture until the server answers.
     void updateWalk() override;
+    void terminateWalk() override;
+    void updateWalkOffset(uint8_t pixels) override;
+    PointF getWalkOffsetAt(float progress) const override;
 
     void setHealth(double health, double maxHealth);
     void setFreeCapacity(double freeCapacity);
@@ -97,12 +128,30 @@ public:
     const Position& getReferencePosition() const { return m_referencePosition; }
 
 protected:
-    /// Squares stepped to ahead of the server, oldest first.
-    std::vector<Position> m_preWalkPositions;
+    /// Where the running auto-walk goes; valid while auto-walking.
+    Position m_autoWalkDestination;
+    /// The end of the path piece being walked when it falls short of the destination.
+    Position m_lastAutoWalkPosition;
+    int m_autoWalkRetries = 0;
+    bool m_autoWalkFlag = false;
+    /// Clears `m_serverWalking` a little after the server's step ended.
+    ScheduledEventPtr m_serverWalkEndEvent;
+    /// A retry or continuation of the auto-walk.
+    ScheduledEventPtr m_autoWalkEvent;
     /// Frame-clock ms until which walking is locked; 0: unlocked.
     int64_t m_walkLockExpiration = 0;
+    /// Squares stepped to ahead of the server, oldest first.
+    std::vector<Position> m_preWalkPositions;
+    /// A step ordered by the server is walked, or one the game sent is expected to be.
+    bool m_serverWalking = false;
 
 private:
+    /// The auto-walk's path search answered; `flag` and `retry` are those of the search's request.
+    void onAutoWalkPath(const PathFindResultPtr& result, bool flag, bool retry);
+    /// Gives the auto-walk up and tells the scripts why.
+    void failAutoWalk(Qvc::PathFindResult status);
+    void requestVisibleTilesCacheUpdate();
+
     /// Stores one statistic and raises "on<Name>Change"(new, old) when it changed.
     void setStatistic(double& field, double value, const char* event);
     /// Stores a pair of statistics and raises the event with both new and both old values when

@@ -2,8 +2,10 @@
 
 #include "client/common/Position.h"
 #include "client/world/Declarations.h"
+#include "client/world/PathFindResult.h"
 
 #include <cstdint>
+#include <vector>
 
 /// What the world model asks of the game (the local player, the open containers, the game's
 /// switches). The game library installs one at its start-up; until then, and in tests that install
@@ -24,6 +26,19 @@ public:
     virtual bool isTileThingLuaCallbackEnabled() const = 0;
     /// A creature was placed on the map; the game keeps when it last appeared.
     virtual void registerCreatureAppearanceTime(uint32_t creatureId) const {}
+
+    // What the local player's walking asks of the game.
+    /// Whether the game only watches another player: the local player then walks on nobody's order.
+    virtual bool isSpectating() const { return false; }
+    /// Searches a path away from the main thread; `callback` runs later on the main thread. Outside
+    /// a game nothing is searched and the callback never runs.
+    virtual void findPathAsync(const Position& start, const Position& goal, PathFindCallback callback) const {}
+    /// Sends the found path to the server as one auto-walk toward `destination`.
+    virtual void autoWalk(const std::vector<Qvc::Direction>& path, const Position& start, const Position& destination,
+                          bool flag) const
+    {}
+    /// Stops what the player is doing (the game's stop action).
+    virtual void stopPlayerAction() const {}
 };
 
 /// Installs the hooks (null uninstalls them); the caller keeps them alive while installed.

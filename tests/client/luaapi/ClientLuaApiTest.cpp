@@ -475,7 +475,14 @@ std::vector<std::string> expectedGameRegistration()
                 "getPrewalkingPosition",
                 "getStepTicksLeft",
                 "isServerWalking",
-                "isPreWalking"})
+                "isPreWalking",
+                "canWalk",
+                "preWalk",
+                "autoWalk",
+                "stopAutoWalk",
+                "isAutoWalking",
+                "finishServerWalking",
+                "hasSight"})
         .klass("Tile", "LuaObject",
                {"clean",
                 "addThing",

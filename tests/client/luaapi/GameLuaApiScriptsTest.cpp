@@ -9,6 +9,7 @@
 #include "client/world/Player.h"
 #include "client/world/ThingTypeManager.h"
 #include "client/world/WorldSeams.h"
+#include "client/world/WorldTime.h"
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
@@ -23,6 +24,7 @@
 #include "support/DatWriter.h"
 #include "support/GameTestServer.h"
 #include "support/LuaScriptFile.h"
+#include "support/ManualClock.h"
 #include "support/OffscreenGl.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
@@ -68,6 +70,9 @@ protected:
             dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
             dat.missile().group({});
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
+            // The player's steps run on a clock of the test's own, so that none is left pending at the end.
+            m_worldTime.setMicros(1'000'000);
+            world::setTimeSource(&m_worldTime.clock(), &m_worldDispatcher);
         }
         if (script == "readers") {
             // Item 100 a ground, 101 stackable; creature look types 1 and 2. The painter measures
@@ -101,8 +106,13 @@ protected:
         Connection::poll();
         Connection::terminate();
         m_server.reset();
-        // What the world left for later (a creature's disappearance) holds its objects.
+        // What the world left for later (a creature's disappearance, a step) holds its objects.
         g_dispatcher.poll();
+        for (int i = 0; i < 10; ++i) {
+            m_worldTime.advanceMillis(1000);
+            m_worldDispatcher.poll();
+        }
+        world::setTimeSource(nullptr, nullptr);
         if (m_gameInitialized)
             g_game.terminate();
         if (m_gl)
@@ -134,8 +144,14 @@ protected:
         // A world server that sends the small test world to whoever logs in.
         g_lua.bindSingletonFunction("test", "startServer", [this] {
             GameTestServer::Options options;
-            options.onLogin = [](GameTestServer& server, const LoginPacket& login) {
-                server.send(TestWorld().loginSequence(login.characterName));
+            // A world that logs the character in and walks it where it is asked to.
+            auto world = std::make_shared<TestWorld>();
+            options.onLogin = [world](GameTestServer& server, const LoginPacket& login) {
+                server.send(world->loginSequence(login.characterName));
+            };
+            options.onRequest = [world](GameTestServer& server, const ClientRequest& request) {
+                for (const ServerMessage& answer : world->answerWalk(request))
+                    server.send(answer);
             };
             m_server = std::make_unique<GameTestServer>(options);
             return static_cast<int>(m_server->port());
@@ -169,9 +185,10 @@ protected:
         });
         // One turn of the network and the dispatcher; the server runs on its own thread, so a turn
         // also gives it a moment.
-        g_lua.bindSingletonFunction("test", "poll", [] {
+        g_lua.bindSingletonFunction("test", "poll", [this] {
             Connection::poll();
             g_dispatcher.poll();
+            m_worldDispatcher.poll();
             std::this_thread::sleep_for(1ms);
         });
         // Turns until the condition holds, at most 5000 of them; false when it never did.
@@ -201,6 +218,8 @@ protected:
     TempDir m_writeDir;
     std::unique_ptr<OffscreenGl> m_gl;
     bool m_gameInitialized = false;
+    ManualClock m_worldTime;
+    EventDispatcher m_worldDispatcher{m_worldTime.clock()};
 };
 
 TEST_P(GameLuaApiScriptTest, Runs)

@@ -34,3 +34,9 @@ assert(player:isWalkLocked())
 player:unlockWalk()
 assert(not player:isWalkLocked())
 assert(type(player:getStepTicksLeft()) == "number" and LocalPlayer.getStepTicksLeft ~= nil)
+
+-- Walking outside a game: free to walk, nothing to stop.
+assert(player:canWalk(0) and player:canWalk(0, true) and not player:isAutoWalking())
+player:stopAutoWalk()
+player:finishServerWalking()
+assert(not player:isServerWalking())

@@ -22,10 +22,23 @@ assert(g_game.isOnline() and g_game.getCharacterName() == "Knight" and g_game.ge
 local player = g_game.getLocalPlayer()
 assert(player:getClassName() == "LocalPlayer" and player:getName() == "Knight")
 local position = player:getPosition()
-if position then
-  local tile = g_map.getTile(position)
-  assert(tile and tile:getTopCreature(false) == player)
-end
+assert(position, "the player is not on the map")
+local tile = g_map.getTile(position)
+assert(tile and tile:getTopCreature(false) == player)
+
+-- One step north: shown at once, then confirmed by the server's move.
+assert(player:canWalk(0))
+player:preWalk(0)
+assert(player:isPreWalking() and not player:canWalk(0))
+local ahead = player:getPrewalkingPosition(true)
+assert(ahead.x == position.x and ahead.y == position.y - 1 and ahead.z == position.z)
+g_game.walk(0, false)
+assert(pollUntil(function()
+  local now = player:getPosition()
+  return now.y == position.y - 1
+end), "the server did not move the player north")
+assert(not player:isPreWalking() and player:getPosition().x == position.x)
+assert(g_map.getTile(player:getPosition()):getTopCreature(false) == player)
 
 test.closeConnection()
 assert(pollUntil(function() return events[2] == "end" end), "no onGameEnd")
