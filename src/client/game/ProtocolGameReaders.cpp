@@ -209,7 +209,7 @@ StaticTextPtr ProtocolGame::getStaticText(const InputMessagePtr& msg)
     const uint8_t colorIndex = msg->getU8();
     const std::string font = msg->getString();
     const std::string text = msg->getString();
-    const StaticTextPtr staticText = makePooled<StaticText, AnimatedText>();
+    const StaticTextPtr staticText = makePooled<StaticText>();
     staticText->setText(text);
     staticText->setFont(font);
     staticText->setColor(Color::from8bit(colorIndex));

@@ -66,6 +66,7 @@ void Map::removeUnawareThings()
 void Map::removeUnawareTiles()
 {
     removeUnawareThings();
+    m_blockCache = {};
     for (BlockTable& blocks : m_tileBlocks) {
         for (auto it = blocks.begin(); it != blocks.end();) {
             TileBlock& block = *it->second;
@@ -97,7 +98,7 @@ void Map::removeUnawareTile(int32_t x, int32_t y, int16_t z)
         --it->second->count;
     }
     if (it->second->count == 0)
-        blocks.erase(it);
+        eraseBlock(it, z);
 }
 
 void Map::forcePlayerPositionUpdate()
