@@ -4,6 +4,7 @@
 #include "client/world/Declarations.h"
 
 #include <cstdint>
+#include <string>
 
 /// What the world model asks of the game (the local player, the open containers, the game's
 /// switches). The game library installs one at its start-up; until then, and in tests that install
@@ -24,6 +25,9 @@ public:
     virtual bool isTileThingLuaCallbackEnabled() const = 0;
     /// A creature was placed on the map; the game keeps when it last appeared.
     virtual void registerCreatureAppearanceTime(uint32_t creatureId) const {}
+    /// The name of the game's title shader that matches this one in any case; empty when the game
+    /// lists none of that name.
+    virtual std::string findTitleShader(const std::string& name) const { return {}; }
 };
 
 /// Installs the hooks (null uninstalls them); the caller keeps them alive while installed.

@@ -655,3 +655,77 @@ TEST_F(ProtocolGameWorldTest, CreatureMessagesChangeTheirCreatureOrLogOnlyWhereS
 }
 
 } // namespace
+
+TEST_F(ProtocolGameWorldTest, CreatureAttachmentsArriveWithRecordsAndMessages)
+{
+    enterWorld();
+    const uint32_t wolfId = 0x50000001;
+    const CreaturePtr wolf = protocol->getCreature(bytes(ServerMessage().creature({.id = wolfId,
+                                                                                   .type = 1,
+                                                                                   .name = "wolf",
+                                                                                   .titleColor = 94,
+                                                                                   .title = "Alpha",
+                                                                                   .titleStyling = "terminus-14px",
+                                                                                   .titleShader = "Glow",
+                                                                                   .textColor = 180,
+                                                                                   .text = "grr",
+                                                                                   .specialSquareColor = 18})));
+    ASSERT_TRUE(wolf);
+    EXPECT_EQ(wolf->getTitle(), "Alpha");
+    EXPECT_EQ(wolf->getTitleColor(), getOutfitColor(94));
+    EXPECT_EQ(wolf->getTitleFont(), "terminus-14px");
+    EXPECT_EQ(wolf->getTitleShader(), "") << "the game lists no title shaders";
+    EXPECT_EQ(wolf->getText(), "grr");
+    EXPECT_EQ(wolf->getTextLabel()->getColor(), getOutfitColor(180));
+    EXPECT_TRUE(wolf->isSpecialSquareVisible());
+    EXPECT_EQ(wolf->getSpecialSquareColor(), getOutfitColor(18));
+
+    // A known record carries no special square and leaves it; an empty text and styling reset theirs.
+    protocol->getCreature(bytes(ServerMessage().creature({.known = true, .id = wolfId})));
+    EXPECT_EQ(wolf->getText(), "");
+    EXPECT_EQ(wolf->getTitleFont(), Creature::kDefaultTitleFont);
+    EXPECT_TRUE(wolf->isSpecialSquareVisible());
+
+    // Marks: a lasting one shows and hides the static square in the colour cube; a timed one leaves it.
+    parse(ServerMessage().opcode(0x93).u32(wolfId).u8(0).u8(30));
+    EXPECT_TRUE(wolf->isStaticSquareVisible());
+    EXPECT_EQ(wolf->getStaticSquareColor(), Color::from8bit(30));
+    parse(ServerMessage().opcode(0x93).u32(wolfId).u8(1).u8(255));
+    EXPECT_TRUE(wolf->isTimedSquareVisible());
+    EXPECT_EQ(wolf->getTimedSquareColor(), Color(0, 0, 0));
+    EXPECT_TRUE(wolf->isStaticSquareVisible());
+    parse(ServerMessage().opcode(0x93).u32(wolfId).u8(0).u8(255));
+    EXPECT_FALSE(wolf->isStaticSquareVisible());
+    harness.advance(1000);
+    EXPECT_FALSE(wolf->isTimedSquareVisible());
+    parse(ServerMessage().opcode(0x86).u32(wolfId).u8(215));
+    EXPECT_EQ(wolf->getTimedSquareColor(), Color(255, 255, 255));
+    harness.advance(999);
+    EXPECT_TRUE(wolf->isTimedSquareVisible());
+    harness.advance(1);
+    EXPECT_FALSE(wolf->isTimedSquareVisible());
+
+    // An attached effect plays its 600 ms animation on the creature.
+    parse(ServerMessage().opcode(0x94).u32(wolfId).u16(ids::Effect));
+    const EffectPtr effect = wolf->getAttachedEffects()[1];
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->getId(), ids::Effect);
+    EXPECT_EQ(effect->getDuration(), 600);
+    harness.advance(600);
+    EXPECT_TRUE(effect->isExpired());
+
+    // Special square, text and title messages.
+    parse(ServerMessage().opcode(0x9E).u32(wolfId).u8(0));
+    EXPECT_FALSE(wolf->isSpecialSquareVisible());
+    parse(ServerMessage().opcode(0x9E).u32(wolfId).u8(5));
+    EXPECT_EQ(wolf->getSpecialSquareColor(), getOutfitColor(5));
+    parse(ServerMessage().opcode(0xD5).u32(wolfId).u8(180).string("hungry"));
+    EXPECT_EQ(wolf->getText(), "hungry");
+    parse(ServerMessage().opcode(0xD5).u32(wolfId).u8(180).string(""));
+    EXPECT_EQ(wolf->getText(), "");
+    parse(ServerMessage().opcode(0xE1).u32(wolfId).u8(1).string("Sir").string("verdana-bold").string("Glow"));
+    EXPECT_EQ(wolf->getTitle(), "Sir");
+    EXPECT_EQ(wolf->getTitleColor(), getOutfitColor(1));
+    EXPECT_EQ(wolf->getTitleFont(), "verdana-bold");
+    EXPECT_TRUE(logged(Fw::LogError).empty());
+}
