@@ -70,14 +70,42 @@ void Map::eraseBlock(BlockTable::iterator it, int z)
 {
     if (m_blockCache[size_t(z)].key == it->first)
         m_blockCache[size_t(z)] = {};
+    recycleBlock(std::move(it->second));
     m_tileBlocks[size_t(z)].erase(it);
 }
 
 void Map::clearBlocks()
 {
     m_blockCache = {};
-    for (BlockTable& blocks : m_tileBlocks)
-        blocks.clear();
+    for (BlockTable& blocks : m_tileBlocks) {
+        // Taken out first: the tiles' own handlers run while the blocks are emptied.
+        BlockTable taken;
+        taken.swap(blocks);
+        for (auto& [key, block] : taken)
+            recycleBlock(std::move(block));
+    }
+}
+
+std::unique_ptr<Map::TileBlock> Map::newBlock()
+{
+    if (m_spareBlocks.empty())
+        return std::make_unique<TileBlock>();
+    std::unique_ptr<TileBlock> block = std::move(m_spareBlocks.back());
+    m_spareBlocks.pop_back();
+    return block;
+}
+
+void Map::recycleBlock(std::unique_ptr<TileBlock> block)
+{
+    if (!block)
+        return;
+    if (block->count != 0) {
+        for (TilePtr& tile : block->tiles)
+            tile.reset();
+        block->count = 0;
+    }
+    if (m_spareBlocks.size() < kMaxSpareBlocks)
+        m_spareBlocks.push_back(std::move(block));
 }
 
 const TilePtr& Map::getTile(const Position& pos) const
@@ -95,7 +123,7 @@ TilePtr Map::createTile(const Position& pos)
     TileBlock* block = findBlock(pos);
     if (!block) {
         std::unique_ptr<TileBlock>& entry = m_tileBlocks[size_t(pos.z)][blockKey(pos)];
-        entry = std::make_unique<TileBlock>();
+        entry = newBlock();
         block = entry.get();
         m_blockCache[size_t(pos.z)] = {blockKey(pos), block};
     }

@@ -76,7 +76,12 @@ void Map::removeUnawareTiles()
                     --block.count;
                 }
             }
-            it = block.count == 0 ? blocks.erase(it) : std::next(it);
+            if (block.count == 0) {
+                recycleBlock(std::move(it->second));
+                it = blocks.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }
