@@ -5,6 +5,18 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A kept block stays poisoned behind its link until it is handed out again, so that a use after free is
+// still caught; the link stays readable so that the leak checker follows the list.
+#define VELMORA_POISON_BLOCK(block, size)                                                                              \
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(block) + sizeof(void*), (size) - sizeof(void*))
+#define VELMORA_UNPOISON_BLOCK(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#else
+#define VELMORA_POISON_BLOCK(block, size) ((void)(block), (void)(size))
+#define VELMORA_UNPOISON_BLOCK(block, size) ((void)(block), (void)(size))
+#endif
+
 namespace detail {
 
 /// A thread's given-back blocks of one size. Trivially destructible, so that blocks given back while
@@ -46,6 +58,7 @@ public:
         if (count != 1 || !blocks.head)
             return static_cast<T*>(::operator new(count * sizeof(T)));
         auto* node = blocks.head;
+        VELMORA_UNPOISON_BLOCK(node, sizeof(T));
         blocks.head = node->next;
         --blocks.count;
         return reinterpret_cast<T*>(node);
@@ -61,6 +74,7 @@ public:
         node->next = blocks.head;
         blocks.head = node;
         ++blocks.count;
+        VELMORA_POISON_BLOCK(node, sizeof(T));
     }
 
     template <typename U> bool operator==(const ThingAllocator<U>&) const noexcept { return true; }
