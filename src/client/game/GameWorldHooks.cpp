@@ -28,3 +28,9 @@ void GameWorldHooks::registerCreatureAppearanceTime(uint32_t creatureId) const
 {
     m_game.registerCreatureAppearanceTime(creatureId);
 }
+
+std::string GameWorldHooks::findTitleShader(const std::string& name) const
+{
+    const TitleShader* shader = m_game.findTitleShader(name);
+    return shader ? shader->name : std::string();
+}

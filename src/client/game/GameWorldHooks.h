@@ -15,6 +15,7 @@ public:
     ContainerPtr getContainer(int id) const override;
     bool isTileThingLuaCallbackEnabled() const override;
     void registerCreatureAppearanceTime(uint32_t creatureId) const override;
+    std::string findTitleShader(const std::string& name) const override;
 
 private:
     Game& m_game;
