@@ -2,45 +2,20 @@
 // the map, its stacks and creatures, moves, rows, effects and missiles, on a driven clock.
 
 #include "GameSessionFixture.h"
+#include "WorldTestData.h"
 
 #include "client/world/Item.h"
 #include "client/world/Map.h"
 #include "client/world/Missile.h"
-#include "client/world/ThingTypeManager.h"
 #include "client/world/Tile.h"
-#include "client/world/WorldSeams.h"
-#include "client/world/WorldTime.h"
-
-#include "framework/resources/FileStream.h"
-#include "support/DatWriter.h"
-#include "support/TestMap.h"
 
 #include <gtest/gtest.h>
 
 using namespace gametest;
+using namespace worldtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-namespace ids {
-constexpr uint16_t Ground = 100;
-constexpr uint16_t Stackable = 101;
-constexpr uint16_t Plain = 102;
-constexpr uint16_t Effect = 1; ///< 2 phases of 300 ms
-constexpr uint16_t Missile = 1;
-constexpr uint32_t Player = 0x10000001;
-constexpr uint32_t Monster = 0x40000001;
-} // namespace ids
-
-const WirePosition kCentre{100, 100, 7};
-
-class MapViewStub : public MapViewSink
-{
-public:
-    void onTileUpdate(const Position&) override {}
-    void onMapCenterChange(const Position&) override {}
-    bool isDrawingEffectSource(int) const override { return true; }
-};
 
 class GameWorldSessionTest : public GameSessionTest
 {
@@ -48,46 +23,15 @@ protected:
     void SetUp() override
     {
         GameSessionTest::SetUp();
-        g_things.init();
-        DatWriter dat;
-        dat.item().value(0, 100).group({});            // 100 ground
-        dat.item().flag(ThingAttrStackable).group({}); // 101
-        dat.item().group({});                          // 102
-        dat.creature().group({});
-        dat.effect().group({.phases = 2, .durations = {{300, 300}, {300, 300}}});
-        dat.missile().group({.patternX = 3, .patternY = 3});
-        ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
-        harness.clock.setMicros(1'000'000);
-        // Set before the login makes the local player, so that every creature steps on the driven clock.
-        world::setTimeSource(&harness.clock.clock(), &harness.dispatcher);
-        g_map.init();
-        g_map.setMapView(view);
+        ASSERT_TRUE(loadThingTypes());
+        // Before the login makes the local player, so that every creature steps on the driven clock.
+        openWorld(harness, view);
     }
 
     void TearDown() override
     {
         GameSessionTest::TearDown();
-        for (int i = 0; i < 10; ++i)
-            harness.advance(60000);
-        g_map.terminate();
-        g_map.setMapView(nullptr);
-        g_map.setCentralPosition(Position());
-        harness.advance(1000);
-        world::setTimeSource(nullptr, nullptr);
-        g_things.terminate();
-    }
-
-    /// Ground under the centre's floor, a sword and coins east of the player, the player on the centre
-    /// and a monster at (103, 102).
-    static TestMap world()
-    {
-        TestMap map;
-        map.fillFloor(kCentre, ids::Ground);
-        map.addItem({101, 100, 7}, ids::Plain, 77);
-        map.addItem({102, 100, 7}, ids::Stackable, 25);
-        map.addCreature(kCentre, CreatureRecord{.id = ids::Player, .type = 0, .name = "Knight"});
-        map.addCreature({103, 102, 7}, CreatureRecord{.id = ids::Monster, .type = 1, .name = "rat", .speed = 100});
-        return map;
+        closeWorld(harness);
     }
 
     /// Logs in and has the server send the world; true once the client has read all of it.
@@ -95,7 +39,8 @@ protected:
     {
         if (!loginAndWait())
             return false;
-        return deliver(ServerMessage().login(ids::Player, 100, true).enterGame().mapDescription(kCentre, world()));
+        return deliver(
+            ServerMessage().login(ids::Player, 100, true).enterGame().mapDescription(kCentre, startingMap()));
     }
 
     /// Sends the messages with a ping behind them and polls the network until the ping has been read,
@@ -163,7 +108,7 @@ TEST_F(GameWorldSessionTest, MovesRowsEffectsAndMissilesChangeTheMapOnTheClock)
 
     // A column from the east moves the centre and drops exactly the west column (awareness 10 west,
     // 11 east).
-    TestMap map = world();
+    TestMap map = startingMap();
     map.fillFloor({101, 100, 7}, ids::Ground);
     ASSERT_TRUE(deliver(ServerMessage().mapSlice(1, kCentre, map)));
     EXPECT_EQ(g_map.getCentralPosition(), Position(101, 100, 7));

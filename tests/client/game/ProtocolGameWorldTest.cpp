@@ -1,5 +1,6 @@
 #include "GameLuaEvents.h"
 #include "GameTestSupport.h"
+#include "WorldTestData.h"
 
 #include "client/world/AnimatedText.h"
 #include "client/world/Effect.h"
@@ -22,31 +23,9 @@
 #include <ctime>
 
 using namespace gametest;
+using namespace worldtest;
 
 namespace {
-
-namespace ids {
-constexpr uint16_t Ground = 100;
-constexpr uint16_t Stackable = 101;
-constexpr uint16_t Plain = 102;
-constexpr uint16_t Fluid = 103;
-constexpr uint16_t LastItem = 104;
-constexpr uint16_t Effect = 1; ///< 2 phases of 300 ms
-constexpr uint16_t Missile = 1;
-constexpr uint32_t Player = 0x10000001;
-constexpr uint32_t Monster = 0x40000001;
-} // namespace ids
-
-const WirePosition kCentre{100, 100, 7};
-
-class MapViewStub : public MapViewSink
-{
-public:
-    void onTileUpdate(const Position&) override {}
-    void onMapCenterChange(const Position&) override {}
-    bool isDrawingEffectSource(int source) const override { return source != hiddenSource; }
-    int hiddenSource = -1;
-};
 
 /// A protocol with a local player on a loaded thing-type file, a clean map and a driven clock.
 class ProtocolGameWorldTest : public testing::Test
@@ -54,23 +33,8 @@ class ProtocolGameWorldTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_things.init();
-        DatWriter dat;
-        dat.item().value(0, 100).group({});                 // 100 ground
-        dat.item().flag(ThingAttrStackable).group({});      // 101
-        dat.item().group({});                               // 102
-        dat.item().flag(ThingAttrFluidContainer).group({}); // 103
-        dat.item().group({});                               // 104
-        dat.creature().group({});
-        dat.creature().group({});
-        dat.effect().group({.phases = 2, .durations = {{300, 300}, {300, 300}}});
-        dat.missile().group({.patternX = 3, .patternY = 3});
-        ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
-
-        harness.clock.setMicros(1'000'000);
-        world::setTimeSource(&harness.clock.clock(), &harness.dispatcher);
-        g_map.init();
-        g_map.setMapView(view);
+        ASSERT_TRUE(loadThingTypes());
+        openWorld(harness, view);
         // Made after the time source is set, so its steps run on the driven dispatcher.
         player = std::make_shared<LocalPlayer>();
         player->setId(ids::Player);
@@ -78,18 +42,7 @@ protected:
         protocol->setLocalPlayer(player);
     }
 
-    void TearDown() override
-    {
-        for (int i = 0; i < 10; ++i)
-            harness.advance(60000);
-        g_map.terminate();
-        g_map.setMapView(nullptr);
-        g_map.setCentralPosition(Position());
-        // The creatures' deferred steps hold them until they run.
-        harness.advance(1000);
-        world::setTimeSource(nullptr, nullptr);
-        g_things.terminate();
-    }
+    void TearDown() override { closeWorld(harness); }
 
     void parse(const ServerMessage& message) { protocol->parseMessage(gametest::message(message.bytes())); }
 
@@ -113,18 +66,7 @@ protected:
         return lines;
     }
 
-    /// The world the tests start from: ground under every square of floor 7, a sword on (101, 100),
-    /// coins on (102, 100), the player on the centre and a monster at (103, 102).
-    TestMap world() const
-    {
-        TestMap map;
-        map.fillFloor(kCentre, ids::Ground);
-        map.addItem({101, 100, 7}, ids::Plain, 77);
-        map.addItem({102, 100, 7}, ids::Stackable, 25);
-        map.addCreature(kCentre, CreatureRecord{.id = ids::Player, .type = 0, .name = "knight"});
-        map.addCreature({103, 102, 7}, CreatureRecord{.id = ids::Monster, .type = 1, .name = "rat", .speed = 100});
-        return map;
-    }
+    static TestMap world() { return startingMap(); }
 
     void enterWorld() { parse(ServerMessage().mapDescription(kCentre, world())); }
 
