@@ -62,19 +62,7 @@ TEST_F(GameWorldSessionTest, TheMapHoldsExactlyWhatTheServerSent)
     const std::string events = takeEvents();
     EXPECT_NE(events.find("onMapKnown();onMapDescription();"), std::string::npos) << events;
 
-    EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 7));
-    EXPECT_EQ(g_map.getTiles(7).size(), 22u * 18u);
-    EXPECT_EQ(g_map.getTiles().size(), 22u * 18u) << "the floors above came empty";
-
-    const TilePtr& swordTile = g_map.getTile(Position(101, 100, 7));
-    ASSERT_TRUE(swordTile);
-    ASSERT_EQ(swordTile->getThingCount(), 2);
-    EXPECT_EQ(swordTile->getThing(0)->getId(), ids::Ground);
-    EXPECT_EQ(swordTile->getThing(1)->getId(), ids::Plain);
-    EXPECT_EQ(std::static_pointer_cast<Item>(swordTile->getThing(1))->getCountOrSubType(), 1);
-    const TilePtr& coinTile = g_map.getTile(Position(102, 100, 7));
-    ASSERT_TRUE(coinTile);
-    EXPECT_EQ(std::static_pointer_cast<Item>(coinTile->getThing(1))->getCountOrSubType(), 25);
+    expectStartingSquares();
 
     // The player's own record is the local player that the login made; the monster is new.
     const LocalPlayerPtr player = game().getLocalPlayer();

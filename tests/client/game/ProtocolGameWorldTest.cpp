@@ -94,20 +94,8 @@ TEST_F(ProtocolGameWorldTest, AFullMapDescriptionHoldsExactlyWhatTheServerSent)
 {
     enterWorld();
 
-    EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 7));
+    expectStartingSquares();
     EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
-    EXPECT_EQ(g_map.getTiles(7).size(), 22u * 18u);
-    EXPECT_EQ(g_map.getTiles().size(), 22u * 18u); // the floors above came empty
-
-    const TilePtr& swordTile = g_map.getTile(Position(101, 100, 7));
-    ASSERT_TRUE(swordTile);
-    ASSERT_EQ(swordTile->getThingCount(), 2);
-    EXPECT_EQ(swordTile->getThing(0)->getId(), ids::Ground);
-    EXPECT_EQ(swordTile->getThing(1)->getId(), ids::Plain);
-    // A plain item ignores the count the wire carries; a stackable one keeps it.
-    EXPECT_EQ(std::static_pointer_cast<Item>(swordTile->getThing(1))->getCountOrSubType(), 1);
-    const auto coins = std::static_pointer_cast<Item>(g_map.getTile(Position(102, 100, 7))->getThing(1));
-    EXPECT_EQ(coins->getCountOrSubType(), 25);
 
     // The player's own record reuses the local player; the monster is a new creature.
     EXPECT_EQ(g_map.getCreatureById(ids::Player), player);

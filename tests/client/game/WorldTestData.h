@@ -2,8 +2,10 @@
 
 #include "GameTestSupport.h"
 
+#include "client/world/Item.h"
 #include "client/world/Map.h"
 #include "client/world/ThingTypeManager.h"
+#include "client/world/Tile.h"
 #include "client/world/WorldSeams.h"
 #include "client/world/WorldTime.h"
 
@@ -11,6 +13,8 @@
 #include "support/DatWriter.h"
 #include "support/ServerMessage.h"
 #include "support/TestMap.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -70,6 +74,26 @@ inline TestMap startingMap()
     map.addCreature(kCentre, CreatureRecord{.id = ids::Player, .type = 0, .name = "knight"});
     map.addCreature({103, 102, 7}, CreatureRecord{.id = ids::Monster, .type = 1, .name = "rat", .speed = 100});
     return map;
+}
+
+/// Checks that the map holds exactly the squares and stacks of the starting map around its centre.
+inline void expectStartingSquares()
+{
+    EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 7));
+    EXPECT_EQ(g_map.getTiles(7).size(), 22u * 18u);
+    EXPECT_EQ(g_map.getTiles().size(), 22u * 18u) << "the floors above came empty";
+
+    const TilePtr& swordTile = g_map.getTile(Position(101, 100, 7));
+    ASSERT_TRUE(swordTile);
+    ASSERT_EQ(swordTile->getThingCount(), 2);
+    EXPECT_EQ(swordTile->getThing(0)->getId(), ids::Ground);
+    EXPECT_EQ(swordTile->getThing(1)->getId(), ids::Plain);
+    // A plain item ignores the count the wire carries; a stackable one keeps it.
+    EXPECT_EQ(std::static_pointer_cast<Item>(swordTile->getThing(1))->getCountOrSubType(), 1);
+    const TilePtr& coinTile = g_map.getTile(Position(102, 100, 7));
+    ASSERT_TRUE(coinTile);
+    ASSERT_EQ(coinTile->getThingCount(), 2);
+    EXPECT_EQ(std::static_pointer_cast<Item>(coinTile->getThing(1))->getCountOrSubType(), 25);
 }
 
 /// Puts the world's timed things on the harness's clock and attaches the view to a fresh map. Creatures
