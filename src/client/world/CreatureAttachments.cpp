@@ -10,8 +10,6 @@
 
 #include "framework/core/EventDispatcher.h"
 
-#include <memory>
-
 void Creature::setTitleColorIndex(uint8_t colorIndex)
 {
     m_titleColor = getOutfitColor(colorIndex);
@@ -36,15 +34,12 @@ void Creature::clearTitle()
 
 void Creature::setText(const std::string& text, const Color& color)
 {
-    if (!m_staticText)
-        m_staticText = std::make_shared<StaticText>();
-    m_staticText->setText(text);
-    m_staticText->setColor(color);
+    StaticText::setLabel(m_staticText, text, color);
 }
 
 std::string Creature::getText() const
 {
-    return m_staticText ? m_staticText->getText() : std::string();
+    return StaticText::labelText(m_staticText);
 }
 
 void Creature::clearText()
