@@ -7,12 +7,14 @@
 #include "client/game/ProtocolGame.h"
 #include "client/world/Map.h"
 #include "client/world/ThingTypeManager.h"
+#include "client/world/WorldTime.h"
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/net/InputMessage.h"
 #include "framework/resources/FileStream.h"
 
 #include "support/DatWriter.h"
+#include "support/ManualClock.h"
 #include "support/ServerMessage.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +59,11 @@ void BM_ParseWorldStream(benchmark::State& state)
         return;
     }
     g_map.init();
+    // The texts' removals run on a clock of their own that each round moves past their lifetime, as the
+    // frames between two bursts of messages would; otherwise they would pile up over the iterations.
+    ManualClock worldClock;
+    EventDispatcher worldDispatcher(worldClock.clock());
+    world::setTimeSource(&worldClock.clock(), &worldDispatcher);
     Game game(g_clock, g_dispatcher);
     auto protocol = std::make_shared<ProtocolGame>(game);
     const std::string bytes = mixedStream();
@@ -80,6 +87,8 @@ void BM_ParseWorldStream(benchmark::State& state)
         g_map.clean();
         g_map.setCentralPosition(Position());
         g_dispatcher.poll();
+        worldClock.advanceMillis(10000);
+        worldDispatcher.poll();
         state.ResumeTiming();
     }
     const double iterations = double(state.iterations());
@@ -91,6 +100,8 @@ void BM_ParseWorldStream(benchmark::State& state)
     state.counters["ratio_to_memcpy"] = parseSeconds / copySeconds;
     g_map.terminate();
     g_dispatcher.poll();
+    worldDispatcher.shutdown();
+    world::setTimeSource(nullptr, nullptr);
     g_things.terminate();
 }
 BENCHMARK(BM_ParseWorldStream)->Unit(benchmark::kMicrosecond)->Repetitions(5);

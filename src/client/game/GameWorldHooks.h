@@ -20,6 +20,7 @@ public:
     void autoWalk(const std::vector<Qvc::Direction>& path, const Position& start, const Position& destination,
                   bool flag) const override;
     void stopPlayerAction() const override;
+    std::string findTitleShader(const std::string& name) const override;
 
 private:
     Game& m_game;

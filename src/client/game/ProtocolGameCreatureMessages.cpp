@@ -31,6 +31,11 @@ enum CreatureOpcode : uint16_t
     CreatureTitle = 0xE1,
 };
 
+/// The mark kind that shows the timed square; every other kind is a lasting (static) square.
+constexpr uint8_t kMarkTimed = 1;
+/// The lasting mark's colour that hides its square.
+constexpr uint8_t kMarkHidden = 255;
+
 /// The map's creature of the record's id, or null after the log line when `logMissing` says so.
 CreaturePtr creatureOf(uint32_t id, bool logMissing)
 {
@@ -58,11 +63,12 @@ void ProtocolGame::parseCreatureMessage(const InputMessagePtr& msg, uint16_t opc
             creature->setEmblem(emblem);
         break;
     }
-    case CreatureTimedSquare:
-        // The square itself is drawn by the creature's attachments, which keep no state here yet.
-        msg->getU8();
-        creatureOf(id, true);
+    case CreatureTimedSquare: {
+        const uint8_t color = msg->getU8();
+        if (const CreaturePtr creature = creatureOf(id, true))
+            creature->addTimedSquare(color);
         break;
+    }
     case CreatureHealth: {
         const bool hidden = msg->getU8() != 0;
         const uint8_t percent = msg->getU8();
@@ -110,34 +116,64 @@ void ProtocolGame::parseCreatureMessage(const InputMessagePtr& msg, uint16_t opc
             creature->setPassable(!blocking);
         break;
     }
-    case CreatureMark:
-        msg->getU8();
-        msg->getU8();
-        creatureOf(id, true);
+    case CreatureMark: {
+        const uint8_t kind = msg->getU8();
+        const uint8_t color = msg->getU8();
+        const CreaturePtr creature = creatureOf(id, true);
+        if (!creature)
+            break;
+        if (kind == kMarkTimed)
+            creature->addTimedSquare(color);
+        else if (color == kMarkHidden)
+            creature->hideStaticSquare();
+        else
+            creature->showStaticSquare(Color::from8bit(color));
         break;
-    case CreatureAttachedEffect:
-        msg->getU16();
+    }
+    case CreatureAttachedEffect: {
+        const uint16_t effectId = msg->getU16();
+        if (const CreaturePtr creature = creatureOf(id, false))
+            creature->addEffect(effectId);
         break;
+    }
     case CreatureType: {
         const uint8_t type = msg->getU8();
         if (const CreaturePtr creature = creatureOf(id, true))
             creature->setType(type);
         break;
     }
-    case CreatureSpecialSquare:
-        msg->getU8();
+    case CreatureSpecialSquare: {
+        const uint8_t color = msg->getU8();
+        if (const CreaturePtr creature = creatureOf(id, false)) {
+            if (color == 0)
+                creature->hideSpecialSquare();
+            else
+                creature->setSpecialSquareColor(getOutfitColor(color));
+        }
         break;
-    case CreatureText:
-        msg->getU8();
-        msg->getString();
+    }
+    case CreatureText: {
+        const uint8_t color = msg->getU8();
+        const std::string text = msg->getString();
+        if (const CreaturePtr creature = creatureOf(id, false)) {
+            if (text.empty())
+                creature->clearText();
+            else
+                creature->setText(text, getOutfitColor(color));
+        }
         break;
+    }
     case CreatureTitle: {
-        msg->getU8();
+        const uint8_t color = msg->getU8();
         const std::string title = msg->getString();
-        msg->getString();
-        msg->getString();
-        if (const CreaturePtr creature = creatureOf(id, false))
+        const std::string styling = msg->getString();
+        const std::string shader = msg->getString();
+        if (const CreaturePtr creature = creatureOf(id, false)) {
+            creature->setTitleColorIndex(color);
             creature->setTitle(title);
+            creature->setTitleStyling(styling);
+            creature->setTitleShader(shader);
+        }
         break;
     }
     default:

@@ -80,12 +80,19 @@ void applyCreatureState(const CreaturePtr& creature, const CreatureState& state)
     creature->setSpeed(int16_t(state.speed));
     creature->setSkull(state.skull);
     creature->setShield(state.shield);
-    // Title colour, styling, shader, the speech text and the special square belong to the
-    // creature's attachments; only the title text has a place yet.
+    creature->setTitleColorIndex(state.titleColor);
     creature->setTitle(state.title);
+    creature->setTitleStyling(state.titleStyling);
+    creature->setTitleShader(state.titleShader);
+    if (state.text.empty())
+        creature->clearText();
+    else
+        creature->setText(state.text, getOutfitColor(state.textColor));
     creature->setPassable(!state.blocking);
     creature->setSpectatable(state.spectatable);
     creature->setLight(state.light);
+    if (state.specialSquareColor != 0)
+        creature->setSpecialSquareColor(getOutfitColor(state.specialSquareColor));
     if (state.emblem != 255)
         creature->setEmblem(state.emblem);
     if (state.creatureType != 255)
@@ -209,7 +216,7 @@ StaticTextPtr ProtocolGame::getStaticText(const InputMessagePtr& msg)
     const uint8_t colorIndex = msg->getU8();
     const std::string font = msg->getString();
     const std::string text = msg->getString();
-    const StaticTextPtr staticText = makePooled<StaticText, AnimatedText>();
+    const StaticTextPtr staticText = makePooled<StaticText>();
     staticText->setText(text);
     staticText->setFont(font);
     staticText->setColor(Color::from8bit(colorIndex));

@@ -28,6 +28,7 @@ using PointF = TPoint<float>;
 class Creature : public Thing
 {
 public:
+    static constexpr const char* kDefaultTitleFont = "verdana-11px-rounded";
     /// The creature type that never blocks a square.
     static constexpr uint8_t kTypeNonBlocking = 5;
     /// The duration of a step at speed 0, in ms.
@@ -140,6 +141,41 @@ public:
     /// Whether the creature's tile lets it shoot that far; false off the map.
     bool canShoot(int distance) const;
 
+    // Attachments: title styling, the text below the creature, coloured squares, attached effects
+    static constexpr int kAttachedEffectSlots = 8;
+    static constexpr int kTimedSquareMs = 1000;
+    /// The protocol's title colour, an index into the outfit colours.
+    void setTitleColorIndex(uint8_t colorIndex);
+    void setTitleColor(const Color& color) { m_titleColor = color; }
+    const Color& getTitleColor() const { return m_titleColor; }
+    /// The font the title is drawn in; an empty name restores the default title font.
+    void setTitleStyling(const std::string& font);
+    const std::string& getTitleFont() const { return m_titleFont; }
+    /// Keeps the game's title shader of that name (any case); a name the game does not list clears it.
+    void setTitleShader(const std::string& name);
+    const std::string& getTitleShader() const { return m_titleShader; }
+    void clearTitle();
+    /// The text shown below the creature, in its own label made on first use.
+    void setText(const std::string& text, const Color& color);
+    std::string getText() const;
+    void clearText();
+    const StaticTextPtr& getTextLabel() const { return m_staticText; }
+    void setSpecialSquareColor(const Color& color);
+    void hideSpecialSquare() { m_showSpecialSquare = false; }
+    bool isSpecialSquareVisible() const { return m_showSpecialSquare; }
+    const Color& getSpecialSquareColor() const { return m_specialSquareColor; }
+    void showStaticSquare(const Color& color);
+    void hideStaticSquare() { m_showStaticSquare = false; }
+    bool isStaticSquareVisible() const { return m_showStaticSquare; }
+    const Color& getStaticSquareColor() const { return m_staticSquareColor; }
+    /// Shows the square in an 8-bit cube colour for a second; every call schedules its own hide.
+    void addTimedSquare(uint8_t colorIndex);
+    bool isTimedSquareVisible() const { return m_showTimedSquare; }
+    const Color& getTimedSquareColor() const { return m_timedSquareColor; }
+    /// Plays the effect on the creature in the next of its eight slots, replacing what the slot held.
+    void addEffect(uint16_t effectId);
+    const std::array<EffectPtr, kAttachedEffectSlots>& getAttachedEffects() const { return m_attachedEffects; }
+
     // Walking
     int getStepDuration(bool ignoreDiagonal = false) const;
     float getStepProgress() const;
@@ -237,6 +273,19 @@ protected:
     int m_manaFillWidth = 0;
     uint8_t m_progressBarPercent = 0;
     ScheduledEventPtr m_progressBarEvent;
+
+    // Attachments
+    std::string m_titleFont = kDefaultTitleFont;
+    std::string m_titleShader;
+    StaticTextPtr m_staticText;
+    bool m_showSpecialSquare = false;
+    bool m_showStaticSquare = false;
+    bool m_showTimedSquare = false;
+    Color m_specialSquareColor;
+    Color m_staticSquareColor;
+    Color m_timedSquareColor;
+    std::array<EffectPtr, kAttachedEffectSlots> m_attachedEffects;
+    uint8_t m_attachedEffectCounter = 0;
 
     // Walking
     uint8_t m_frameGroup = 0;

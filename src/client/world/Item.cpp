@@ -1,6 +1,7 @@
 #include "client/world/Item.h"
 
 #include "client/world/Map.h"
+#include "client/world/ThingPool.h"
 #include "client/world/ThingTypeManager.h"
 #include "client/world/Tile.h"
 #include "client/world/WorldSeams.h"
@@ -33,7 +34,7 @@ size_t itemTypeCount()
 
 ItemPtr Item::create(int id)
 {
-    auto item = std::make_shared<Item>();
+    auto item = makePooled<Item>();
     item->setId(uint32_t(id));
     return item;
 }

@@ -4,6 +4,7 @@
 #include "client/world/Creature.h"
 #include "client/world/Item.h"
 #include "client/world/StaticText.h"
+#include "client/world/ThingPool.h"
 #include "client/world/Tile.h"
 #include "client/world/WorldHooks.h"
 
@@ -41,8 +42,7 @@ void Map::init()
 void Map::terminate()
 {
     cleanDynamicThings();
-    for (BlockTable& blocks : m_tileBlocks)
-        blocks.clear();
+    clearBlocks();
     m_mapView.reset();
 }
 
@@ -52,26 +52,85 @@ void Map::setAwareRange(const AwareRange& range)
     removeUnawareTiles();
 }
 
+Map::TileBlock* Map::findBlock(const Position& pos) const
+{
+    const uint32_t key = blockKey(pos);
+    BlockCache& cache = m_blockCache[size_t(pos.z)];
+    if (cache.key == key)
+        return cache.block;
+    const BlockTable& blocks = m_tileBlocks[size_t(pos.z)];
+    const auto it = blocks.find(key);
+    if (it == blocks.end())
+        return nullptr;
+    cache = {key, it->second.get()};
+    return cache.block;
+}
+
+void Map::eraseBlock(BlockTable::iterator it, int z)
+{
+    if (m_blockCache[size_t(z)].key == it->first)
+        m_blockCache[size_t(z)] = {};
+    recycleBlock(std::move(it->second));
+    m_tileBlocks[size_t(z)].erase(it);
+}
+
+void Map::clearBlocks()
+{
+    m_blockCache = {};
+    for (BlockTable& blocks : m_tileBlocks) {
+        // Taken out first: the tiles' own handlers run while the blocks are emptied.
+        BlockTable taken;
+        taken.swap(blocks);
+        for (auto& [key, block] : taken)
+            recycleBlock(std::move(block));
+    }
+}
+
+std::unique_ptr<Map::TileBlock> Map::newBlock()
+{
+    if (m_spareBlocks.empty())
+        return std::make_unique<TileBlock>();
+    std::unique_ptr<TileBlock> block = std::move(m_spareBlocks.back());
+    m_spareBlocks.pop_back();
+    return block;
+}
+
+void Map::recycleBlock(std::unique_ptr<TileBlock> block)
+{
+    if (!block)
+        return;
+    if (block->count != 0) {
+        for (TilePtr& tile : block->tiles)
+            tile.reset();
+        block->count = 0;
+    }
+    if (m_spareBlocks.size() < kMaxSpareBlocks)
+        m_spareBlocks.push_back(std::move(block));
+}
+
 const TilePtr& Map::getTile(const Position& pos) const
 {
     if (!pos.isMapPosition())
         return s_nullTile;
-    const BlockTable& blocks = m_tileBlocks[size_t(pos.z)];
-    const auto it = blocks.find(blockKey(pos));
-    return it == blocks.end() ? s_nullTile : it->second->tiles[blockIndex(pos)];
+    const TileBlock* block = findBlock(pos);
+    return block ? block->tiles[blockIndex(pos)] : s_nullTile;
 }
 
 TilePtr Map::createTile(const Position& pos)
 {
     if (!pos.isMapPosition())
         return nullptr;
-    std::unique_ptr<TileBlock>& block = m_tileBlocks[size_t(pos.z)][blockKey(pos)];
-    if (!block)
-        block = std::make_unique<TileBlock>();
+    TileBlock* block = findBlock(pos);
+    if (!block) {
+        std::unique_ptr<TileBlock>& entry = m_tileBlocks[size_t(pos.z)][blockKey(pos)];
+        entry = newBlock();
+        block = entry.get();
+        m_blockCache[size_t(pos.z)] = {blockKey(pos), block};
+    }
     TilePtr& entry = block->tiles[blockIndex(pos)];
     if (!entry)
         ++block->count;
-    entry = std::make_shared<Tile>(pos);
+    entry = makePooled<Tile>(pos);
     return entry;
 }
 
@@ -108,11 +167,10 @@ void Map::cleanTile(const Position& pos)
         tile->clean();
         if (tile->isErasable()) {
             // Looked up again: the things' own handlers may have changed the map meanwhile.
-            BlockTable& blocks = m_tileBlocks[size_t(pos.z)];
-            const auto it = blocks.find(blockKey(pos));
-            if (it != blocks.end() && it->second->tiles[blockIndex(pos)] == tile) {
-                it->second->tiles[blockIndex(pos)].reset();
-                --it->second->count;
+            TileBlock* block = findBlock(pos);
+            if (block && block->tiles[blockIndex(pos)] == tile) {
+                block->tiles[blockIndex(pos)].reset();
+                --block->count;
             }
         }
         notifyTileUpdate(pos, false);
@@ -125,8 +183,7 @@ void Map::cleanTile(const Position& pos)
 void Map::clean()
 {
     cleanDynamicThings();
-    for (BlockTable& blocks : m_tileBlocks)
-        blocks.clear();
+    clearBlocks();
 }
 
 ThingPtr Map::getThing(const Position& pos, int stackPos) const

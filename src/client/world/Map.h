@@ -122,6 +122,12 @@ private:
         int32_t count = 0;
     };
     using BlockTable = std::unordered_map<uint32_t, std::unique_ptr<TileBlock>>;
+    /// The block a floor's last lookup found: descriptions visit squares in runs along one block.
+    struct BlockCache
+    {
+        uint32_t key = UINT32_MAX;
+        TileBlock* block = nullptr;
+    };
 
     static uint32_t blockKey(const Position& pos)
     {
@@ -131,6 +137,16 @@ private:
     {
         return size_t(pos.x % kBlockSize) + size_t(pos.y % kBlockSize) * kBlockSize;
     }
+
+    /// The block holding the square, or null; the position must be a map position.
+    TileBlock* findBlock(const Position& pos) const;
+    /// Erases a floor's empty block, keeping the lookup cache in step.
+    void eraseBlock(BlockTable::iterator it, int z);
+    void clearBlocks();
+    /// A block with no tiles, a spare one when there is one.
+    std::unique_ptr<TileBlock> newBlock();
+    /// Empties the block and keeps it for the next newBlock while there are few spares.
+    void recycleBlock(std::unique_ptr<TileBlock> block);
 
     /// The removal steps of removeThing for a creature, and its square's notification.
     void takeOffCreature(const CreaturePtr& creature);
@@ -143,6 +159,10 @@ private:
     bool isLocalPlayerFloor(int z) const;
 
     std::array<BlockTable, kFloors> m_tileBlocks;
+    mutable std::array<BlockCache, kFloors> m_blockCache;
+    /// Emptied blocks: a new area of the map then costs no 16 KB allocation and clearing per block.
+    std::vector<std::unique_ptr<TileBlock>> m_spareBlocks;
+    static constexpr size_t kMaxSpareBlocks = 64;
     std::unordered_map<uint32_t, CreaturePtr> m_knownCreatures;
     std::array<std::vector<ThingPtr>, kFloors> m_floorMissiles;
     ThingList m_animatedTexts;

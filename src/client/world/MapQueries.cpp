@@ -66,6 +66,7 @@ void Map::removeUnawareThings()
 void Map::removeUnawareTiles()
 {
     removeUnawareThings();
+    m_blockCache = {};
     for (BlockTable& blocks : m_tileBlocks) {
         for (auto it = blocks.begin(); it != blocks.end();) {
             TileBlock& block = *it->second;
@@ -75,7 +76,12 @@ void Map::removeUnawareTiles()
                     --block.count;
                 }
             }
-            it = block.count == 0 ? blocks.erase(it) : std::next(it);
+            if (block.count == 0) {
+                recycleBlock(std::move(it->second));
+                it = blocks.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }
@@ -97,7 +103,7 @@ void Map::removeUnawareTile(int32_t x, int32_t y, int16_t z)
         --it->second->count;
     }
     if (it->second->count == 0)
-        blocks.erase(it);
+        eraseBlock(it, z);
 }
 
 void Map::forcePlayerPositionUpdate()

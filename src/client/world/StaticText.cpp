@@ -43,6 +43,19 @@ void StaticText::setText(const std::string& text)
     measure();
 }
 
+void StaticText::setLabel(std::shared_ptr<StaticText>& label, const std::string& text, const Color& color)
+{
+    if (!label)
+        label = std::make_shared<StaticText>();
+    label->setText(text);
+    label->setColor(color);
+}
+
+std::string StaticText::labelText(const std::shared_ptr<StaticText>& label)
+{
+    return label ? label->getText() : std::string();
+}
+
 void StaticText::setFont(const std::string& font)
 {
     m_font = font;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 /// A speech bubble over a square: the lines one speaker said there in one mode, under a header that
@@ -27,6 +28,10 @@ public:
     bool addMessage(const std::string& name, Qvc::MessageMode mode, const std::string& text);
     /// Sets the shown text directly, leaving the lines alone.
     void setText(const std::string& text);
+    /// Shows the text in the colour on a plain label, making the label on first use.
+    static void setLabel(std::shared_ptr<StaticText>& label, const std::string& text, const Color& color);
+    /// The label's text; empty without a label.
+    static std::string labelText(const std::shared_ptr<StaticText>& label);
     void setFont(const std::string& font);
     void setColor(const Color& color) { m_color = color; }
     const Color& getColor() const { return m_color; }

@@ -526,15 +526,12 @@ bool Tile::isSingleSizedGround()
 
 void Tile::setText(const std::string& text, const Color& color)
 {
-    if (!m_text)
-        m_text = std::make_shared<StaticText>();
-    m_text->setText(text);
-    m_text->setColor(color);
+    StaticText::setLabel(m_text, text, color);
 }
 
 std::string Tile::getText() const
 {
-    return m_text ? m_text->getText() : std::string();
+    return StaticText::labelText(m_text);
 }
 
 void Tile::setTimer(int ms, const Color& color)

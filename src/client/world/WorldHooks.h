@@ -5,6 +5,7 @@
 #include "client/world/PathFindResult.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// What the world model asks of the game (the local player, the open containers, the game's
@@ -39,6 +40,9 @@ public:
     {}
     /// Stops what the player is doing (the game's stop action).
     virtual void stopPlayerAction() const {}
+    /// The name of the game's title shader that matches this one in any case; empty when the game
+    /// lists none of that name.
+    virtual std::string findTitleShader(const std::string& name) const { return {}; }
 };
 
 /// Installs the hooks (null uninstalls them); the caller keeps them alive while installed.

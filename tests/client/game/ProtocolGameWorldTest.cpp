@@ -1,5 +1,6 @@
 #include "GameLuaEvents.h"
 #include "GameTestSupport.h"
+#include "WorldTestData.h"
 
 #include "client/world/AnimatedText.h"
 #include "client/world/Effect.h"
@@ -22,31 +23,9 @@
 #include <ctime>
 
 using namespace gametest;
+using namespace worldtest;
 
 namespace {
-
-namespace ids {
-constexpr uint16_t Ground = 100;
-constexpr uint16_t Stackable = 101;
-constexpr uint16_t Plain = 102;
-constexpr uint16_t Fluid = 103;
-constexpr uint16_t LastItem = 104;
-constexpr uint16_t Effect = 1; ///< 2 phases of 300 ms
-constexpr uint16_t Missile = 1;
-constexpr uint32_t Player = 0x10000001;
-constexpr uint32_t Monster = 0x40000001;
-} // namespace ids
-
-const WirePosition kCentre{100, 100, 7};
-
-class MapViewStub : public MapViewSink
-{
-public:
-    void onTileUpdate(const Position&) override {}
-    void onMapCenterChange(const Position&) override {}
-    bool isDrawingEffectSource(int source) const override { return source != hiddenSource; }
-    int hiddenSource = -1;
-};
 
 /// A protocol with a local player on a loaded thing-type file, a clean map and a driven clock.
 class ProtocolGameWorldTest : public testing::Test
@@ -54,23 +33,8 @@ class ProtocolGameWorldTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_things.init();
-        DatWriter dat;
-        dat.item().value(0, 100).group({});                 // 100 ground
-        dat.item().flag(ThingAttrStackable).group({});      // 101
-        dat.item().group({});                               // 102
-        dat.item().flag(ThingAttrFluidContainer).group({}); // 103
-        dat.item().group({});                               // 104
-        dat.creature().group({});
-        dat.creature().group({});
-        dat.effect().group({.phases = 2, .durations = {{300, 300}, {300, 300}}});
-        dat.missile().group({.patternX = 3, .patternY = 3});
-        ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
-
-        harness.clock.setMicros(1'000'000);
-        world::setTimeSource(&harness.clock.clock(), &harness.dispatcher);
-        g_map.init();
-        g_map.setMapView(view);
+        ASSERT_TRUE(loadThingTypes());
+        openWorld(harness, view);
         // Made after the time source is set, so its steps run on the driven dispatcher.
         player = std::make_shared<LocalPlayer>();
         player->setId(ids::Player);
@@ -78,18 +42,7 @@ protected:
         protocol->setLocalPlayer(player);
     }
 
-    void TearDown() override
-    {
-        for (int i = 0; i < 10; ++i)
-            harness.advance(60000);
-        g_map.terminate();
-        g_map.setMapView(nullptr);
-        g_map.setCentralPosition(Position());
-        // The creatures' deferred steps hold them until they run.
-        harness.advance(1000);
-        world::setTimeSource(nullptr, nullptr);
-        g_things.terminate();
-    }
+    void TearDown() override { closeWorld(harness); }
 
     void parse(const ServerMessage& message) { protocol->parseMessage(gametest::message(message.bytes())); }
 
@@ -113,18 +66,7 @@ protected:
         return lines;
     }
 
-    /// The world the tests start from: ground under every square of floor 7, a sword on (101, 100),
-    /// coins on (102, 100), the player on the centre and a monster at (103, 102).
-    TestMap world() const
-    {
-        TestMap map;
-        map.fillFloor(kCentre, ids::Ground);
-        map.addItem({101, 100, 7}, ids::Plain, 77);
-        map.addItem({102, 100, 7}, ids::Stackable, 25);
-        map.addCreature(kCentre, CreatureRecord{.id = ids::Player, .type = 0, .name = "knight"});
-        map.addCreature({103, 102, 7}, CreatureRecord{.id = ids::Monster, .type = 1, .name = "rat", .speed = 100});
-        return map;
-    }
+    static TestMap world() { return startingMap(); }
 
     void enterWorld() { parse(ServerMessage().mapDescription(kCentre, world())); }
 
@@ -152,20 +94,8 @@ TEST_F(ProtocolGameWorldTest, AFullMapDescriptionHoldsExactlyWhatTheServerSent)
 {
     enterWorld();
 
-    EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 7));
+    expectStartingSquares();
     EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
-    EXPECT_EQ(g_map.getTiles(7).size(), 22u * 18u);
-    EXPECT_EQ(g_map.getTiles().size(), 22u * 18u); // the floors above came empty
-
-    const TilePtr& swordTile = g_map.getTile(Position(101, 100, 7));
-    ASSERT_TRUE(swordTile);
-    ASSERT_EQ(swordTile->getThingCount(), 2);
-    EXPECT_EQ(swordTile->getThing(0)->getId(), ids::Ground);
-    EXPECT_EQ(swordTile->getThing(1)->getId(), ids::Plain);
-    // A plain item ignores the count the wire carries; a stackable one keeps it.
-    EXPECT_EQ(std::static_pointer_cast<Item>(swordTile->getThing(1))->getCountOrSubType(), 1);
-    const auto coins = std::static_pointer_cast<Item>(g_map.getTile(Position(102, 100, 7))->getThing(1));
-    EXPECT_EQ(coins->getCountOrSubType(), 25);
 
     // The player's own record reuses the local player; the monster is a new creature.
     EXPECT_EQ(g_map.getCreatureById(ids::Player), player);
@@ -655,3 +585,77 @@ TEST_F(ProtocolGameWorldTest, CreatureMessagesChangeTheirCreatureOrLogOnlyWhereS
 }
 
 } // namespace
+
+TEST_F(ProtocolGameWorldTest, CreatureAttachmentsArriveWithRecordsAndMessages)
+{
+    enterWorld();
+    const uint32_t wolfId = 0x50000001;
+    const CreaturePtr wolf = protocol->getCreature(bytes(ServerMessage().creature({.id = wolfId,
+                                                                                   .type = 1,
+                                                                                   .name = "wolf",
+                                                                                   .titleColor = 94,
+                                                                                   .title = "Alpha",
+                                                                                   .titleStyling = "terminus-14px",
+                                                                                   .titleShader = "Glow",
+                                                                                   .textColor = 180,
+                                                                                   .text = "grr",
+                                                                                   .specialSquareColor = 18})));
+    ASSERT_TRUE(wolf);
+    EXPECT_EQ(wolf->getTitle(), "Alpha");
+    EXPECT_EQ(wolf->getTitleColor(), getOutfitColor(94));
+    EXPECT_EQ(wolf->getTitleFont(), "terminus-14px");
+    EXPECT_EQ(wolf->getTitleShader(), "") << "the game lists no title shaders";
+    EXPECT_EQ(wolf->getText(), "grr");
+    EXPECT_EQ(wolf->getTextLabel()->getColor(), getOutfitColor(180));
+    EXPECT_TRUE(wolf->isSpecialSquareVisible());
+    EXPECT_EQ(wolf->getSpecialSquareColor(), getOutfitColor(18));
+
+    // A known record carries no special square and leaves it; an empty text and styling reset theirs.
+    protocol->getCreature(bytes(ServerMessage().creature({.known = true, .id = wolfId})));
+    EXPECT_EQ(wolf->getText(), "");
+    EXPECT_EQ(wolf->getTitleFont(), Creature::kDefaultTitleFont);
+    EXPECT_TRUE(wolf->isSpecialSquareVisible());
+
+    // Marks: a lasting one shows and hides the static square in the colour cube; a timed one leaves it.
+    parse(ServerMessage().opcode(0x93).u32(wolfId).u8(0).u8(30));
+    EXPECT_TRUE(wolf->isStaticSquareVisible());
+    EXPECT_EQ(wolf->getStaticSquareColor(), Color::from8bit(30));
+    parse(ServerMessage().opcode(0x93).u32(wolfId).u8(1).u8(255));
+    EXPECT_TRUE(wolf->isTimedSquareVisible());
+    EXPECT_EQ(wolf->getTimedSquareColor(), Color(0, 0, 0));
+    EXPECT_TRUE(wolf->isStaticSquareVisible());
+    parse(ServerMessage().opcode(0x93).u32(wolfId).u8(0).u8(255));
+    EXPECT_FALSE(wolf->isStaticSquareVisible());
+    harness.advance(1000);
+    EXPECT_FALSE(wolf->isTimedSquareVisible());
+    parse(ServerMessage().opcode(0x86).u32(wolfId).u8(215));
+    EXPECT_EQ(wolf->getTimedSquareColor(), Color(255, 255, 255));
+    harness.advance(999);
+    EXPECT_TRUE(wolf->isTimedSquareVisible());
+    harness.advance(1);
+    EXPECT_FALSE(wolf->isTimedSquareVisible());
+
+    // An attached effect plays its 600 ms animation on the creature.
+    parse(ServerMessage().opcode(0x94).u32(wolfId).u16(ids::Effect));
+    const EffectPtr effect = wolf->getAttachedEffects()[1];
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->getId(), ids::Effect);
+    EXPECT_EQ(effect->getDuration(), 600);
+    harness.advance(600);
+    EXPECT_TRUE(effect->isExpired());
+
+    // Special square, text and title messages.
+    parse(ServerMessage().opcode(0x9E).u32(wolfId).u8(0));
+    EXPECT_FALSE(wolf->isSpecialSquareVisible());
+    parse(ServerMessage().opcode(0x9E).u32(wolfId).u8(5));
+    EXPECT_EQ(wolf->getSpecialSquareColor(), getOutfitColor(5));
+    parse(ServerMessage().opcode(0xD5).u32(wolfId).u8(180).string("hungry"));
+    EXPECT_EQ(wolf->getText(), "hungry");
+    parse(ServerMessage().opcode(0xD5).u32(wolfId).u8(180).string(""));
+    EXPECT_EQ(wolf->getText(), "");
+    parse(ServerMessage().opcode(0xE1).u32(wolfId).u8(1).string("Sir").string("verdana-bold").string("Glow"));
+    EXPECT_EQ(wolf->getTitle(), "Sir");
+    EXPECT_EQ(wolf->getTitleColor(), getOutfitColor(1));
+    EXPECT_EQ(wolf->getTitleFont(), "verdana-bold");
+    EXPECT_TRUE(logged(Fw::LogError).empty());
+}
