@@ -127,6 +127,7 @@ void registerLocalPlayer(LuaInterface& lua)
     lua.bindClassMemberFunction<LocalPlayer>("isPremium", &LocalPlayer::isPremium);
     lua.bindClassMemberFunction<LocalPlayer>("isKnown", &LocalPlayer::isKnown);
     lua.bindClassMemberFunction<LocalPlayer>("isAccess", &LocalPlayer::isAccess);
+    lua.bindClassMemberFunction<LocalPlayer>("hasSight", &LocalPlayer::hasSight);
     lua.bindClassMemberFunction<LocalPlayer>("getCompanionName", &LocalPlayer::getCompanionName);
     lua.bindClassMemberFunction<LocalPlayer>("setCompanionName", &LocalPlayer::setCompanionName);
     lua.bindClassMemberFunction<LocalPlayer>("unlockWalk", &LocalPlayer::unlockWalk);
@@ -134,15 +135,14 @@ void registerLocalPlayer(LuaInterface& lua)
     lua.bindClassMemberFunction<LocalPlayer>("isWalkLocked", &LocalPlayer::isWalkLocked);
     lua.bindClassMemberFunction<LocalPlayer>("getPrewalkingPosition", &LocalPlayer::getPrewalkingPosition);
     lua.bindClassMemberFunction<LocalPlayer>("getStepTicksLeft", &Creature::getStepTicksLeft);
-    lua.bindClassMemberFunction<LocalPlayer>("isServerWalking", &LocalPlayer::isServerWalking);
-    lua.bindClassMemberFunction<LocalPlayer>("isPreWalking", &LocalPlayer::isPreWalking);
     lua.bindClassMemberFunction<LocalPlayer>("canWalk", &LocalPlayer::canWalk);
-    lua.bindClassMemberFunction<LocalPlayer>("preWalk", &LocalPlayer::preWalk);
-    lua.bindClassMemberFunction<LocalPlayer>("autoWalk", &LocalPlayer::autoWalk);
-    lua.bindClassMemberFunction<LocalPlayer>("stopAutoWalk", &LocalPlayer::stopAutoWalk);
     lua.bindClassMemberFunction<LocalPlayer>("isAutoWalking", &LocalPlayer::isAutoWalking);
+    lua.bindClassMemberFunction<LocalPlayer>("isServerWalking", &LocalPlayer::isServerWalking);
     lua.bindClassMemberFunction<LocalPlayer>("finishServerWalking", &LocalPlayer::finishServerWalking);
-    lua.bindClassMemberFunction<LocalPlayer>("hasSight", &LocalPlayer::hasSight);
+    lua.bindClassMemberFunction<LocalPlayer>("stopAutoWalk", &LocalPlayer::stopAutoWalk);
+    lua.bindClassMemberFunction<LocalPlayer>("autoWalk", &LocalPlayer::autoWalk);
+    lua.bindClassMemberFunction<LocalPlayer>("isPreWalking", &LocalPlayer::isPreWalking);
+    lua.bindClassMemberFunction<LocalPlayer>("preWalk", &LocalPlayer::preWalk);
 }
 
 } // namespace luaapi
