@@ -27,11 +27,16 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Creature>("getId", &Thing::getId);
     lua.bindClassMemberFunction<Creature>("getTitle", &Creature::getTitle);
     lua.bindClassMemberFunction<Creature>("setTitle", &Creature::setTitle);
-    // Not built yet: setTitleStyling, setTitleShader, clearTitle, setInformationColor, resetInformationColor,
-    // getInformationColor, setProgressBar, getProgressBarPercent, addTopWidget, addBottomWidget,
-    // addDirectionalWidget, removeTopWidget, removeBottomWidget, removeDirectionalWidget, getTopWidgets,
-    // getBottomWidgets, getDirectionalWidgets, clearWidgets, clearTopWidgets, clearBottomWidgets,
-    // clearDirectionalWidgets, setText, getText, clearText.
+    lua.bindClassMemberFunction<Creature>("setTitleStyling", &Creature::setTitleStyling);
+    lua.bindClassMemberFunction<Creature>("setTitleShader", &Creature::setTitleShader);
+    lua.bindClassMemberFunction<Creature>("clearTitle", &Creature::clearTitle);
+    // Not built yet: setInformationColor, resetInformationColor, getInformationColor, setProgressBar,
+    // getProgressBarPercent, addTopWidget, addBottomWidget, addDirectionalWidget, removeTopWidget,
+    // removeBottomWidget, removeDirectionalWidget, getTopWidgets, getBottomWidgets, getDirectionalWidgets,
+    // clearWidgets, clearTopWidgets, clearBottomWidgets, clearDirectionalWidgets.
+    lua.bindClassMemberFunction<Creature>("setText", &Creature::setText);
+    lua.bindClassMemberFunction<Creature>("getText", &Creature::getText);
+    lua.bindClassMemberFunction<Creature>("clearText", &Creature::clearText);
     lua.bindClassMemberFunction<Creature>("getName", &Creature::getName);
     lua.bindClassMemberFunction<Creature>("setNameAlias", &Creature::setNameAlias);
     lua.bindClassMemberFunction<Creature>("getHealthPercent", &Creature::getHealthPercent);
@@ -59,15 +64,21 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Creature>("getStepTicksLeft", &Creature::getStepTicksLeft);
     lua.bindClassMemberFunction<Creature>("setDirection", &Creature::setDirection);
     // Not built yet: setSkullTexture, setShieldTexture, setEmblemTexture, setTypeTexture, setIconTexture,
-    // setRaceTexture, setSpecialSquareColor, showStaticSquare, hideStaticSquare, isStaticSquareVisible,
-    // isTimedSquareVisible, getStaticSquareColor, setRangeColor.
+    // setRaceTexture.
+    lua.bindClassMemberFunction<Creature>("setSpecialSquareColor", &Creature::setSpecialSquareColor);
+    lua.bindClassMemberFunction<Creature>("showStaticSquare", &Creature::showStaticSquare);
+    lua.bindClassMemberFunction<Creature>("hideStaticSquare", &Creature::hideStaticSquare);
+    lua.bindClassMemberFunction<Creature>("isStaticSquareVisible", &Creature::isStaticSquareVisible);
+    lua.bindClassMemberFunction<Creature>("isTimedSquareVisible", &Creature::isTimedSquareVisible);
+    lua.bindClassMemberFunction<Creature>("getStaticSquareColor", &Creature::getStaticSquareColor);
+    // Not built yet: setRangeColor.
     lua.bindClassMemberFunction<Creature>("isWalking", &Creature::isWalking);
     lua.bindClassMemberFunction<Creature>("isInvisible", &Creature::isInvisible);
     lua.bindClassMemberFunction<Creature>("isDead", &Creature::isDead);
     lua.bindClassMemberFunction<Creature>("isRemoved", &Creature::isRemoved);
     lua.bindClassMemberFunction<Creature>("canBeSeen", &Creature::canBeSeen);
     lua.bindClassMemberFunction<Creature>("canShoot", &Creature::canShoot);
-    // Not built yet: addEffect.
+    lua.bindClassMemberFunction<Creature>("addEffect", &Creature::addEffect);
     lua.bindClassMemberFunction<Creature>("isDummy", &Creature::isDummy);
     lua.bindClassMemberFunction<Creature>("setDummy", &Creature::setDummy);
 }
