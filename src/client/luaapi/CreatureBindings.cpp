@@ -30,10 +30,14 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Creature>("setTitleStyling", &Creature::setTitleStyling);
     lua.bindClassMemberFunction<Creature>("setTitleShader", &Creature::setTitleShader);
     lua.bindClassMemberFunction<Creature>("clearTitle", &Creature::clearTitle);
-    // Not built yet: setInformationColor, resetInformationColor, getInformationColor, setProgressBar,
-    // getProgressBarPercent, addTopWidget, addBottomWidget, addDirectionalWidget, removeTopWidget,
-    // removeBottomWidget, removeDirectionalWidget, getTopWidgets, getBottomWidgets, getDirectionalWidgets,
-    // clearWidgets, clearTopWidgets, clearBottomWidgets, clearDirectionalWidgets.
+    lua.bindClassMemberFunction<Creature>("setInformationColor", &Creature::setInformationColor);
+    lua.bindClassMemberFunction<Creature>("resetInformationColor", &Creature::resetInformationColor);
+    lua.bindClassMemberFunction<Creature>("getInformationColor", &Creature::getInformationColor);
+    lua.bindClassMemberFunction<Creature>("setProgressBar", &Creature::setProgressBar);
+    lua.bindClassMemberFunction<Creature>("getProgressBarPercent", &Creature::getProgressBarPercent);
+    // Not built yet: addTopWidget, addBottomWidget, addDirectionalWidget, removeTopWidget, removeBottomWidget,
+    // removeDirectionalWidget, getTopWidgets, getBottomWidgets, getDirectionalWidgets, clearWidgets,
+    // clearTopWidgets, clearBottomWidgets, clearDirectionalWidgets.
     lua.bindClassMemberFunction<Creature>("setText", &Creature::setText);
     lua.bindClassMemberFunction<Creature>("getText", &Creature::getText);
     lua.bindClassMemberFunction<Creature>("clearText", &Creature::clearText);
@@ -71,7 +75,7 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Creature>("isStaticSquareVisible", &Creature::isStaticSquareVisible);
     lua.bindClassMemberFunction<Creature>("isTimedSquareVisible", &Creature::isTimedSquareVisible);
     lua.bindClassMemberFunction<Creature>("getStaticSquareColor", &Creature::getStaticSquareColor);
-    // Not built yet: setRangeColor.
+    lua.bindClassMemberFunction<Creature>("setRangeColor", &Creature::setRangeColor);
     lua.bindClassMemberFunction<Creature>("isWalking", &Creature::isWalking);
     lua.bindClassMemberFunction<Creature>("isInvisible", &Creature::isInvisible);
     lua.bindClassMemberFunction<Creature>("isDead", &Creature::isDead);

@@ -47,8 +47,8 @@ void Creature::setTimeSource(const Clock* clock, EventDispatcher* dispatcher)
 }
 
 Creature::Creature()
-    : m_clock(&world::clock()), m_dispatcher(&world::dispatcher()), m_outfitColorTimer(*m_clock), m_walkTimer(*m_clock),
-      m_correctionTimer(*m_clock)
+    : m_clock(&world::clock()), m_dispatcher(&world::dispatcher()), m_outfitColorTimer(*m_clock),
+      m_progressBarTimer(*m_clock), m_walkTimer(*m_clock), m_correctionTimer(*m_clock)
 {}
 
 Creature::~Creature() = default;
@@ -281,6 +281,40 @@ void Creature::updateOutfitColor(const Color& start, const Color& target, const 
     auto self = selfAs<Creature>();
     m_outfitColorEvent = dispatcher().scheduleEvent(
         [self, start, target, delta, duration] { self->updateOutfitColor(start, target, delta, duration); }, 100);
+}
+
+void Creature::setProgressBar(uint32_t duration, bool leftToRight)
+{
+    if (m_progressBarEvent) {
+        m_progressBarEvent->cancel();
+        m_progressBarEvent = nullptr;
+    }
+    if (duration != 0) {
+        m_progressBarTimer.restart();
+        updateProgressBar(duration, leftToRight);
+    } else {
+        m_progressBarPercent = 0;
+    }
+    callLuaField<void>("onProgressBarStart", duration, leftToRight);
+}
+
+void Creature::updateProgressBar(uint32_t duration, bool leftToRight)
+{
+    const int64_t elapsed = m_progressBarTimer.ticksElapsed();
+    if (elapsed >= int64_t(duration)) {
+        m_progressBarPercent = 0;
+        m_progressBarEvent = nullptr;
+    } else {
+        double percent = double(elapsed) / duration * 100;
+        if (!leftToRight)
+            percent -= 100;
+        m_progressBarPercent = uint8_t(std::abs(percent));
+        // The step holds the creature, so a running bar finishes even when nothing else does.
+        auto self = selfAs<Creature>();
+        m_progressBarEvent = dispatcher().scheduleEvent(
+            [self, duration, leftToRight] { self->updateProgressBar(duration, leftToRight); }, 50);
+    }
+    callLuaField<void>("onProgressBarUpdate", m_progressBarPercent, duration, leftToRight);
 }
 
 void Creature::setMark(uint8_t& field, uint8_t value, const char* event)

@@ -117,6 +117,17 @@ public:
     int getHealthFillWidth() const { return m_healthFillWidth; }
     int getManaFillWidth() const { return m_manaFillWidth; }
     const Color& getHealthColor() const { return m_healthColor; }
+    void setInformationColor(const Color& color) { m_informationColor = color; }
+    void resetInformationColor() { m_informationColor = Color::alpha; }
+    /// The colour scripts set, or the health colour while none is set.
+    Color getInformationColor() const
+    {
+        return m_informationColor != Color::alpha ? m_informationColor : m_healthColor;
+    }
+    void setRangeColor(const Color& color) { m_rangeColor = color; }
+    const Color& getRangeColor() const { return m_rangeColor; }
+    void setProgressBar(uint32_t duration, bool leftToRight);
+    uint8_t getProgressBarPercent() const { return m_progressBarPercent; }
     Qvc::Direction getDirection() const { return m_direction; }
     Qvc::Direction getWalkDirection() const { return m_walkDirection; }
     const Outfit& getOutfit() const { return m_outfit; }
@@ -236,6 +247,7 @@ protected:
     static int fillWidth(uint8_t percent);
     /// One step of a tint fade; `delta` is the change of each channel per millisecond.
     void updateOutfitColor(const Color& start, const Color& target, const std::array<float, 4>& delta, int duration);
+    void updateProgressBar(uint32_t duration, bool leftToRight);
 
     const Clock* m_clock;
     EventDispatcher* m_dispatcher;
@@ -273,6 +285,8 @@ protected:
     int m_manaFillWidth = 0;
     uint8_t m_progressBarPercent = 0;
     ScheduledEventPtr m_progressBarEvent;
+    Timer m_progressBarTimer;
+    Color m_rangeColor;
 
     // Attachments
     std::string m_titleFont = kDefaultTitleFont;

@@ -373,3 +373,52 @@ TEST_F(CreatureTest, OutfitTintSetsAtOnceOrFadesInSteps)
     advance(1000);
     EXPECT_EQ(creature->getOutfitTint(), Color::white);
 }
+
+TEST_F(CreatureTest, ProgressBarCountsUpOrDownOnFiftyMillisecondSteps)
+{
+    const auto creature = std::make_shared<Creature>();
+    struct Case
+    {
+        bool leftToRight;
+        int64_t at;
+        int percent;
+    };
+    // 1,000 ms bars, read at the steps: one grows from 0, the other shrinks from 100, both end at 0.
+    const Case cases[] = {{true, 0, 0},    {true, 250, 25},  {true, 500, 50}, {true, 1000, 0},
+                          {false, 0, 100}, {false, 250, 75}, {false, 950, 5}, {false, 1000, 0}};
+    for (const bool leftToRight : {true, false}) {
+        creature->setProgressBar(1000, leftToRight);
+        int64_t now = 0;
+        for (const Case& c : cases) {
+            if (c.leftToRight != leftToRight)
+                continue;
+            advance(c.at - now);
+            now = c.at;
+            EXPECT_EQ(creature->getProgressBarPercent(), c.percent) << leftToRight << " at " << c.at;
+        }
+    }
+
+    // A zero duration stops a running bar at 0.
+    creature->setProgressBar(1000, true);
+    advance(500);
+    creature->setProgressBar(0, true);
+    EXPECT_EQ(creature->getProgressBarPercent(), 0);
+    advance(100);
+    EXPECT_EQ(creature->getProgressBarPercent(), 0);
+}
+
+TEST_F(CreatureTest, InformationColourFallsBackToTheHealthColourWhileUnset)
+{
+    const auto creature = std::make_shared<Creature>();
+    creature->setHealthPercent(20);
+    EXPECT_EQ(creature->getInformationColor(), creature->getHealthColor());
+    const Color blue(0.0f, 0.0f, 1.0f, 1.0f);
+    creature->setInformationColor(blue);
+    EXPECT_EQ(creature->getInformationColor(), blue);
+    // Fully transparent is "not set", whichever way it is written.
+    creature->setInformationColor(Color(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(creature->getInformationColor(), creature->getHealthColor());
+    creature->setInformationColor(blue);
+    creature->resetInformationColor();
+    EXPECT_EQ(creature->getInformationColor(), creature->getHealthColor());
+}

@@ -40,3 +40,11 @@ a:setTitle("Sir", "", red)
 a:setTitleStyling("")
 a:clearTitle()
 assert(a:getTitle() == "")
+
+-- The information colour falls back to the health colour; a bar of no duration stays at 0.
+a:setInformationColor(red)
+assert(a:getInformationColor().r == 255)
+a:resetInformationColor()
+a:setRangeColor(red)
+a:setProgressBar(0, true)
+assert(a:getProgressBarPercent() == 0)
