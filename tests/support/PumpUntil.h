@@ -5,16 +5,18 @@
 #include <thread>
 
 /// Runs `step` (sync with the X server, poll the network) until `condition` holds; false once `limit`
-/// has passed. For tests that wait for another process or thread, bounded in time.
+/// has passed. The step runs at least once, so a limit of 0 is one turn. For tests that wait for
+/// another process or thread, bounded in time.
 inline bool pumpUntil(const std::function<void()>& step, const std::function<bool()>& condition,
                       std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (true) {
         step();
         if (condition())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
 }

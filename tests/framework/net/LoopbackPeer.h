@@ -4,6 +4,7 @@
 // a test drives both ends from its own thread while it pumps Connection::poll.
 
 #include "framework/net/Connection.h"
+#include "support/PumpUntil.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -25,15 +26,7 @@ using namespace std::chrono_literals;
 /// Polls the shared I/O service until `done` holds or the time is up; true when it holds.
 inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        Connection::poll();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
+    return ::pumpUntil([] { Connection::poll(); }, done, limit);
 }
 
 /// Polls for a while, for tests that check that nothing happens.
