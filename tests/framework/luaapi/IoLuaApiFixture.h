@@ -6,6 +6,7 @@
 #include "framework/util/exception.h"
 
 #include "support/Files.h"
+#include "support/PumpUntil.h"
 
 #include <chrono>
 #include <functional>
@@ -81,13 +82,12 @@ protected:
     /// Calls `poll` and the dispatcher until the script is done or 10 s have passed.
     static bool pumpUntilDone(const std::function<void()>& poll = {})
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!isDone() && std::chrono::steady_clock::now() < deadline) {
-            if (poll)
-                poll();
-            g_dispatcher.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return isDone();
+        return ::pumpUntil(
+            [&] {
+                if (poll)
+                    poll();
+                g_dispatcher.poll();
+            },
+            isDone, std::chrono::seconds(10));
     }
 };
