@@ -1,6 +1,7 @@
 #include "client/app/Client.h"
 
 #include "client/app/FontTextMetrics.h"
+#include "client/app/GraphicsTextureSource.h"
 
 #include "client/game/Game.h"
 #include "client/luaapi/ClientLuaApi.h"
@@ -14,6 +15,7 @@
 
 namespace {
 const FontTextMetrics s_fontTextMetrics;
+GraphicsTextureSource s_textureSource;
 } // namespace
 
 void Client::init(std::vector<std::string>& /*args*/)
@@ -22,6 +24,7 @@ void Client::init(std::vector<std::string>& /*args*/)
     g_map.init();
     g_map.setMinimap(&g_minimap);
     world::setTextMetrics(&s_fontTextMetrics);
+    world::setTextureSource(&s_textureSource);
     g_game.init();
     g_things.init();
 }
@@ -37,6 +40,7 @@ void Client::terminate()
     g_map.terminate();
     g_map.setMinimap(nullptr);
     world::setTextMetrics(nullptr);
+    world::setTextureSource(nullptr);
     g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();

@@ -10,6 +10,7 @@
 
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
+#include "framework/ui/UIWidget.h"
 
 namespace luaapi {
 
@@ -35,9 +36,19 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Creature>("getInformationColor", &Creature::getInformationColor);
     lua.bindClassMemberFunction<Creature>("setProgressBar", &Creature::setProgressBar);
     lua.bindClassMemberFunction<Creature>("getProgressBarPercent", &Creature::getProgressBarPercent);
-    // Not built yet: addTopWidget, addBottomWidget, addDirectionalWidget, removeTopWidget, removeBottomWidget,
-    // removeDirectionalWidget, getTopWidgets, getBottomWidgets, getDirectionalWidgets, clearWidgets,
-    // clearTopWidgets, clearBottomWidgets, clearDirectionalWidgets.
+    lua.bindClassMemberFunction<Creature>("addTopWidget", &Creature::addTopWidget);
+    lua.bindClassMemberFunction<Creature>("addBottomWidget", &Creature::addBottomWidget);
+    lua.bindClassMemberFunction<Creature>("addDirectionalWidget", &Creature::addDirectionalWidget);
+    lua.bindClassMemberFunction<Creature>("removeTopWidget", &Creature::removeTopWidget);
+    lua.bindClassMemberFunction<Creature>("removeBottomWidget", &Creature::removeBottomWidget);
+    lua.bindClassMemberFunction<Creature>("removeDirectionalWidget", &Creature::removeDirectionalWidget);
+    lua.bindClassMemberFunction<Creature>("getTopWidgets", &Creature::getTopWidgets);
+    lua.bindClassMemberFunction<Creature>("getBottomWidgets", &Creature::getBottomWidgets);
+    lua.bindClassMemberFunction<Creature>("getDirectionalWidgets", &Creature::getDirectionalWidgets);
+    lua.bindClassMemberFunction<Creature>("clearWidgets", &Creature::clearWidgets);
+    lua.bindClassMemberFunction<Creature>("clearTopWidgets", &Creature::clearTopWidgets);
+    lua.bindClassMemberFunction<Creature>("clearBottomWidgets", &Creature::clearBottomWidgets);
+    lua.bindClassMemberFunction<Creature>("clearDirectionalWidgets", &Creature::clearDirectionalWidgets);
     lua.bindClassMemberFunction<Creature>("setText", &Creature::setText);
     lua.bindClassMemberFunction<Creature>("getText", &Creature::getText);
     lua.bindClassMemberFunction<Creature>("clearText", &Creature::clearText);
@@ -67,8 +78,12 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassMemberFunction<Creature>("getWalkTicksElapsed", &Creature::getWalkTicksElapsed);
     lua.bindClassMemberFunction<Creature>("getStepTicksLeft", &Creature::getStepTicksLeft);
     lua.bindClassMemberFunction<Creature>("setDirection", &Creature::setDirection);
-    // Not built yet: setSkullTexture, setShieldTexture, setEmblemTexture, setTypeTexture, setIconTexture,
-    // setRaceTexture.
+    lua.bindClassMemberFunction<Creature>("setSkullTexture", &Creature::setSkullTexture);
+    lua.bindClassMemberFunction<Creature>("setShieldTexture", &Creature::setShieldTexture);
+    lua.bindClassMemberFunction<Creature>("setEmblemTexture", &Creature::setEmblemTexture);
+    lua.bindClassMemberFunction<Creature>("setTypeTexture", &Creature::setTypeTexture);
+    lua.bindClassMemberFunction<Creature>("setIconTexture", &Creature::setIconTexture);
+    lua.bindClassMemberFunction<Creature>("setRaceTexture", &Creature::setRaceTexture);
     lua.bindClassMemberFunction<Creature>("setSpecialSquareColor", &Creature::setSpecialSquareColor);
     lua.bindClassMemberFunction<Creature>("showStaticSquare", &Creature::showStaticSquare);
     lua.bindClassMemberFunction<Creature>("hideStaticSquare", &Creature::hideStaticSquare);

@@ -7,12 +7,16 @@
 
 #include "framework/core/ScheduledEvent.h"
 #include "framework/core/Timer.h"
+#include "framework/graphics/declarations.h"
+#include "framework/ui/declarations.h"
 #include "framework/util/color.h"
 #include "framework/util/point.h"
+#include "framework/util/rect.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Clock;
 class EventDispatcher;
@@ -155,6 +159,7 @@ public:
     // Attachments: title styling, the text below the creature, coloured squares, attached effects
     static constexpr int kAttachedEffectSlots = 8;
     static constexpr int kTimedSquareMs = 1000;
+    static constexpr int kShieldBlinkMs = 500;
     /// The protocol's title colour, an index into the outfit colours.
     void setTitleColorIndex(uint8_t colorIndex);
     void setTitleColor(const Color& color) { m_titleColor = color; }
@@ -186,6 +191,49 @@ public:
     /// Plays the effect on the creature in the next of its eight slots, replacing what the slot held.
     void addEffect(uint16_t effectId);
     const std::array<EffectPtr, kAttachedEffectSlots>& getAttachedEffects() const { return m_attachedEffects; }
+
+    // Widgets that follow the creature on the map. Adding nil or a widget already listed does nothing;
+    // removing and clearing destroy the widgets they take out.
+    void addTopWidget(const UIWidgetPtr& widget) { addWidget(m_topWidgets, widget); }
+    void addBottomWidget(const UIWidgetPtr& widget) { addWidget(m_bottomWidgets, widget); }
+    void addDirectionalWidget(const UIWidgetPtr& widget) { addWidget(m_directionalWidgets, widget); }
+    void removeTopWidget(const UIWidgetPtr& widget) { removeWidget(m_topWidgets, widget); }
+    void removeBottomWidget(const UIWidgetPtr& widget) { removeWidget(m_bottomWidgets, widget); }
+    void removeDirectionalWidget(const UIWidgetPtr& widget) { removeWidget(m_directionalWidgets, widget); }
+    void clearTopWidgets() { clearWidgetList(m_topWidgets); }
+    void clearBottomWidgets() { clearWidgetList(m_bottomWidgets); }
+    void clearDirectionalWidgets() { clearWidgetList(m_directionalWidgets); }
+    void clearWidgets();
+    const std::vector<UIWidgetPtr>& getTopWidgets() const { return m_topWidgets; }
+    const std::vector<UIWidgetPtr>& getBottomWidgets() const { return m_bottomWidgets; }
+    const std::vector<UIWidgetPtr>& getDirectionalWidgets() const { return m_directionalWidgets; }
+
+    // Status pictures beside the marks; each is drawn as one quad covering the whole picture.
+    enum StatusImage
+    {
+        SkullImage,
+        ShieldImage,
+        EmblemImage,
+        TypeImage,
+        IconImage,
+        RaceImage,
+        StatusImageCount
+    };
+    struct StatusPicture
+    {
+        TexturePtr texture;
+        /// Destination and source at once, from (0, 0); empty without a picture.
+        Rect quad;
+    };
+    void setSkullTexture(const std::string& fileName) { setStatusPicture(SkullImage, fileName); }
+    /// With `blink`, the shield picture toggles every 500 ms while the shield mark is set.
+    void setShieldTexture(const std::string& fileName, bool blink);
+    void setEmblemTexture(const std::string& fileName) { setStatusPicture(EmblemImage, fileName); }
+    void setTypeTexture(const std::string& fileName) { setStatusPicture(TypeImage, fileName); }
+    void setIconTexture(const std::string& fileName) { setStatusPicture(IconImage, fileName); }
+    void setRaceTexture(const std::string& fileName) { setStatusPicture(RaceImage, fileName); }
+    const StatusPicture& getStatusPicture(StatusImage image) const { return m_statusPictures[image]; }
+    bool isShieldPictureShown() const { return m_showShieldTexture; }
 
     // Walking
     int getStepDuration(bool ignoreDiagonal = false) const;
@@ -300,6 +348,10 @@ protected:
     Color m_timedSquareColor;
     std::array<EffectPtr, kAttachedEffectSlots> m_attachedEffects;
     uint8_t m_attachedEffectCounter = 0;
+    std::vector<UIWidgetPtr> m_topWidgets;
+    std::vector<UIWidgetPtr> m_bottomWidgets;
+    std::vector<UIWidgetPtr> m_directionalWidgets;
+    std::array<StatusPicture, StatusImageCount> m_statusPictures;
 
     // Walking
     uint8_t m_frameGroup = 0;
@@ -338,6 +390,12 @@ private:
     Point getMountedDisplacement() const;
     /// Stores a mark (skull, shield, ...) and raises its event, also when the value is unchanged.
     void setMark(uint8_t& field, uint8_t value, const char* event);
+    static void addWidget(std::vector<UIWidgetPtr>& list, const UIWidgetPtr& widget);
+    static void removeWidget(std::vector<UIWidgetPtr>& list, const UIWidgetPtr& widget);
+    static void clearWidgetList(std::vector<UIWidgetPtr>& list);
+    void setStatusPicture(StatusImage image, const std::string& fileName);
+    /// One blink of the shield picture.
+    void updateShield();
     void scheduleWalkReset();
     void raiseDisappear();
 

@@ -1,5 +1,6 @@
 // What the server and scripts attach to a creature beside its outfit: the title's colour, font and
-// shader, the text below it, the special, static and timed squares and the attached effects.
+// shader, the text below it, the special, static and timed squares, the attached effects, the widgets
+// that follow it and the status pictures.
 
 #include "client/world/Creature.h"
 
@@ -7,8 +8,12 @@
 #include "client/world/Outfit.h"
 #include "client/world/StaticText.h"
 #include "client/world/WorldHooks.h"
+#include "client/world/WorldSeams.h"
 
 #include "framework/core/EventDispatcher.h"
+#include "framework/ui/UIWidget.h"
+
+#include <algorithm>
 
 void Creature::setTitleColorIndex(uint8_t colorIndex)
 {
@@ -76,4 +81,76 @@ void Creature::addEffect(uint16_t effectId)
     effect->restartTimer();
     effect->updateDuration();
     m_attachedEffects[m_attachedEffectCounter % kAttachedEffectSlots] = effect;
+}
+
+void Creature::addWidget(std::vector<UIWidgetPtr>& list, const UIWidgetPtr& widget)
+{
+    if (widget && std::find(list.begin(), list.end(), widget) == list.end())
+        list.push_back(widget);
+}
+
+void Creature::removeWidget(std::vector<UIWidgetPtr>& list, const UIWidgetPtr& widget)
+{
+    if (!widget)
+        return;
+    // Taken out before destroying: a widget's destroy events may reach back into this list.
+    const auto removed = std::remove(list.begin(), list.end(), widget);
+    if (removed == list.end())
+        return;
+    list.erase(removed, list.end());
+    widget->destroy();
+}
+
+void Creature::clearWidgetList(std::vector<UIWidgetPtr>& list)
+{
+    std::vector<UIWidgetPtr> taken;
+    taken.swap(list);
+    for (const auto& widget : taken)
+        widget->destroy();
+}
+
+void Creature::clearWidgets()
+{
+    clearTopWidgets();
+    clearBottomWidgets();
+    clearDirectionalWidgets();
+}
+
+void Creature::setStatusPicture(StatusImage image, const std::string& fileName)
+{
+    StatusPicture& picture = m_statusPictures[image];
+    picture = {};
+    TextureSource* source = world::textureSource();
+    if (!source)
+        return;
+    Size size;
+    picture.texture = source->getTexture(fileName, size);
+    if (picture.texture && size.width() > 0 && size.height() > 0)
+        picture.quad = Rect(0, 0, size.width(), size.height());
+}
+
+void Creature::setShieldTexture(const std::string& fileName, bool blink)
+{
+    setStatusPicture(ShieldImage, fileName);
+    m_showShieldTexture = true;
+    if (blink && !m_shieldBlink) {
+        auto self = selfAs<Creature>();
+        dispatcher().scheduleEvent([self] { self->updateShield(); }, kShieldBlinkMs);
+    }
+    m_shieldBlink = blink;
+}
+
+void Creature::updateShield()
+{
+    m_showShieldTexture = !m_showShieldTexture;
+    if (m_shield != 0) {
+        if (m_shieldBlink) {
+            auto self = selfAs<Creature>();
+            dispatcher().scheduleEvent([self] { self->updateShield(); }, kShieldBlinkMs);
+        } else {
+            m_showShieldTexture = true;
+        }
+    } else if (!m_shieldBlink) {
+        m_showShieldTexture = true;
+    }
 }

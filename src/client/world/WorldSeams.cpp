@@ -5,6 +5,7 @@
 namespace {
 WorldPainter* s_painter = nullptr;
 const TextMetrics* s_metrics = nullptr;
+TextureSource* s_textureSource = nullptr;
 const FixedWidthTextMetrics s_fixedMetrics;
 
 /// Splits at the first "\n" of `text` from `start`; the line excludes it.
@@ -75,6 +76,16 @@ const TextMetrics& textMetrics()
 void setTextMetrics(const TextMetrics* metrics)
 {
     s_metrics = metrics;
+}
+
+TextureSource* textureSource()
+{
+    return s_textureSource;
+}
+
+void setTextureSource(TextureSource* source)
+{
+    s_textureSource = source;
 }
 
 } // namespace world

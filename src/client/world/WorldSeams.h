@@ -4,6 +4,7 @@
 #include "client/world/Declarations.h"
 #include "client/world/ThingTypeDefs.h"
 
+#include "framework/graphics/declarations.h"
 #include "framework/util/color.h"
 #include "framework/util/point.h"
 #include "framework/util/rect.h"
@@ -105,6 +106,15 @@ private:
     int m_lineHeight;
 };
 
+/// The pictures of the creatures' status images (skull, shield, ...), loaded by the graphics.
+class TextureSource
+{
+public:
+    virtual ~TextureSource() = default;
+    /// The picture of a file and its size in pixels; a null texture when the file can't be loaded.
+    virtual TexturePtr getTexture(const std::string& fileName, Size& size) = 0;
+};
+
 namespace world {
 /// The attached painter, or null. The caller keeps it alive while attached.
 WorldPainter* painter();
@@ -112,4 +122,7 @@ void setPainter(WorldPainter* painter);
 /// The attached text metrics, else the fixed-width stand-in.
 const TextMetrics& textMetrics();
 void setTextMetrics(const TextMetrics* metrics);
+/// The attached texture source, or null: then no status picture loads.
+TextureSource* textureSource();
+void setTextureSource(TextureSource* source);
 } // namespace world

@@ -3,6 +3,9 @@
 #include "client/world/Effect.h"
 #include "client/world/StaticText.h"
 #include "client/world/WorldHooks.h"
+#include "client/world/WorldSeams.h"
+
+#include "framework/ui/UIWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +135,77 @@ TEST_F(CreatureTest, TitleAndTextBelowKeepTheirStyling)
     creature->setTitleShader("");
     EXPECT_EQ(creature->getTitleShader(), "");
     setWorldHooks(nullptr);
+}
+
+TEST_F(CreatureTest, WidgetListsKeepOneEntryEachAndDestroyWhatTheyTakeOut)
+{
+    const auto creature = make();
+    const auto first = std::make_shared<UIWidget>();
+    const auto second = std::make_shared<UIWidget>();
+    const auto below = std::make_shared<UIWidget>();
+    EXPECT_TRUE(creature->getTopWidgets().empty());
+
+    creature->addTopWidget(first);
+    creature->addTopWidget(second);
+    creature->addTopWidget(first);
+    creature->addTopWidget(nullptr);
+    creature->addBottomWidget(below);
+    creature->addDirectionalWidget(second);
+    EXPECT_EQ(creature->getTopWidgets(), (std::vector<UIWidgetPtr>{first, second}));
+    EXPECT_EQ(creature->getBottomWidgets(), std::vector<UIWidgetPtr>{below});
+    EXPECT_EQ(creature->getDirectionalWidgets(), std::vector<UIWidgetPtr>{second});
+
+    // Removing a widget the list does not hold destroys nothing.
+    creature->removeBottomWidget(first);
+    creature->removeBottomWidget(nullptr);
+    EXPECT_FALSE(first->isDestroyed());
+    EXPECT_EQ(creature->getBottomWidgets().size(), 1u);
+
+    creature->removeTopWidget(first);
+    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_EQ(creature->getTopWidgets(), std::vector<UIWidgetPtr>{second});
+
+    creature->clearBottomWidgets();
+    EXPECT_TRUE(below->isDestroyed());
+    EXPECT_TRUE(creature->getBottomWidgets().empty());
+    EXPECT_EQ(creature->getDirectionalWidgets().size(), 1u) << "each list clears alone";
+
+    creature->clearWidgets();
+    EXPECT_TRUE(second->isDestroyed());
+    EXPECT_TRUE(creature->getTopWidgets().empty());
+    EXPECT_TRUE(creature->getDirectionalWidgets().empty());
+}
+
+TEST_F(CreatureTest, AShieldPictureBlinksEveryHalfSecondWhileTheShieldIsSet)
+{
+    const auto creature = make();
+    // No texture source is attached here: the pictures stay empty and the blinking still runs.
+    creature->setShieldTexture("/images/shield", true);
+    EXPECT_FALSE(creature->getStatusPicture(Creature::ShieldImage).texture);
+    EXPECT_TRUE(creature->getStatusPicture(Creature::ShieldImage).quad.isEmpty());
+    EXPECT_TRUE(creature->isShieldPictureShown());
+
+    // Without a shield mark the picture toggles once and stays so.
+    advance(499);
+    EXPECT_TRUE(creature->isShieldPictureShown());
+    advance(1);
+    EXPECT_FALSE(creature->isShieldPictureShown());
+    advance(2000);
+    EXPECT_FALSE(creature->isShieldPictureShown());
+
+    // With a shield mark it keeps toggling until blinking is turned off, then shows for good.
+    creature->setShield(3);
+    creature->setShieldTexture("/images/shield", false);
+    creature->setShieldTexture("/images/shield", true);
+    std::vector<bool> shown;
+    for (int step = 0; step < 4; ++step) {
+        advance(500);
+        shown.push_back(creature->isShieldPictureShown());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true}));
+    creature->setShieldTexture("/images/shield", false);
+    advance(500);
+    EXPECT_TRUE(creature->isShieldPictureShown());
+    advance(2000);
+    EXPECT_TRUE(creature->isShieldPictureShown());
 }
