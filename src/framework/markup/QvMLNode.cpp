@@ -6,43 +6,156 @@
 #include "framework/util/string.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
-/// Where the children of each tag sit in m_children, in ascending order. Most tags have one child,
-/// which is kept without a vector of its own.
+namespace {
+
+constexpr uint32_t kNoEntry = UINT32_MAX;
+constexpr uint32_t kRemovedEntry = UINT32_MAX - 1;
+
+uint32_t hashOf(std::string_view tag)
+{
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(tag));
+}
+
+} // namespace
+
+/// Where the children of each tag sit in m_children, in ascending order: an open-addressing table of
+/// one small entry per tag, which keeps no copy of the tag (a match is confirmed on the child itself)
+/// and costs no allocation per tag. Most tags have one child; the slots of the others are kept in
+/// `more` lists.
 struct QvMLNode::ChildIndex
 {
-    struct Slots
+    struct Entry
     {
-        size_t first;
-        std::vector<size_t> more;
+        /// kNoEntry: never used, kRemovedEntry: used before, so that a search goes on past it.
+        uint32_t first = kNoEntry;
+        uint32_t hash = 0;
+        /// Index into `more`, or kNoEntry while the tag has one child.
+        uint32_t more = kNoEntry;
 
-        template <typename F> bool any(F&& f) const
-        {
-            if (f(first))
-                return true;
-            return std::any_of(more.begin(), more.end(), f);
-        }
-        void remove(size_t slot)
-        {
-            if (slot == first) {
-                first = more.front();
-                more.erase(more.begin());
-            } else {
-                std::erase(more, slot);
-            }
-        }
-        bool single() const { return more.empty(); }
+        bool live() const { return first < kRemovedEntry; }
     };
-    std::unordered_map<std::string, Slots> byTag;
+
+    std::vector<Entry> table;
+    /// Entries in use, removed ones included (they lengthen searches until the next rebuild).
+    size_t used = 0;
+    std::vector<std::vector<uint32_t>> more;
     /// Slots of m_children that removals left empty.
     size_t emptySlots = 0;
 
-    void add(const std::string& tag, size_t slot)
+    void reset(size_t children)
     {
-        const auto [it, inserted] = byTag.try_emplace(tag, Slots{slot, {}});
-        if (!inserted)
-            it->second.more.push_back(slot);
+        size_t capacity = 16;
+        while (capacity < children * 2)
+            capacity *= 2;
+        table.assign(capacity, Entry{});
+        used = 0;
+        more.clear();
+    }
+
+    /// The entry of `tag`, or nullptr. `children` confirms a match on the child's own tag.
+    Entry* find(std::string_view tag, uint32_t hash, const QvMLNodeList& children)
+    {
+        const size_t mask = table.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Entry& entry = table[i];
+            if (entry.first == kNoEntry)
+                return nullptr;
+            if (entry.live() && entry.hash == hash && children[entry.first]->m_tag == tag)
+                return &entry;
+        }
+    }
+
+    /// A new entry for a tag that has none.
+    Entry& insert(uint32_t hash, uint32_t slot)
+    {
+        if ((used + 1) * 2 > table.size())
+            grow();
+        const size_t mask = table.size() - 1;
+        size_t i = hash & mask;
+        while (table[i].live())
+            i = (i + 1) & mask;
+        if (table[i].first == kNoEntry)
+            ++used;
+        table[i] = Entry{slot, hash, kNoEntry};
+        return table[i];
+    }
+
+    void add(std::string_view tag, uint32_t slot, const QvMLNodeList& children)
+    {
+        const uint32_t hash = hashOf(tag);
+        if (Entry* entry = find(tag, hash, children))
+            extraOf(*entry).push_back(slot);
+        else
+            insert(hash, slot);
+    }
+
+    std::vector<uint32_t>& extraOf(Entry& entry)
+    {
+        if (entry.more == kNoEntry) {
+            entry.more = static_cast<uint32_t>(more.size());
+            more.emplace_back();
+        }
+        return more[entry.more];
+    }
+
+    /// Calls `f` with each slot of the entry in ascending order until it returns true.
+    template <typename F> bool any(const Entry& entry, F&& f) const
+    {
+        if (f(entry.first))
+            return true;
+        if (entry.more == kNoEntry)
+            return false;
+        return std::any_of(more[entry.more].begin(), more[entry.more].end(), f);
+    }
+
+    /// Drops `slot` from the entry, and the entry itself once it has no slot left.
+    void remove(Entry& entry, uint32_t slot)
+    {
+        std::vector<uint32_t>* extra = entry.more == kNoEntry ? nullptr : &more[entry.more];
+        if (slot != entry.first) {
+            std::erase(*extra, slot);
+        } else if (extra && !extra->empty()) {
+            entry.first = extra->front();
+            extra->erase(extra->begin());
+        } else {
+            entry = Entry{kRemovedEntry, 0, kNoEntry};
+        }
+    }
+
+    /// Leaves the entry with `slot` alone.
+    void keepOnly(Entry& entry, uint32_t slot)
+    {
+        entry.first = slot;
+        if (entry.more != kNoEntry)
+            more[entry.more].clear();
+    }
+
+private:
+    void grow()
+    {
+        std::vector<Entry> old;
+        old.swap(table);
+        size_t live = 0;
+        for (const Entry& entry : old)
+            live += entry.live() ? 1 : 0;
+        size_t capacity = 16;
+        while (capacity < (live + 1) * 4)
+            capacity *= 2;
+        table.assign(capacity, Entry{});
+        used = live;
+        const size_t mask = capacity - 1;
+        for (const Entry& entry : old) {
+            if (!entry.live())
+                continue;
+            size_t i = entry.hash & mask;
+            while (table[i].first != kNoEntry)
+                i = (i + 1) & mask;
+            table[i] = entry;
+        }
     }
 };
 
@@ -93,11 +206,11 @@ int QvMLNode::size() const
 QvMLNodePtr QvMLNode::get(const std::string& tag) const
 {
     if (m_index && !tag.empty()) {
-        const auto it = m_index->byTag.find(tag);
-        if (it == m_index->byTag.end())
+        const ChildIndex::Entry* entry = m_index->find(tag, hashOf(tag), m_children);
+        if (!entry)
             return nullptr;
         QvMLNodePtr found;
-        it->second.any([&](size_t slot) {
+        m_index->any(*entry, [&](uint32_t slot) {
             const QvMLNodePtr& child = m_children[slot];
             if (child->m_null)
                 return false;
@@ -198,32 +311,35 @@ void QvMLNode::addScanned(QvMLNodePtr&& node)
 void QvMLNode::addIndexed(QvMLNodePtr&& node)
 {
     if (node->hasTag()) {
-        const auto [it, inserted] = m_index->byTag.try_emplace(node->m_tag, ChildIndex::Slots{m_children.size(), {}});
-        size_t replaced = 0;
-        if (!inserted && it->second.any([&](size_t slot) {
+        const uint32_t hash = hashOf(node->m_tag);
+        ChildIndex::Entry* entry = m_index->find(node->m_tag, hash, m_children);
+        uint32_t replaced = 0;
+        if (entry && m_index->any(*entry, [&](uint32_t slot) {
                 replaced = slot;
                 return node->m_unique || m_children[slot]->m_unique;
             })) {
             // Held by value: the slot is overwritten below while the merge may still read it.
             const QvMLNodePtr previous = m_children[replaced];
             takeOver(previous, node);
-            ChildIndex::Slots& slots = it->second;
-            slots.any([&](size_t slot) {
+            m_index->any(*entry, [&](uint32_t slot) {
                 if (slot != replaced) {
                     m_children[slot] = nullptr;
                     ++m_index->emptySlots;
                 }
                 return false;
             });
-            slots = {replaced, {}};
+            m_index->keepOnly(*entry, replaced);
             m_children[replaced] = node;
             // Removals leave empty slots; once they are the majority, closing them is worth the walk.
             if (m_index->emptySlots > kIndexFrom && m_index->emptySlots * 2 > m_children.size())
                 compact();
             return;
         }
-        if (!inserted)
-            it->second.more.push_back(m_children.size());
+        const auto slot = static_cast<uint32_t>(m_children.size());
+        if (entry)
+            m_index->extraOf(*entry).push_back(slot);
+        else
+            m_index->insert(hash, slot);
     }
     m_children.push_back(std::move(node));
 }
@@ -233,16 +349,13 @@ bool QvMLNode::removeChild(const QvMLNodePtr& node)
     if (!node)
         return false;
     if (m_index && node->hasTag()) {
-        const auto it = m_index->byTag.find(node->m_tag);
-        size_t found = 0;
-        if (it != m_index->byTag.end() && it->second.any([&](size_t slot) {
+        ChildIndex::Entry* entry = m_index->find(node->m_tag, hashOf(node->m_tag), m_children);
+        uint32_t found = 0;
+        if (entry && m_index->any(*entry, [&](uint32_t slot) {
                 found = slot;
                 return m_children[slot] == node;
             })) {
-            if (it->second.single())
-                m_index->byTag.erase(it);
-            else
-                it->second.remove(found);
+            m_index->remove(*entry, found);
             m_children[found] = nullptr;
             ++m_index->emptySlots;
             if (m_index->emptySlots > kIndexFrom && m_index->emptySlots * 2 > m_children.size())
@@ -274,11 +387,10 @@ void QvMLNode::buildIndex() const
     if (!m_index)
         m_index = std::make_unique<ChildIndex>();
     m_index->emptySlots = 0;
-    m_index->byTag.clear();
-    m_index->byTag.reserve(m_children.size());
+    m_index->reset(m_children.size());
     for (size_t slot = 0; slot < m_children.size(); ++slot) {
         if (m_children[slot]->hasTag())
-            m_index->add(m_children[slot]->m_tag, slot);
+            m_index->add(m_children[slot]->m_tag, static_cast<uint32_t>(slot), m_children);
     }
 }
 

@@ -4,12 +4,63 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 
 namespace {
 // Blocks double from the first to the last size: a small file wastes little, a large one makes few
 // large requests (each of which has the C library sweep its lists of small free chunks).
 constexpr size_t kFirstBlockBytes = size_t(8) << 10;
 constexpr size_t kLastBlockBytes = size_t(1) << 20;
+constexpr size_t kCachedBytes = size_t(16) << 20;
+
+/// Blocks of arenas that are gone, kept for the next parse: loading a user interface parses many files
+/// in a row, and the C library would otherwise hand the large blocks back to the kernel and have it
+/// map fresh pages for the next file, which costs more than the parse itself. Holds at most
+/// kCachedBytes; arenas may end on any thread.
+class BlockCache
+{
+public:
+    static BlockCache& instance()
+    {
+        // Never destroyed: arenas held by other static objects may end after this one would.
+        static auto* cache = new BlockCache;
+        return *cache;
+    }
+
+    std::unique_ptr<std::byte[]> take(size_t size)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+            if (it->size == size) {
+                std::unique_ptr<std::byte[]> block = std::move(it->memory);
+                m_bytes -= size;
+                m_blocks.erase(it);
+                return block;
+            }
+        }
+        return nullptr;
+    }
+
+    void give(std::unique_ptr<std::byte[]> block, size_t size)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bytes + size <= kCachedBytes) {
+            m_bytes += size;
+            m_blocks.push_back({std::move(block), size});
+        }
+    }
+
+private:
+    struct Cached
+    {
+        std::unique_ptr<std::byte[]> memory;
+        size_t size;
+    };
+    std::mutex m_mutex;
+    std::vector<Cached> m_blocks;
+    size_t m_bytes = 0;
+};
+
 } // namespace
 
 /// Hands out arena memory to std::allocate_shared; giving it back only drops the arena's count.
@@ -39,7 +90,13 @@ QvMLNodeArena* QvMLNodeArena::create()
     return new QvMLNodeArena;
 }
 
-QvMLNodeArena::~QvMLNodeArena() = default;
+QvMLNodeArena::~QvMLNodeArena()
+{
+    for (Block& block : m_blocks) {
+        if (block.cacheable)
+            BlockCache::instance().give(std::move(block.memory), block.size);
+    }
+}
 
 QvMLNodePtr QvMLNodeArena::makeNode()
 {
@@ -67,8 +124,12 @@ void* QvMLNodeArena::allocate(size_t bytes, size_t alignment)
         const size_t step = m_blocks.empty() ? kFirstBlockBytes : std::min(kLastBlockBytes, m_blockBytes * 2);
         m_blockBytes = step;
         const size_t size = std::max(step, bytes + alignment);
-        m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-        m_next = m_blocks.back().get();
+        const bool cacheable = size == step;
+        std::unique_ptr<std::byte[]> memory = cacheable ? BlockCache::instance().take(size) : nullptr;
+        if (!memory)
+            memory = std::make_unique_for_overwrite<std::byte[]>(size);
+        m_next = memory.get();
+        m_blocks.push_back({std::move(memory), size, cacheable});
         m_end = m_next + size;
         address = reinterpret_cast<uintptr_t>(m_next);
         aligned = (address + alignment - 1) & ~(uintptr_t(alignment) - 1);

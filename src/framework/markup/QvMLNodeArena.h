@@ -40,7 +40,14 @@ private:
     static constexpr int64_t kHeld = int64_t(1) << 62;
     std::atomic<int64_t> m_references{kHeld};
     int64_t m_allocations = 0;
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    struct Block
+    {
+        std::unique_ptr<std::byte[]> memory;
+        size_t size;
+        /// Of one of the standard sizes, so that a later arena can use it again.
+        bool cacheable;
+    };
+    std::vector<Block> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
     size_t m_blockBytes = 0;

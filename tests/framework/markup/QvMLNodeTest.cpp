@@ -369,6 +369,30 @@ TEST_P(QvMLNodeFanOutTest, ClonesAndMergesOfLargeNodesStayConsistent)
     EXPECT_EQ(target->get("dup")->rawValue(), "1");
 }
 
+TEST_P(QvMLNodeFanOutTest, RepeatedSetAndRemoveKeepsEveryKeyFindable)
+{
+    // Settings are written and removed over and over; removed keys must not hide or shadow others.
+    auto node = padded();
+    for (int round = 0; round < 30; ++round) {
+        for (int key = 0; key < 50; ++key)
+            node->addChild(QvMLNode::create("k" + std::to_string(key), std::to_string(round)));
+        for (int key = round % 3; key < 50; key += 3)
+            EXPECT_TRUE(node->removeChild(node->get("k" + std::to_string(key))));
+    }
+    int removed = 0;
+    for (int key = 0; key < 50; ++key) {
+        const QvMLNodePtr child = node->get("k" + std::to_string(key));
+        removed += key % 3 == 29 % 3 ? 1 : 0;
+        if (key % 3 == 29 % 3)
+            EXPECT_EQ(child, nullptr) << key;
+        else
+            EXPECT_EQ(child->rawValue(), "29") << key;
+    }
+    for (int i = 0; i < GetParam(); ++i)
+        EXPECT_EQ(node->get("pad" + std::to_string(i))->rawValue(), std::to_string(i));
+    EXPECT_EQ(node->size(), GetParam() + 50 - removed);
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallAndIndexed, QvMLNodeFanOutTest, ::testing::Values(0, 40));
 
 } // namespace

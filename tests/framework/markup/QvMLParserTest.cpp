@@ -209,4 +209,22 @@ TEST(QvMLParserTest, NodesOutliveTheirDocument)
     EXPECT_EQ(item->value<int>(), 2);
 }
 
+TEST(QvMLParserTest, LargeFilesParsedInTurnKeepTheirOwnNodes)
+{
+    // Large parses hand their memory on to later ones; a node kept from one must stay intact.
+    const auto lines = [](const std::string& prefix) {
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += prefix + std::to_string(i) + ": " + std::to_string(i) + "\n";
+        return text;
+    };
+    const QvMLNodePtr kept = parse(lines("a"))->get("a19999");
+    parse(lines("b"));
+    const auto third = parse(lines("c"));
+    EXPECT_EQ(kept->tag(), "a19999");
+    EXPECT_EQ(kept->value<int>(), 19999);
+    EXPECT_EQ(third->size(), 20000);
+    EXPECT_EQ(third->get("c12345")->value<int>(), 12345);
+}
+
 } // namespace
