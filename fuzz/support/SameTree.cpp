@@ -15,9 +15,9 @@ std::string readText(const QvMLNode& node)
 
 std::string compare(const QvMLNode& a, const QvMLNode& b, const std::string& path)
 {
-    const std::string here = path + "/" + a.tag();
+    const std::string here = path + "/" + std::string(a.tag());
     if (a.tag() != b.tag())
-        return here + ": tag '" + b.tag() + "'";
+        return here + ": tag '" + std::string(b.tag()) + "'";
     if (readText(a) != readText(b) && hasQuotedForm(readText(a)))
         return here + ": value '" + readText(a) + "' read back as '" + readText(b) + "'";
     if (a.isNull() != b.isNull() || (a.hasTag() && a.isUnique() != b.isUnique()))

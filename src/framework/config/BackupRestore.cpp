@@ -25,7 +25,7 @@ bool isBackupCopy(const std::string& path)
 
 void restoreEntry(const QvMLNode& entry)
 {
-    const std::string target = entry.tag();
+    const std::string target(entry.tag());
     std::string source;
     try {
         source = entry.value<std::string>();

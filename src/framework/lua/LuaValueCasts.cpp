@@ -122,7 +122,7 @@ bool pushNodeTable(const QvMLNode& node, bool nested, int depth);
 /// Pushes the value of a node's child (see pushNodeTable); returns false when that value is nil.
 bool pushNodeValue(const QvMLNode& child, int depth)
 {
-    const std::string& raw = child.rawValue();
+    const std::string raw(child.rawValue());
     if (!raw.empty()) {
         if (raw == "true" || raw == "false") {
             g_lua.pushBoolean(raw == "true");
@@ -162,7 +162,7 @@ bool pushNodeTable(const QvMLNode& node, bool nested, int depth)
             continue;
         }
         if (child->isUnique() && (nested || child->hasTag()))
-            g_lua.setField(child->tag());
+            g_lua.setField(std::string(child->tag()));
         else
             g_lua.rawSeti(index++);
         ++stored;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -57,14 +58,14 @@ struct QvMLNode::ChildIndex
     }
 
     /// The entry of `tag`, or nullptr. `children` confirms a match on the child's own tag.
-    Entry* find(std::string_view tag, uint32_t hash, const QvMLNodeList& children)
+    Entry* find(std::string_view tag, uint32_t hash, const ChildList& children)
     {
         const size_t mask = table.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             Entry& entry = table[i];
             if (entry.first == kNoEntry)
                 return nullptr;
-            if (entry.live() && entry.hash == hash && children[entry.first]->m_tag == tag)
+            if (entry.live() && entry.hash == hash && children[entry.first]->m_tag.view() == tag)
                 return &entry;
         }
     }
@@ -84,7 +85,7 @@ struct QvMLNode::ChildIndex
         return table[i];
     }
 
-    void add(std::string_view tag, uint32_t slot, const QvMLNodeList& children)
+    void add(std::string_view tag, uint32_t slot, const ChildList& children)
     {
         const uint32_t hash = hashOf(tag);
         if (Entry* entry = find(tag, hash, children))
@@ -162,18 +163,18 @@ private:
 QvMLNode::QvMLNode() = default;
 QvMLNode::~QvMLNode() = default;
 
-QvMLNodePtr QvMLNode::create(std::string tag, bool unique)
+QvMLNodePtr QvMLNode::create(std::string_view tag, bool unique)
 {
     auto node = std::make_shared<QvMLNode>();
-    node->m_tag = std::move(tag);
+    node->m_tag.assign(tag);
     node->m_unique = unique;
     return node;
 }
 
-QvMLNodePtr QvMLNode::create(std::string tag, std::string value)
+QvMLNodePtr QvMLNode::create(std::string_view tag, std::string_view value)
 {
-    auto node = create(std::move(tag), true);
-    node->m_value = std::move(value);
+    auto node = create(tag, true);
+    node->m_value.assign(value);
     return node;
 }
 
@@ -203,7 +204,7 @@ int QvMLNode::size() const
     return static_cast<int>(m_children.size() - (m_index ? m_index->emptySlots : 0));
 }
 
-QvMLNodePtr QvMLNode::get(const std::string& tag) const
+QvMLNodePtr QvMLNode::get(std::string_view tag) const
 {
     if (m_index && !tag.empty()) {
         const ChildIndex::Entry* entry = m_index->find(tag, hashOf(tag), m_children);
@@ -220,17 +221,17 @@ QvMLNodePtr QvMLNode::get(const std::string& tag) const
         return found;
     }
     for (const QvMLNodePtr& child : m_children) {
-        if (child && !child->m_null && child->m_tag == tag)
+        if (child && !child->m_null && child->m_tag.view() == tag)
             return child;
     }
     return nullptr;
 }
 
-QvMLNodePtr QvMLNode::at(const std::string& tag) const
+QvMLNodePtr QvMLNode::at(std::string_view tag) const
 {
     QvMLNodePtr node = get(tag);
     if (!node)
-        throw QvMLException(*this, "child node with tag '" + tag + "' not found");
+        throw QvMLException(*this, "child node with tag '" + std::string(tag) + "' not found");
     return node;
 }
 
@@ -242,7 +243,7 @@ QvMLNodePtr QvMLNode::atIndex(int index) const
     return m_children[static_cast<size_t>(index)];
 }
 
-const QvMLNodeList& QvMLNode::allChildren() const
+std::span<const QvMLNodePtr> QvMLNode::allChildren() const
 {
     compact();
     return m_children;
@@ -288,31 +289,46 @@ void QvMLNode::takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node)
     }
 }
 
-void QvMLNode::addScanned(QvMLNodePtr&& node)
+template <typename List> void QvMLNode::addScannedTo(List& children, QvMLNodePtr&& node)
 {
     if (node->hasTag()) {
-        const auto old = std::find_if(m_children.begin(), m_children.end(), [&](const QvMLNodePtr& child) {
-            return child->m_tag == node->m_tag && (child->m_unique || node->m_unique);
+        const auto old = std::find_if(children.begin(), children.end(), [&](const QvMLNodePtr& child) {
+            return child->m_tag.view() == node->m_tag.view() && (child->m_unique || node->m_unique);
         });
-        if (old != m_children.end()) {
+        if (old != children.end()) {
             takeOver(*old, node);
             *old = node;
-            std::erase_if(m_children,
-                          [&](const QvMLNodePtr& child) { return child != node && child->m_tag == node->m_tag; });
+            std::erase_if(children, [&](const QvMLNodePtr& child) {
+                return child != node && child->m_tag.view() == node->m_tag.view();
+            });
             return;
         }
     }
     // Most nodes that have children have a few: skip the smallest steps of the list's growth.
-    if (m_children.empty())
-        m_children.reserve(4);
-    m_children.push_back(std::move(node));
+    if (children.empty())
+        children.reserve(4);
+    children.push_back(std::move(node));
+}
+
+template void QvMLNode::addScannedTo(QvMLNodeList&, QvMLNodePtr&&);
+template void QvMLNode::addScannedTo(ChildList&, QvMLNodePtr&&);
+
+void QvMLNode::adoptChildren(QvMLNodeList& children, QvMLNodeArena* arena)
+{
+    ChildList list{QvMLChildAllocator<QvMLNodePtr>(arena)};
+    list.reserve(children.size());
+    std::move(children.begin(), children.end(), std::back_inserter(list));
+    children.clear();
+    m_children = std::move(list);
+    if (m_index || m_children.size() >= kIndexFrom)
+        buildIndex();
 }
 
 void QvMLNode::addIndexed(QvMLNodePtr&& node)
 {
     if (node->hasTag()) {
-        const uint32_t hash = hashOf(node->m_tag);
-        ChildIndex::Entry* entry = m_index->find(node->m_tag, hash, m_children);
+        const uint32_t hash = hashOf(node->m_tag.view());
+        ChildIndex::Entry* entry = m_index->find(node->m_tag.view(), hash, m_children);
         uint32_t replaced = 0;
         if (entry && m_index->any(*entry, [&](uint32_t slot) {
                 replaced = slot;
@@ -349,7 +365,7 @@ bool QvMLNode::removeChild(const QvMLNodePtr& node)
     if (!node)
         return false;
     if (m_index && node->hasTag()) {
-        ChildIndex::Entry* entry = m_index->find(node->m_tag, hashOf(node->m_tag), m_children);
+        ChildIndex::Entry* entry = m_index->find(node->m_tag.view(), hashOf(node->m_tag.view()), m_children);
         uint32_t found = 0;
         if (entry && m_index->any(*entry, [&](uint32_t slot) {
                 found = slot;
@@ -373,10 +389,10 @@ bool QvMLNode::removeChild(const QvMLNodePtr& node)
     return true;
 }
 
-void QvMLNode::writeIn(std::string value)
+void QvMLNode::writeIn(std::string_view value)
 {
     auto node = create();
-    node->m_value = std::move(value);
+    node->m_value.assign(value);
     addChild(node);
 }
 
@@ -390,7 +406,7 @@ void QvMLNode::buildIndex() const
     m_index->reset(m_children.size());
     for (size_t slot = 0; slot < m_children.size(); ++slot) {
         if (m_children[slot]->hasTag())
-            m_index->add(m_children[slot]->m_tag, static_cast<uint32_t>(slot), m_children);
+            m_index->add(m_children[slot]->m_tag.view(), static_cast<uint32_t>(slot), m_children);
     }
 }
 
@@ -436,7 +452,7 @@ void QvMLNode::copy(const QvMLNodePtr& node)
     m_null = node->m_null;
     m_sourceName = node->m_sourceName;
     m_sourceLine = node->m_sourceLine;
-    QvMLNodeList previous;
+    ChildList previous;
     previous.swap(m_children);
     m_index.reset();
     appendClonesOf(*source);
@@ -447,7 +463,8 @@ void QvMLNode::merge(const QvMLNodePtr& node)
     if (!node)
         return;
     // A snapshot, so that merging a node into itself cannot walk a list that grows under it.
-    const QvMLNodeList sourceChildren = node->allChildren();
+    const std::span<const QvMLNodePtr> all = node->allChildren();
+    const QvMLNodeList sourceChildren(all.begin(), all.end());
     for (const QvMLNodePtr& child : sourceChildren)
         addChild(child->clone());
     m_tag = node->m_tag;
@@ -457,7 +474,7 @@ void QvMLNode::merge(const QvMLNodePtr& node)
 
 template <> std::string QvMLNode::value<std::string>() const
 {
-    std::string text = m_value;
+    std::string text(m_value.view());
     if (!text.empty() && text.front() == '"' && text.back() == '"') {
         text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
         // Each step works on the result of the one before, in this order.
@@ -477,23 +494,24 @@ std::string QvMLNode::emit()
     return QvMLEmitter::emitNode(*this, 0);
 }
 
-bool QvMLNode::isVariable(const std::string& text)
+bool QvMLNode::isVariable(std::string_view text)
 {
     return text.starts_with(QvUIVariables::kPrefix);
 }
 
-std::string QvMLNode::variableText(const std::string& text)
+std::string QvMLNode::variableText(std::string_view text)
 {
-    return g_qvUIVars.getQvUIVar(text);
+    return g_qvUIVars.getQvUIVar(std::string(text));
 }
 
 void QvMLNode::throwCastError(const char* typeName) const
 {
-    throw QvMLException(*this, "failed to cast node value '" + m_value + "' to type '" + typeName + "'");
+    throw QvMLException(*this,
+                        "failed to cast node value '" + std::string(m_value.view()) + "' to type '" + typeName + "'");
 }
 
 void QvMLNode::throwVariableCastError(const std::string& variableText, const char* typeName) const
 {
-    throw QvMLException(*this, "failed to cast var value '" + m_value + "' (var value '" + variableText +
-                                   "') to type '" + typeName + "'");
+    throw QvMLException(*this, "failed to cast var value '" + std::string(m_value.view()) + "' (var value '" +
+                                   variableText + "') to type '" + typeName + "'");
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "framework/markup/QvMLChildAllocator.h"
+#include "framework/markup/QvMLText.h"
 #include "framework/util/cast.h"
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QvMLNode;
 class QvMLDocument;
+class QvMLNodeArena;
 using QvMLNodePtr = std::shared_ptr<QvMLNode>;
 using QvMLDocumentPtr = std::shared_ptr<QvMLDocument>;
 using QvMLNodeList = std::vector<QvMLNodePtr>;
@@ -25,15 +30,21 @@ public:
     QvMLNode& operator=(const QvMLNode&) = delete;
     virtual ~QvMLNode();
 
-    static QvMLNodePtr create(std::string tag = {}, bool unique = false);
+    static QvMLNodePtr create(std::string_view tag = {}, bool unique = false);
     /// A unique node holding `value`.
-    static QvMLNodePtr create(std::string tag, std::string value);
-    static QvMLNodePtr create(std::string tag, const char* value) { return create(std::move(tag), std::string(value)); }
+    static QvMLNodePtr create(std::string_view tag, std::string_view value);
+    static QvMLNodePtr create(std::string_view tag, const char* value) { return create(tag, std::string_view(value)); }
+    static QvMLNodePtr create(std::string_view tag, const std::string& value)
+    {
+        return create(tag, std::string_view(value));
+    }
 
-    const std::string& tag() const { return m_tag; }
-    void setTag(std::string tag) { m_tag = std::move(tag); }
-    const std::string& rawValue() const { return m_value; }
-    void setValue(std::string value) { m_value = std::move(value); }
+    /// Valid while the node lives and its tag is not changed.
+    std::string_view tag() const { return m_tag.view(); }
+    void setTag(std::string_view tag) { m_tag.assign(tag); }
+    /// Valid while the node lives and its value is not changed.
+    std::string_view rawValue() const { return m_value.view(); }
+    void setValue(std::string_view value) { m_value.assign(value); }
     /// For a parsed node "<file>:<line>", for a document its file name.
     std::string source() const;
     void setSource(std::string source);
@@ -49,22 +60,22 @@ public:
     int size() const;
 
     /// The first child with the tag that is not null, or an empty pointer.
-    QvMLNodePtr get(const std::string& tag) const;
+    QvMLNodePtr get(std::string_view tag) const;
     /// As get, but a missing child throws QvMLException.
-    QvMLNodePtr at(const std::string& tag) const;
+    QvMLNodePtr at(std::string_view tag) const;
     /// The child at `index`, null children counted; throws QvMLException when out of range.
     QvMLNodePtr atIndex(int index) const;
     /// The children that are not null, in order.
     QvMLNodeList children() const;
     bool hasChildren() const;
-    /// Every child in order, null ones included.
-    const QvMLNodeList& allChildren() const;
+    /// Every child in order, null ones included; valid until the children change.
+    std::span<const QvMLNodePtr> allChildren() const;
 
     void addChild(QvMLNodePtr node);
     /// Removes the first child that is this very object.
     bool removeChild(const QvMLNodePtr& node);
     /// Appends an untagged child holding `value`, as a list item.
-    void writeIn(std::string value);
+    void writeIn(std::string_view value);
 
     /// A deep copy made of fresh nodes.
     QvMLNodePtr clone() const;
@@ -78,7 +89,7 @@ public:
     /// Throws QvMLException when the text is not a T.
     template <typename T = std::string> T value() const;
     /// The typed value of the child with the tag; `def` only when there is no such child (or it is null).
-    template <typename T> T valueAt(const std::string& tag, const T& def) const
+    template <typename T> T valueAt(std::string_view tag, const T& def) const
     {
         if (const QvMLNodePtr node = get(tag))
             return node->value<T>();
@@ -90,10 +101,16 @@ public:
 
 private:
     struct ChildIndex;
+    using ChildList = std::vector<QvMLNodePtr, QvMLChildAllocator<QvMLNodePtr>>;
     /// From this many children on, a node keeps its ChildIndex.
     static constexpr size_t kIndexFrom = 16;
 
-    void addScanned(QvMLNodePtr&& node);
+    void addScanned(QvMLNodePtr&& node) { addScannedTo(m_children, std::move(node)); }
+    /// addChild on the children of a node that is not indexed, held in `children`.
+    template <typename List> static void addScannedTo(List& children, QvMLNodePtr&& node);
+    /// Takes `children`, gathered by addScannedTo, as the whole list of this node that has none yet,
+    /// in memory of `arena`, and leaves `children` empty.
+    void adoptChildren(QvMLNodeList& children, QvMLNodeArena* arena);
     void addIndexed(QvMLNodePtr&& node);
     /// Puts `node` in place of `previous`, merging their children when both have some.
     static void takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node);
@@ -104,11 +121,13 @@ private:
     void compact() const;
     [[noreturn]] void throwCastError(const char* typeName) const;
     [[noreturn]] void throwVariableCastError(const std::string& variableText, const char* typeName) const;
-    static bool isVariable(const std::string& text);
-    static std::string variableText(const std::string& text);
+    static bool isVariable(std::string_view text);
+    static std::string variableText(std::string_view text);
 
-    std::string m_tag;
-    std::string m_value;
+    friend class QvMLParser;
+
+    QvMLText m_tag;
+    QvMLText m_value;
     /// The source is kept as a shared name and a line (-1: none), so that the thousands of nodes of a
     /// file do not each hold a copy of its name.
     std::shared_ptr<const std::string> m_sourceName;
@@ -117,7 +136,7 @@ private:
     bool m_null = false;
     /// In document order. An indexed node leaves an empty slot where a child was removed, so that the
     /// index stays valid; compact() closes them before the list is handed out. Mutable for that.
-    mutable QvMLNodeList m_children;
+    mutable ChildList m_children;
     mutable std::unique_ptr<ChildIndex> m_index;
 };
 
@@ -126,11 +145,11 @@ template <> std::string QvMLNode::value<std::string>() const;
 template <typename T> T QvMLNode::value() const
 {
     T out{};
-    if (isVariable(m_value)) {
-        const std::string text = variableText(m_value);
+    if (isVariable(m_value.view())) {
+        const std::string text = variableText(m_value.view());
         if (!stdext::cast<T>(text, out))
             throwVariableCastError(text, stdext::demangle_type<T>());
-    } else if (!stdext::cast<T>(m_value, out)) {
+    } else if (!stdext::cast<T>(std::string(m_value.view()), out)) {
         throwCastError(stdext::demangle_type<T>());
     }
     return out;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -105,6 +107,7 @@ QvMLNodePtr QvMLNodeArena::makeNode()
 
 void QvMLNodeArena::release()
 {
+    m_open = false;
     const int64_t hold = kHeld - m_allocations;
     if (subtractShared(m_references, hold) == hold)
         delete this;
@@ -116,7 +119,37 @@ void QvMLNodeArena::releaseAllocation()
         delete this;
 }
 
-void* QvMLNodeArena::allocate(size_t bytes, size_t alignment)
+bool QvMLNodeArena::contains(const void* memory) const
+{
+    const auto* byte = static_cast<const std::byte*>(memory);
+    return std::any_of(m_blocks.begin(), m_blocks.end(), [&](const Block& block) {
+        return std::less_equal<>()(block.memory.get(), byte) && std::less<>()(byte, block.memory.get() + block.size);
+    });
+}
+
+void* QvMLListMemory::allocate(QvMLNodeArena* arena, size_t bytes)
+{
+    if (arena && arena->m_open)
+        return arena->allocate(bytes, alignof(std::max_align_t));
+    return ::operator new(bytes);
+}
+
+void QvMLListMemory::release(QvMLNodeArena* arena, void* memory, size_t bytes)
+{
+    if (arena && arena->contains(memory))
+        arena->releaseAllocation();
+    else
+        ::operator delete(memory, bytes);
+}
+
+std::string_view QvMLNodeArena::keepText(std::string_view text)
+{
+    auto* copy = static_cast<char*>(allocate(text.size(), 1, false));
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
+}
+
+void* QvMLNodeArena::allocate(size_t bytes, size_t alignment, bool counted)
 {
     auto address = reinterpret_cast<uintptr_t>(m_next);
     auto aligned = (address + alignment - 1) & ~(uintptr_t(alignment) - 1);
@@ -135,6 +168,7 @@ void* QvMLNodeArena::allocate(size_t bytes, size_t alignment)
         aligned = (address + alignment - 1) & ~(uintptr_t(alignment) - 1);
     }
     m_next = reinterpret_cast<std::byte*>(aligned + bytes);
-    ++m_allocations;
+    if (counted)
+        ++m_allocations;
     return reinterpret_cast<void*>(aligned);
 }

@@ -41,10 +41,36 @@ QvMLParser::~QvMLParser()
 void QvMLParser::parse()
 {
     m_sourceName = std::make_shared<const std::string>(m_document.source());
-    m_levels.push_back(&m_document);
+    m_levels.push_back({&m_document, false});
     do {
         parseLine(getLine());
     } while (!m_eof);
+    closeLevelsBelow(0);
+}
+
+void QvMLParser::closeLevelsBelow(int depth)
+{
+    while (m_levels.size() > static_cast<size_t>(depth) + 1) {
+        const Level& level = m_levels.back();
+        if (level.gathering)
+            level.node->adoptChildren(m_gathered[m_levels.size() - 1], m_arena);
+        m_levels.pop_back();
+    }
+}
+
+void QvMLParser::addToLevel(QvMLNodePtr&& node)
+{
+    Level& level = m_levels.back();
+    if (level.gathering) {
+        QvMLNodeList& gathered = m_gathered[m_levels.size() - 1];
+        if (gathered.size() + 1 < QvMLNode::kIndexFrom) {
+            QvMLNode::addScannedTo(gathered, std::move(node));
+            return;
+        }
+        level.node->adoptChildren(gathered, m_arena);
+        level.gathering = false;
+    }
+    level.node->addChild(std::move(node));
 }
 
 std::string_view QvMLParser::getLine()
@@ -95,9 +121,11 @@ void QvMLParser::parseLine(std::string_view line)
         // An indented line needs a node above it to belong to.
         if (!m_previousNode)
             fail("invalid indentation depth, are you indenting correctly?");
-        m_levels.push_back(m_previousNode);
+        m_levels.push_back({m_previousNode, m_previousNode->m_children.empty()});
+        if (m_gathered.size() < m_levels.size())
+            m_gathered.resize(m_levels.size());
     } else if (depth < m_currentDepth) {
-        m_levels.resize(static_cast<size_t>(depth) + 1);
+        closeLevelsBelow(depth);
     } else if (depth > m_currentDepth + 1) {
         fail("invalid indentation depth, are you indenting correctly?");
     }
@@ -123,15 +151,13 @@ void QvMLParser::parseNode(std::string_view line)
     tag = trimmed(tag);
     value = trimmed(value);
 
-    std::string blockText;
-    const bool block = isBlockMarker(value);
-    if (block) {
-        blockText = readBlock(value);
-        value = blockText;
+    if (isBlockMarker(value)) {
+        readBlock(value);
+        value = m_block;
     }
 
     QvMLNodePtr node = m_arena->makeNode();
-    node->setTag(std::string(tag));
+    keep(node->m_tag, tag);
     node->setUnique(colon != std::string_view::npos);
     node->setSource(m_sourceName, nodeLine);
 
@@ -144,25 +170,29 @@ void QvMLParser::parseNode(std::string_view line)
         while (true) {
             const size_t comma = items.find(',');
             QvMLNodePtr entry = m_arena->makeNode();
-            entry->setValue(std::string(trimmed(items.substr(0, comma))));
+            keep(entry->m_value, trimmed(items.substr(0, comma)));
             node->addChild(std::move(entry));
             if (comma == std::string_view::npos)
                 break;
             items.remove_prefix(comma + 1);
         }
-    } else if (block) {
-        node->setValue(std::move(blockText));
     } else {
-        node->setValue(std::string(value));
+        keep(node->m_value, value);
     }
 
     m_previousNode = node.get();
-    m_levels.back()->addChild(std::move(node));
+    addToLevel(std::move(node));
 }
 
-std::string QvMLParser::readBlock(std::string_view marker)
+void QvMLParser::keep(QvMLText& field, std::string_view text)
 {
-    std::string text;
+    field.borrow(text.size() <= QvMLText::kInlineBytes ? text : m_arena->keepText(text));
+}
+
+void QvMLParser::readBlock(std::string_view marker)
+{
+    std::string& text = m_block;
+    text.clear();
     do {
         const size_t position = m_pos;
         const bool eof = m_eof;
@@ -188,7 +218,6 @@ std::string QvMLParser::readBlock(std::string_view marker)
         if (marker == "|")
             text += '\n';
     }
-    return text;
 }
 
 void QvMLParser::fail(const std::string& error) const

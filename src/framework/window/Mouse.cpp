@@ -33,7 +33,7 @@ void Mouse::loadCursors(const std::string& file)
             if (id < 0)
                 g_logger.error("unable to load cursor {}", cursor->tag());
             else
-                m_cursorIds[cursor->tag()] = id;
+                m_cursorIds[std::string(cursor->tag())] = id;
         }
     } catch (const std::exception& e) {
         g_logger.error("unable to load cursors file: {}", e.what());

@@ -29,7 +29,7 @@ QvMLDocumentPtr parse(const std::string& text)
 /// tagged nodes the same unique flag (a list item's flag changes nothing it does).
 ::testing::AssertionResult sameTree(const QvMLNode& a, const QvMLNode& b, const std::string& path = "")
 {
-    const std::string here = path + "/" + a.tag();
+    const std::string here = path + "/" + std::string(a.tag());
     if (a.tag() != b.tag())
         return ::testing::AssertionFailure() << here << ": tag '" << b.tag() << "'";
     if (a.value() != b.value())

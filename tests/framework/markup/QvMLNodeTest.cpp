@@ -14,7 +14,7 @@ std::vector<std::string> tagsOf(const QvMLNode& node)
 {
     std::vector<std::string> tags;
     for (const QvMLNodePtr& child : node.allChildren())
-        tags.push_back(child->tag() + "=" + child->rawValue());
+        tags.push_back(std::string(child->tag()) + "=" + std::string(child->rawValue()));
     return tags;
 }
 

@@ -25,7 +25,7 @@ std::string parseError(const std::string& text)
 /// A compact picture of a tree: tag, value in brackets, '!' for unique, '~' for null, children in braces.
 std::string describe(const QvMLNode& node)
 {
-    std::string out = node.tag() + "[" + node.rawValue() + "]";
+    std::string out = std::string(node.tag()) + "[" + std::string(node.rawValue()) + "]";
     if (node.isUnique())
         out += '!';
     if (node.isNull())
@@ -225,6 +225,25 @@ TEST(QvMLParserTest, LargeFilesParsedInTurnKeepTheirOwnNodes)
     EXPECT_EQ(kept->value<int>(), 19999);
     EXPECT_EQ(third->size(), 20000);
     EXPECT_EQ(third->get("c12345")->value<int>(), 12345);
+}
+
+TEST(QvMLParserTest, ParsedNodesChangeLikeMadeOnes)
+{
+    // A parsed node's texts and child list live in its file's memory until they are changed.
+    const auto document = parse("style\n  a: /images/ui/a_long_image_name\n  b: 2\nother: x\n");
+    const QvMLNodePtr style = document->get("style");
+    for (int i = 0; i < 40; ++i)
+        style->addChild(QvMLNode::create("k" + std::to_string(i), std::string(20, char('a' + i % 26))));
+    style->setTag("a tag longer than fifteen bytes");
+    style->get("a")->setValue(std::string(style->get("a")->rawValue()) + "/more");
+    EXPECT_TRUE(style->removeChild(style->get("b")));
+    const QvMLNodePtr copy = QvMLNode::create("c");
+    copy->copy(style);
+    document->get("other")->copy(style);
+    const std::string expected = describe(*copy);
+    EXPECT_EQ(describe(*document->get("a tag longer than fifteen bytes")), expected);
+    EXPECT_EQ(style->get("a")->rawValue(), "/images/ui/a_long_image_name/more");
+    EXPECT_EQ(style->size(), 41);
 }
 
 } // namespace
