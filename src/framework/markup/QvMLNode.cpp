@@ -293,14 +293,13 @@ template <typename List> void QvMLNode::addScannedTo(List& children, QvMLNodePtr
 {
     if (node->hasTag()) {
         const auto old = std::find_if(children.begin(), children.end(), [&](const QvMLNodePtr& child) {
-            return child->m_tag.view() == node->m_tag.view() && (child->m_unique || node->m_unique);
+            return child->m_tag == node->m_tag && (child->m_unique || node->m_unique);
         });
         if (old != children.end()) {
             takeOver(*old, node);
             *old = node;
-            std::erase_if(children, [&](const QvMLNodePtr& child) {
-                return child != node && child->m_tag.view() == node->m_tag.view();
-            });
+            std::erase_if(children,
+                          [&](const QvMLNodePtr& child) { return child != node && child->m_tag == node->m_tag; });
             return;
         }
     }

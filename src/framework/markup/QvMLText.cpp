@@ -39,22 +39,14 @@ void QvMLText::setPointer(const char* data, size_t size, unsigned char mode)
     m_bytes[kModeByte] = mode;
 }
 
-void QvMLText::setInline(std::string_view text)
-{
-    // memmove: the text may be a part of these very bytes.
-    if (!text.empty())
-        std::memmove(m_bytes, text.data(), text.size());
-    m_bytes[kModeByte] = static_cast<unsigned char>(text.size());
-}
-
 void QvMLText::release()
 {
     if (m_bytes[kModeByte] == kOwned)
         delete[] pointer();
-    m_bytes[kModeByte] = 0;
+    clearBytes();
 }
 
-void QvMLText::assign(std::string_view text)
+void QvMLText::assignSlowly(std::string_view text)
 {
     if (text.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("QvML text longer than 4 GB");
@@ -77,7 +69,7 @@ void QvMLText::assign(std::string_view text)
     setPointer(data, text.size(), kOwned);
 }
 
-void QvMLText::borrow(std::string_view text)
+void QvMLText::borrowSlowly(std::string_view text)
 {
     if (text.size() <= kInlineBytes || text.size() > std::numeric_limits<uint32_t>::max()) {
         assign(text);
