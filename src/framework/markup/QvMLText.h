@@ -17,7 +17,11 @@ public:
     QvMLText() { clearBytes(); }
     QvMLText(const QvMLText& other);
     QvMLText& operator=(const QvMLText& other);
-    ~QvMLText() { release(); }
+    ~QvMLText()
+    {
+        if (m_bytes[kModeByte] == kOwned)
+            release();
+    }
 
     std::string_view view() const
     {
