@@ -1,41 +1,45 @@
 #pragma once
 
 #include <cstddef>
-#include <type_traits>
 
 class QvMLNodeArena;
 
-/// Memory for child lists: from the parse arena while it is parsing, otherwise from the heap.
+/// Memory for child lists: from the heap, or from a parse arena while a parser hands a node its
+/// children. A list in an arena is never given back on its own: it belongs to a node of that arena,
+/// which keeps the arena alive, and goes with the arena. Such lists are told apart by their address:
+/// they start 8 bytes past a multiple of 16, where heap lists start on one.
 class QvMLListMemory
 {
+public:
+    /// While it lives, lists allocated on this thread come from `arena`.
+    class FromArena
+    {
+    public:
+        explicit FromArena(QvMLNodeArena& arena);
+        ~FromArena();
+        FromArena(const FromArena&) = delete;
+        FromArena& operator=(const FromArena&) = delete;
+
+    private:
+        QvMLNodeArena* m_previous;
+    };
+
 protected:
-    static void* allocate(QvMLNodeArena* arena, size_t bytes);
-    static void release(QvMLNodeArena* arena, void* memory, size_t bytes);
+    static void* allocate(size_t bytes);
+    static void release(void* memory, size_t bytes);
 };
 
-/// The allocator of a node's child list. A parsed node's list lives in the arena of its file, so that
-/// reading a file does not make and free a heap block for every node that has children; the allocator
-/// moves with the list it allocated, and copies of a list go to the heap.
+/// The allocator of a node's child list; it holds nothing, so a list costs no more than a vector.
 template <typename T> class QvMLChildAllocator : private QvMLListMemory
 {
 public:
     using value_type = T;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
-    using propagate_on_container_copy_assignment = std::false_type;
-    using is_always_equal = std::false_type;
 
     QvMLChildAllocator() = default;
-    explicit QvMLChildAllocator(QvMLNodeArena* arena) : m_arena(arena) {}
-    template <typename U> QvMLChildAllocator(const QvMLChildAllocator<U>& other) : m_arena(other.m_arena) {}
+    template <typename U> QvMLChildAllocator(const QvMLChildAllocator<U>&) {}
 
-    T* allocate(size_t count) { return static_cast<T*>(QvMLListMemory::allocate(m_arena, count * sizeof(T))); }
-    void deallocate(T* memory, size_t count) { QvMLListMemory::release(m_arena, memory, count * sizeof(T)); }
-    QvMLChildAllocator select_on_container_copy_construction() const { return {}; }
+    T* allocate(size_t count) { return static_cast<T*>(QvMLListMemory::allocate(count * sizeof(T))); }
+    void deallocate(T* memory, size_t count) { QvMLListMemory::release(memory, count * sizeof(T)); }
 
-    template <typename U> bool operator==(const QvMLChildAllocator<U>& other) const { return m_arena == other.m_arena; }
-
-private:
-    template <typename U> friend class QvMLChildAllocator;
-    QvMLNodeArena* m_arena = nullptr;
+    template <typename U> bool operator==(const QvMLChildAllocator<U>&) const { return true; }
 };

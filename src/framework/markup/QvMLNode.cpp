@@ -314,8 +314,11 @@ template void QvMLNode::addScannedTo(ChildList&, QvMLNodePtr&&);
 
 void QvMLNode::adoptChildren(QvMLNodeList& children, QvMLNodeArena* arena)
 {
-    ChildList list{QvMLChildAllocator<QvMLNodePtr>(arena)};
-    list.reserve(children.size());
+    ChildList list;
+    {
+        const QvMLListMemory::FromArena inArena(*arena);
+        list.reserve(children.size());
+    }
     std::move(children.begin(), children.end(), std::back_inserter(list));
     children.clear();
     m_children = std::move(list);

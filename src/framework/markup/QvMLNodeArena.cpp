@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <mutex>
+#include <new>
 
 namespace {
 // Blocks double from the first to the last size: a small file wastes little, a large one makes few
@@ -107,7 +107,6 @@ QvMLNodePtr QvMLNodeArena::makeNode()
 
 void QvMLNodeArena::release()
 {
-    m_open = false;
     const int64_t hold = kHeld - m_allocations;
     if (subtractShared(m_references, hold) == hold)
         delete this;
@@ -119,27 +118,37 @@ void QvMLNodeArena::releaseAllocation()
         delete this;
 }
 
-bool QvMLNodeArena::contains(const void* memory) const
+namespace {
+constexpr std::align_val_t kListAlignment{16};
+constexpr uintptr_t kArenaListOffset = 8;
+thread_local QvMLNodeArena* t_listArena = nullptr;
+} // namespace
+
+QvMLListMemory::FromArena::FromArena(QvMLNodeArena& arena) : m_previous(t_listArena)
 {
-    const auto* byte = static_cast<const std::byte*>(memory);
-    return std::any_of(m_blocks.begin(), m_blocks.end(), [&](const Block& block) {
-        return std::less_equal<>()(block.memory.get(), byte) && std::less<>()(byte, block.memory.get() + block.size);
-    });
+    t_listArena = &arena;
 }
 
-void* QvMLListMemory::allocate(QvMLNodeArena* arena, size_t bytes)
+QvMLListMemory::FromArena::~FromArena()
 {
-    if (arena && arena->m_open)
-        return arena->allocate(bytes, alignof(std::max_align_t));
-    return ::operator new(bytes);
+    t_listArena = m_previous;
 }
 
-void QvMLListMemory::release(QvMLNodeArena* arena, void* memory, size_t bytes)
+void* QvMLListMemory::allocate(size_t bytes)
 {
-    if (arena && arena->contains(memory))
-        arena->releaseAllocation();
-    else
-        ::operator delete(memory, bytes);
+    if (t_listArena) {
+        auto* block = static_cast<std::byte*>(
+            t_listArena->allocate(bytes + kArenaListOffset, static_cast<size_t>(kListAlignment), false));
+        return block + kArenaListOffset;
+    }
+    return ::operator new(bytes, kListAlignment);
+}
+
+void QvMLListMemory::release(void* memory, size_t bytes)
+{
+    if ((reinterpret_cast<uintptr_t>(memory) & (static_cast<uintptr_t>(kListAlignment) - 1)) == kArenaListOffset)
+        return;
+    ::operator delete(memory, bytes, kListAlignment);
 }
 
 std::string_view QvMLNodeArena::keepText(std::string_view text)

@@ -26,8 +26,7 @@ public:
     QvMLNodePtr makeNode();
     /// A copy of `text` that lasts as long as the arena, for the nodes made here to borrow.
     std::string_view keepText(std::string_view text);
-    /// Gives up the creator's hold; the arena goes when its last node has gone too. From then on it
-    /// hands out no more memory.
+    /// Gives up the creator's hold; the arena goes when its last node has gone too.
     void release();
 
 private:
@@ -39,8 +38,6 @@ private:
     /// Memory of the arena; only allocations that are given back one by one are counted.
     void* allocate(size_t bytes, size_t alignment, bool counted = true);
     void releaseAllocation();
-    /// Whether `memory` lies in one of the blocks.
-    bool contains(const void* memory) const;
 
     /// kHeld while the creator holds the arena, minus one per allocation given back; the creator
     /// takes off the rest of kHeld when it lets go. Allocations are counted in m_allocations, which
@@ -59,6 +56,4 @@ private:
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
     size_t m_blockBytes = 0;
-    /// Until release(): only the parsing thread may take memory, and it has let go by then.
-    bool m_open = true;
 };
