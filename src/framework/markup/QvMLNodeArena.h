@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-/// Memory for the nodes of one parse: they are carved from large blocks, so that a file of tens of
-/// thousands of lines costs a few allocations and not one per node. Each node's shared pointer keeps
-/// the arena alive; the arena frees its blocks when the parser and the last of its nodes are gone.
-/// Only the parsing thread allocates; nodes may be released on any thread.
+/// Memory for the nodes of one parse, their long texts and their child lists: they are carved from
+/// large blocks, so that a file of tens of thousands of lines costs a few allocations and not one per
+/// node. Each node's shared pointer keeps the arena alive, and with it the texts and lists of the
+/// node; the arena frees its blocks when the parser and the last of its nodes are gone. Only the
+/// parsing thread allocates; nodes may be released on any thread.
 class QvMLNodeArena
 {
 public:
