@@ -3,9 +3,11 @@
 #include "framework/markup/QvMLEmitter.h"
 #include "framework/markup/QvMLException.h"
 #include "framework/markup/QvUIVariables.h"
+#include "framework/util/sharedcount.h"
 #include "framework/util/string.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -160,8 +162,52 @@ private:
     }
 };
 
+struct QvMLNode::SourceName
+{
+    std::atomic<int64_t> references{1};
+    std::string name;
+};
+
 QvMLNode::QvMLNode() = default;
-QvMLNode::~QvMLNode() = default;
+
+QvMLNode::~QvMLNode()
+{
+    releaseSourceName();
+}
+
+QvMLNode::SourceName* QvMLNode::makeSourceName(std::string name)
+{
+    auto* source = new SourceName;
+    source->name = std::move(name);
+    return source;
+}
+
+void QvMLNode::dropSourceName(SourceName* name)
+{
+    if (name && subtractShared(name->references, int64_t(1)) == 1)
+        delete name;
+}
+
+void QvMLNode::releaseSourceName()
+{
+    if (m_holdsSourceName)
+        dropSourceName(m_sourceName);
+    m_sourceName = nullptr;
+    m_holdsSourceName = false;
+}
+
+void QvMLNode::copySourceFrom(const QvMLNode& other)
+{
+    // Counted first: `other` may be this very node.
+    SourceName* name = other.m_sourceName;
+    if (name)
+        name->references.fetch_add(1, std::memory_order_relaxed);
+    const int line = other.m_sourceLine;
+    releaseSourceName();
+    m_sourceName = name;
+    m_holdsSourceName = name != nullptr;
+    m_sourceLine = line;
+}
 
 QvMLNodePtr QvMLNode::create(std::string_view tag, bool unique)
 {
@@ -183,20 +229,18 @@ std::string QvMLNode::source() const
     if (!m_sourceName)
         return {};
     if (m_sourceLine < 0)
-        return *m_sourceName;
-    return *m_sourceName + ":" + std::to_string(m_sourceLine);
+        return m_sourceName->name;
+    return m_sourceName->name + ":" + std::to_string(m_sourceLine);
 }
 
 void QvMLNode::setSource(std::string source)
 {
-    m_sourceName = source.empty() ? nullptr : std::make_shared<const std::string>(std::move(source));
+    releaseSourceName();
+    if (!source.empty()) {
+        m_sourceName = makeSourceName(std::move(source));
+        m_holdsSourceName = true;
+    }
     m_sourceLine = -1;
-}
-
-void QvMLNode::setSource(std::shared_ptr<const std::string> file, int line)
-{
-    m_sourceName = std::move(file);
-    m_sourceLine = line;
 }
 
 int QvMLNode::size() const
@@ -436,8 +480,7 @@ QvMLNodePtr QvMLNode::clone() const
     node->m_value = m_value;
     node->m_unique = m_unique;
     node->m_null = m_null;
-    node->m_sourceName = m_sourceName;
-    node->m_sourceLine = m_sourceLine;
+    node->copySourceFrom(*this);
     node->appendClonesOf(*this);
     return node;
 }
@@ -452,8 +495,7 @@ void QvMLNode::copy(const QvMLNodePtr& node)
     m_value = node->m_value;
     m_unique = node->m_unique;
     m_null = node->m_null;
-    m_sourceName = node->m_sourceName;
-    m_sourceLine = node->m_sourceLine;
+    copySourceFrom(*node);
     ChildList previous;
     previous.swap(m_children);
     m_index.reset();
@@ -470,8 +512,7 @@ void QvMLNode::merge(const QvMLNodePtr& node)
     for (const QvMLNodePtr& child : sourceChildren)
         addChild(child->clone());
     m_tag = node->m_tag;
-    m_sourceName = node->m_sourceName;
-    m_sourceLine = node->m_sourceLine;
+    copySourceFrom(*node);
 }
 
 template <> std::string QvMLNode::value<std::string>() const

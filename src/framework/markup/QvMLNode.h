@@ -48,8 +48,6 @@ public:
     /// For a parsed node "<file>:<line>", for a document its file name.
     std::string source() const;
     void setSource(std::string source);
-    /// "<file>:<line>" with the file name shared by every node of one document.
-    void setSource(std::shared_ptr<const std::string> file, int line);
     bool isUnique() const { return m_unique; }
     void setUnique(bool unique) { m_unique = unique; }
     bool isNull() const { return m_null; }
@@ -125,15 +123,27 @@ private:
     static std::string variableText(std::string_view text);
 
     friend class QvMLParser;
+    friend class QvMLNodeArena;
+
+    /// A file name shared by the nodes read from it, counted by hand so that a node holds one word.
+    struct SourceName;
+    static SourceName* makeSourceName(std::string name);
+    static void dropSourceName(SourceName* name);
+    /// Takes the source of `other`, holding a reference of its own on the name.
+    void copySourceFrom(const QvMLNode& other);
+    void releaseSourceName();
 
     QvMLText m_tag;
     QvMLText m_value;
     /// The source is kept as a shared name and a line (-1: none), so that the thousands of nodes of a
     /// file do not each hold a copy of its name.
-    std::shared_ptr<const std::string> m_sourceName;
+    SourceName* m_sourceName = nullptr;
     int m_sourceLine = -1;
     bool m_unique = false;
     bool m_null = false;
+    /// Whether the node holds a reference on m_sourceName. A parsed node holds none: the arena of its
+    /// file holds one for all of them and outlives them.
+    bool m_holdsSourceName = false;
     /// In document order. An indexed node leaves an empty slot where a child was removed, so that the
     /// index stays valid; compact() closes them before the list is handed out. Mutable for that.
     mutable ChildList m_children;

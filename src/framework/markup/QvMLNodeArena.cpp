@@ -92,8 +92,16 @@ QvMLNodeArena* QvMLNodeArena::create()
     return new QvMLNodeArena;
 }
 
+QvMLNode::SourceName* QvMLNodeArena::keepSourceName(std::string name)
+{
+    QvMLNode::dropSourceName(m_sourceName);
+    m_sourceName = QvMLNode::makeSourceName(std::move(name));
+    return m_sourceName;
+}
+
 QvMLNodeArena::~QvMLNodeArena()
 {
+    QvMLNode::dropSourceName(m_sourceName);
     for (Block& block : m_blocks) {
         if (block.cacheable)
             BlockCache::instance().give(std::move(block.memory), block.size);

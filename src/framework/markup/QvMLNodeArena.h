@@ -27,6 +27,8 @@ public:
     QvMLNodePtr makeNode();
     /// A copy of `text` that lasts as long as the arena, for the nodes made here to borrow.
     std::string_view keepText(std::string_view text);
+    /// The file name of this parse, which the arena keeps for its nodes to refer to.
+    QvMLNode::SourceName* keepSourceName(std::string name);
     /// Gives up the creator's hold; the arena goes when its last node has gone too.
     void release();
 
@@ -57,4 +59,5 @@ private:
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
     size_t m_blockBytes = 0;
+    QvMLNode::SourceName* m_sourceName = nullptr;
 };

@@ -40,7 +40,7 @@ QvMLParser::~QvMLParser()
 
 void QvMLParser::parse()
 {
-    m_sourceName = std::make_shared<const std::string>(m_document.source());
+    m_sourceName = m_arena->keepSourceName(m_document.source());
     m_levels.push_back({&m_document, false});
     do {
         parseLine(getLine());
@@ -159,7 +159,8 @@ void QvMLParser::parseNode(std::string_view line)
     QvMLNodePtr node = m_arena->makeNode();
     keep(node->m_tag, tag);
     node->setUnique(colon != std::string_view::npos);
-    node->setSource(m_sourceName, nodeLine);
+    node->m_sourceName = m_sourceName;
+    node->m_sourceLine = nodeLine;
 
     if (value == "~") {
         node->setNull(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/markup/QvMLNode.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +62,7 @@ private:
     /// The node of the last line; the tree owns it, and only a later sibling can replace it.
     QvMLNode* m_previousNode = nullptr;
     /// The document's name, shared by the sources of all its nodes.
-    std::shared_ptr<const std::string> m_sourceName;
+    QvMLNode::SourceName* m_sourceName = nullptr;
     /// Where the nodes are made; each node keeps it alive after the parser is gone.
     QvMLNodeArena* m_arena;
     /// The text of the last block, reused so that blocks cost no allocation of their own.

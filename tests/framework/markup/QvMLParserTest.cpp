@@ -230,8 +230,8 @@ TEST(QvMLParserTest, LargeFilesParsedInTurnKeepTheirOwnNodes)
 TEST(QvMLParserTest, ParsedNodesChangeLikeMadeOnes)
 {
     // A parsed node's texts and child list live in its file's memory until they are changed.
-    const auto document = parse("style\n  a: /images/ui/a_long_image_name\n  b: 2\nother: x\n");
-    const QvMLNodePtr style = document->get("style");
+    auto document = parse("style\n  a: /images/ui/a_long_image_name\n  b: 2\nother: x\n");
+    QvMLNodePtr style = document->get("style");
     for (int i = 0; i < 40; ++i)
         style->addChild(QvMLNode::create("k" + std::to_string(i), std::string(20, char('a' + i % 26))));
     style->setTag("a tag longer than fifteen bytes");
@@ -244,6 +244,17 @@ TEST(QvMLParserTest, ParsedNodesChangeLikeMadeOnes)
     EXPECT_EQ(describe(*document->get("a tag longer than fifteen bytes")), expected);
     EXPECT_EQ(style->get("a")->rawValue(), "/images/ui/a_long_image_name/more");
     EXPECT_EQ(style->size(), 41);
+
+    // Copies name the file the original was read from, also once the file's nodes are gone.
+    style->merge(style);
+    EXPECT_EQ(style->source(), "/t.qvml:1");
+    const QvMLNodePtr clone = style->get("a")->clone();
+    style->get("a")->setSource("elsewhere");
+    EXPECT_EQ(style->get("a")->source(), "elsewhere");
+    document.reset();
+    style.reset();
+    EXPECT_EQ(copy->source(), "/t.qvml:1");
+    EXPECT_EQ(clone->source(), "/t.qvml:2");
 }
 
 } // namespace
