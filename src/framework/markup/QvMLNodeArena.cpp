@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 namespace {
 // Blocks double from the first to the last size: a small file wastes little, a large one makes few
@@ -124,39 +123,6 @@ void QvMLNodeArena::releaseAllocation()
 {
     if (subtractShared(m_references, int64_t(1)) == 1)
         delete this;
-}
-
-namespace {
-constexpr std::align_val_t kListAlignment{16};
-constexpr uintptr_t kArenaListOffset = 8;
-thread_local QvMLNodeArena* t_listArena = nullptr;
-} // namespace
-
-QvMLListMemory::FromArena::FromArena(QvMLNodeArena& arena) : m_previous(t_listArena)
-{
-    t_listArena = &arena;
-}
-
-QvMLListMemory::FromArena::~FromArena()
-{
-    t_listArena = m_previous;
-}
-
-void* QvMLListMemory::allocate(size_t bytes)
-{
-    if (t_listArena) {
-        auto* block = static_cast<std::byte*>(
-            t_listArena->allocate(bytes + kArenaListOffset, static_cast<size_t>(kListAlignment), false));
-        return block + kArenaListOffset;
-    }
-    return ::operator new(bytes, kListAlignment);
-}
-
-void QvMLListMemory::release(void* memory, size_t bytes)
-{
-    if ((reinterpret_cast<uintptr_t>(memory) & (static_cast<uintptr_t>(kListAlignment) - 1)) == kArenaListOffset)
-        return;
-    ::operator delete(memory, bytes, kListAlignment);
 }
 
 std::string_view QvMLNodeArena::keepText(std::string_view text)
