@@ -1,12 +1,19 @@
-// Parsing a stream of the world's server messages against copying the same bytes. Each iteration parses
-// a full map description of 8 floors with items and creatures, creature updates and floating texts, then
-// copies the same bytes with memcpy (the floor). The counters give the parse rate in bytes per second
-// and how many times faster that is than a 100 Mbit/s link delivers the bytes.
+// Parsing a stream of the world's server messages against copying the same bytes and against making the
+// objects the stream describes. Each iteration parses a full map description of 8 floors with items and
+// creatures, creature updates and floating texts, copies the same bytes with memcpy, then makes the same
+// squares, items and creatures without reading anything (one Tile per described square and its things, as
+// shared objects from the world's own allocator) and drops them again. The map's own clean-up is timed
+// beside the drop. The counters give the parse rate, how many times faster that is than a 100 Mbit/s link
+// delivers the bytes, and how far the parse is from the bare copy and from the objects it must make.
 
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
+#include "client/world/Item.h"
 #include "client/world/Map.h"
+#include "client/world/Monster.h"
+#include "client/world/ThingPool.h"
 #include "client/world/ThingTypeManager.h"
+#include "client/world/Tile.h"
 #include "client/world/WorldTime.h"
 
 #include "framework/core/EventDispatcher.h"
@@ -27,6 +34,12 @@ namespace {
 
 constexpr double kLinkBytesPerSecond = 100e6 / 8;
 
+/// Not inlined, so that an instruction profile can count the timed parses on their own.
+[[gnu::noinline]] void parseStream(ProtocolGame& protocol, const InputMessagePtr& msg)
+{
+    protocol.parseMessage(msg);
+}
+
 std::string mixedStream()
 {
     const WirePosition centre{100, 100, 7};
@@ -45,6 +58,44 @@ std::string mixedStream()
         message.opcode(0x84).position({uint16_t(92 + i), 104, 7}).u8(180).string("123").u8(0).u16(0);
     }
     return message.bytes();
+}
+
+/// What one described square holds: the item ids in stack order and how many creatures.
+struct SquareShape
+{
+    Position position;
+    std::vector<uint16_t> items;
+    int creatures = 0;
+};
+
+/// The squares the parse left on the map, read back once so that the floor makes exactly as many.
+std::vector<SquareShape> describedSquares()
+{
+    std::vector<SquareShape> squares;
+    for (const TilePtr& tile : g_map.getTiles()) {
+        SquareShape square{tile->getPosition(), {}, 0};
+        for (const ThingPtr& thing : tile->getThings()) {
+            if (thing->isItem())
+                square.items.push_back(uint16_t(thing->getId()));
+            else if (thing->isCreature())
+                ++square.creatures;
+        }
+        squares.push_back(std::move(square));
+    }
+    return squares;
+}
+
+/// Makes what the squares describe, keeping every object reachable until the caller drops them. Not
+/// inlined, so that an instruction profile can count it on its own.
+[[gnu::noinline]] void makeObjects(const std::vector<SquareShape>& squares, std::vector<TilePtr>& tiles, std::vector<ThingPtr>& things)
+{
+    for (const SquareShape& square : squares) {
+        tiles.push_back(makePooled<Tile>(square.position));
+        for (const uint16_t id : square.items)
+            things.push_back(Item::create(id));
+        for (int i = 0; i < square.creatures; ++i)
+            things.push_back(std::make_shared<Monster>());
+    }
 }
 
 void BM_ParseWorldStream(benchmark::State& state)
@@ -69,13 +120,36 @@ void BM_ParseWorldStream(benchmark::State& state)
     const std::string bytes = mixedStream();
     std::vector<char> copy(bytes.size());
 
+    // One parse outside the timing gives the squares the floor makes.
+    {
+        auto msg = std::make_shared<InputMessage>();
+        msg->setBuffer(bytes);
+        protocol->parseMessage(msg);
+    }
+    const std::vector<SquareShape> squares = describedSquares();
+    size_t itemCount = 0;
+    size_t creatureCount = 0;
+    for (const SquareShape& square : squares) {
+        itemCount += square.items.size();
+        creatureCount += size_t(square.creatures);
+    }
+    g_map.clean();
+    g_map.setCentralPosition(Position());
+    std::vector<TilePtr> floorTiles;
+    std::vector<ThingPtr> floorThings;
+    floorTiles.reserve(squares.size());
+    floorThings.reserve(itemCount + creatureCount);
+
     double parseSeconds = 0;
     double copySeconds = 0;
+    double cleanSeconds = 0;
+    double makeSeconds = 0;
+    double dropSeconds = 0;
     for (auto _ : state) {
         auto msg = std::make_shared<InputMessage>();
         msg->setBuffer(bytes);
         const auto start = std::chrono::steady_clock::now();
-        protocol->parseMessage(msg);
+        parseStream(*protocol, msg);
         const auto parsed = std::chrono::steady_clock::now();
         std::memcpy(copy.data(), bytes.data(), bytes.size());
         benchmark::DoNotOptimize(copy.data());
@@ -84,7 +158,18 @@ void BM_ParseWorldStream(benchmark::State& state)
         parseSeconds += std::chrono::duration<double>(parsed - start).count();
         copySeconds += std::chrono::duration<double>(copied - parsed).count();
         state.PauseTiming();
+        const auto cleanStart = std::chrono::steady_clock::now();
         g_map.clean();
+        const auto cleaned = std::chrono::steady_clock::now();
+        makeObjects(squares, floorTiles, floorThings);
+        benchmark::DoNotOptimize(floorThings.data());
+        const auto made = std::chrono::steady_clock::now();
+        floorThings.clear();
+        floorTiles.clear();
+        const auto dropped = std::chrono::steady_clock::now();
+        cleanSeconds += std::chrono::duration<double>(cleaned - cleanStart).count();
+        makeSeconds += std::chrono::duration<double>(made - cleaned).count();
+        dropSeconds += std::chrono::duration<double>(dropped - made).count();
         g_map.setCentralPosition(Position());
         g_dispatcher.poll();
         worldClock.advanceMillis(10000);
@@ -98,6 +183,12 @@ void BM_ParseWorldStream(benchmark::State& state)
     state.counters["memcpy_us"] = copySeconds / iterations * 1e6;
     state.counters["times_link_rate"] = parseRate / kLinkBytesPerSecond;
     state.counters["ratio_to_memcpy"] = parseSeconds / copySeconds;
+    state.counters["tiles"] = double(squares.size());
+    state.counters["items"] = double(itemCount);
+    state.counters["make_objects_us"] = makeSeconds / iterations * 1e6;
+    state.counters["ratio_to_objects"] = parseSeconds / makeSeconds;
+    state.counters["map_clean_us"] = cleanSeconds / iterations * 1e6;
+    state.counters["drop_objects_us"] = dropSeconds / iterations * 1e6;
     g_map.terminate();
     g_dispatcher.poll();
     worldDispatcher.shutdown();

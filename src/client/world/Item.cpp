@@ -46,10 +46,10 @@ void Item::setId(uint32_t id)
     const ItemTypePtr& itemType = g_things.findItemTypeByClientId(uint16_t(id));
     m_serverId = itemType ? itemType->getServerId() : 0;
     m_clientId = uint16_t(id);
-    const AnimatorPtr typeAnimator = rawGetThingType()->getAnimator(FrameGroupIdle);
-    if (typeAnimator) {
+    const FrameGroup* group = itemGroup(*Item::rawGetThingType());
+    if (group && group->animator) {
         m_animator = std::make_shared<Animator>();
-        m_animator->resetFrom(*typeAnimator);
+        m_animator->resetFrom(*group->animator);
     } else {
         m_animator.reset();
     }
@@ -88,33 +88,60 @@ std::string Item::getName() const
     return itemType ? itemType->getName() : std::string();
 }
 
+Item::Extras& Item::extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+const std::string& Item::getShader() const
+{
+    static const std::string none;
+    return m_extras ? m_extras->shader : none;
+}
+
+const std::string& Item::getDescription() const
+{
+    static const std::string none;
+    return m_extras ? m_extras->description : none;
+}
+
 void Item::setTooltip(uint16_t clientId, const std::string& name, const std::string& text)
 {
     if (clientId == 0 || name.empty() || text.empty()) {
-        m_tooltip.reset();
+        if (m_extras) {
+            m_extras->tooltipClientId = 0;
+            m_extras->tooltipName.clear();
+            m_extras->tooltipText.clear();
+        }
         return;
     }
-    m_tooltip = std::make_unique<Tooltip>(Tooltip{clientId, name, text});
+    Extras& own = extras();
+    own.tooltipClientId = clientId;
+    own.tooltipName = name;
+    own.tooltipText = text;
 }
 
 bool Item::isContainerIndex(int index) const
 {
-    if (index >= 0 && size_t(index) < m_containerItems.size())
+    const size_t count = m_extras ? m_extras->containerItems.size() : 0;
+    if (index >= 0 && size_t(index) < count)
         return true;
-    g_logger.error("container item index {} out of range (0 to {})", index, int(m_containerItems.size()) - 1);
+    g_logger.error("container item index {} out of range (0 to {})", index, int(count) - 1);
     return false;
 }
 
 void Item::addContainerItem(const ItemPtr& item)
 {
-    m_containerItems.push_back(item);
+    extras().containerItems.push_back(item);
 }
 
 bool Item::addContainerItemIndexed(const ItemPtr& item, int index)
 {
     if (!isContainerIndex(index))
         return false;
-    m_containerItems[size_t(index)] = item;
+    m_extras->containerItems[size_t(index)] = item;
     return true;
 }
 
@@ -122,14 +149,14 @@ ItemPtr Item::getContainerItem(int index) const
 {
     if (!isContainerIndex(index))
         return nullptr;
-    return m_containerItems[size_t(index)];
+    return m_extras->containerItems[size_t(index)];
 }
 
 bool Item::removeContainerItem(int index)
 {
     if (!isContainerIndex(index))
         return false;
-    m_containerItems[size_t(index)].reset();
+    m_extras->containerItems[size_t(index)].reset();
     return true;
 }
 
@@ -216,7 +243,7 @@ void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* l
     calculatePatterns(draw.xPattern, draw.yPattern, draw.zPattern);
     if (m_color != Color::alpha)
         draw.color = m_color;
-    draw.shader = m_shader;
+    draw.shader = getShader();
     draw.lightView = lightView;
     painter->drawThingType(*rawGetThingType(), draw);
 

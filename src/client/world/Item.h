@@ -39,23 +39,52 @@ public:
     /// The item type's name, empty when it has none.
     std::string getName() const;
 
-    uint8_t getIndicator() const { return m_indicator; }
-    void setIndicator(uint8_t indicator) { m_indicator = indicator; }
-    uint8_t getEnchantSlots() const { return m_enchantSlots; }
-    void setEnchantSlots(uint8_t slots) { m_enchantSlots = slots; }
-    uint16_t getOverlayNumber() const { return m_overlayNumber; }
-    void setOverlayNumber(uint16_t number) { m_overlayNumber = number; }
+    // A value that is the default costs no storage while the item carries nothing else.
+    uint8_t getIndicator() const { return m_extras ? m_extras->indicator : 0; }
+    void setIndicator(uint8_t indicator)
+    {
+        if (indicator != 0 || m_extras)
+            extras().indicator = indicator;
+    }
+    uint8_t getEnchantSlots() const { return m_extras ? m_extras->enchantSlots : 0; }
+    void setEnchantSlots(uint8_t slots)
+    {
+        if (slots != 0 || m_extras)
+            extras().enchantSlots = slots;
+    }
+    uint16_t getOverlayNumber() const { return m_extras ? m_extras->overlayNumber : 0; }
+    void setOverlayNumber(uint16_t number)
+    {
+        if (number != 0 || m_extras)
+            extras().overlayNumber = number;
+    }
     /// Seconds since 1970; 0 when the item does not expire.
-    int64_t getExpireTime() const { return m_expireTime; }
-    void setExpireTime(int64_t time) { m_expireTime = time; }
+    int64_t getExpireTime() const { return m_extras ? m_extras->expireTime : 0; }
+    void setExpireTime(int64_t time)
+    {
+        if (time != 0 || m_extras)
+            extras().expireTime = time;
+    }
     /// Seconds; used when there is no expiry time.
-    uint32_t getDuration() const { return m_duration; }
-    void setDuration(uint32_t duration) { m_duration = duration; }
+    uint32_t getDuration() const { return m_extras ? m_extras->duration : 0; }
+    void setDuration(uint32_t duration)
+    {
+        if (duration != 0 || m_extras)
+            extras().duration = duration;
+    }
 
-    const std::string& getShader() const { return m_shader; }
-    void setShader(const std::string& shader) { m_shader = shader; }
-    const std::string& getDescription() const { return m_description; }
-    void setDescription(const std::string& description) { m_description = description; }
+    const std::string& getShader() const;
+    void setShader(const std::string& shader)
+    {
+        if (!shader.empty() || m_extras)
+            extras().shader = shader;
+    }
+    const std::string& getDescription() const;
+    void setDescription(const std::string& description)
+    {
+        if (!description.empty() || m_extras)
+            extras().description = description;
+    }
 
     /// The transparent colour means no tint.
     const Color& getColor() const { return m_color; }
@@ -63,18 +92,22 @@ public:
 
     /// An id of 0 or an empty text removes the tooltip.
     void setTooltip(uint16_t clientId, const std::string& name, const std::string& text);
-    uint16_t getTooltipClientId() const { return m_tooltip ? m_tooltip->clientId : 0; }
-    std::string getTooltipName() const { return m_tooltip ? m_tooltip->name : std::string(); }
-    std::string getTooltipText() const { return m_tooltip ? m_tooltip->text : std::string(); }
+    uint16_t getTooltipClientId() const { return m_extras ? m_extras->tooltipClientId : 0; }
+    std::string getTooltipName() const { return m_extras ? m_extras->tooltipName : std::string(); }
+    std::string getTooltipText() const { return m_extras ? m_extras->tooltipText : std::string(); }
 
     // The contents shown for the item; indexes count from 0. An index outside the list is refused:
     // logged, with no change and a null answer.
     void addContainerItem(const ItemPtr& item);
     bool addContainerItemIndexed(const ItemPtr& item, int index);
     ItemPtr getContainerItem(int index) const;
-    ItemVector getContainerItems() const { return m_containerItems; }
+    ItemVector getContainerItems() const { return m_extras ? m_extras->containerItems : ItemVector(); }
     bool removeContainerItem(int index);
-    void clearContainerItems() { m_containerItems.clear(); }
+    void clearContainerItems()
+    {
+        if (m_extras)
+            m_extras->containerItems.clear();
+    }
 
     int getAnimationPhase(bool animate);
     /// Writes the patterns the item's state selects; leaves the others as the caller set them.
@@ -84,25 +117,27 @@ private:
     /// Logs an index outside the contents.
     bool isContainerIndex(int index) const;
 
-    struct Tooltip
+    /// What few items carry: a map description makes thousands of items that have none of it.
+    struct Extras
     {
-        uint16_t clientId = 0;
-        std::string name;
-        std::string text;
+        ItemVector containerItems;
+        uint8_t indicator = 0;
+        uint8_t enchantSlots = 0;
+        uint16_t overlayNumber = 0;
+        uint16_t tooltipClientId = 0;
+        uint32_t duration = 0;
+        int64_t expireTime = 0;
+        std::string tooltipName;
+        std::string tooltipText;
+        std::string shader;
+        std::string description;
     };
+    Extras& extras();
 
     uint16_t m_clientId = 0;
     uint16_t m_serverId = 0;
     int m_countOrSubType = 1;
-    ItemVector m_containerItems;
     Color m_color = Color::alpha;
     AnimatorPtr m_animator;
-    uint8_t m_indicator = 0;
-    uint8_t m_enchantSlots = 0;
-    uint16_t m_overlayNumber = 0;
-    int64_t m_expireTime = 0;
-    uint32_t m_duration = 0;
-    std::unique_ptr<Tooltip> m_tooltip;
-    std::string m_shader;
-    std::string m_description;
+    std::unique_ptr<Extras> m_extras;
 };

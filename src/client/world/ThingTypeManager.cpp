@@ -198,11 +198,9 @@ const ThingTypePtr& ThingTypeManager::getThingType(uint16_t id, ThingCategory ca
     return m_nullThingType;
 }
 
-const std::vector<ThingTypePtr>& ThingTypeManager::getThingTypes(ThingCategory category) const
+void ThingTypeManager::throwInvalidCategory(ThingCategory category)
 {
-    if (category >= ThingLastCategory)
-        stdext::throw_exception(fmt::format("invalid thing type category {}", int(category)));
-    return m_thingTypes[category];
+    stdext::throw_exception(fmt::format("invalid thing type category {}", int(category)));
 }
 
 bool ThingTypeManager::isValidDatId(uint16_t id, ThingCategory category) const

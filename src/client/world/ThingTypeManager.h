@@ -45,8 +45,13 @@ public:
 
     /// The type of the slot, or, logged, the null type for an id or category out of range.
     const ThingTypePtr& getThingType(uint16_t id, ThingCategory category);
-    /// A whole category table; throws for a category of 4 or more.
-    const std::vector<ThingTypePtr>& getThingTypes(ThingCategory category) const;
+    /// A whole category table; throws for a category of 4 or more. Inline: every item asks for its type.
+    const std::vector<ThingTypePtr>& getThingTypes(ThingCategory category) const
+    {
+        if (category >= ThingLastCategory)
+            throwInvalidCategory(category);
+        return m_thingTypes[category];
+    }
     bool isValidDatId(uint16_t id, ThingCategory category) const;
 
     const ItemTypePtr& getItemType(uint16_t serverId);
@@ -61,6 +66,7 @@ public:
     const std::vector<ItemTypePtr>& getClientItemTypes() const { return m_reverseItemTypes; }
 
 private:
+    [[noreturn]] static void throwInvalidCategory(ThingCategory category);
     void readDat(const std::shared_ptr<FileStream>& fin);
     void readQvb(const std::shared_ptr<FileStream>& fin);
 

@@ -40,8 +40,15 @@ Tile::Tile(const Position& position) : m_position(position) {}
 
 Tile::~Tile()
 {
-    if (m_footprintEvent)
-        m_footprintEvent->cancel();
+    if (m_decorations && m_decorations->footprintEvent)
+        m_decorations->footprintEvent->cancel();
+}
+
+Tile::Decorations& Tile::decorations()
+{
+    if (!m_decorations)
+        m_decorations = std::make_unique<Decorations>();
+    return *m_decorations;
 }
 
 void Tile::addThing(const ThingPtr& thing, int stackPos)
@@ -84,7 +91,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     thing->setPosition(m_position);
     thing->onAppear();
 
-    if (anyItemWithTooltip())
+    if (!m_hasTooltip && anyItemWithTooltip())
         m_hasTooltip = true;
     if (thing->isTranslucent())
         updateLightBelow();
@@ -138,9 +145,9 @@ void Tile::clean()
 {
     while (!m_things.empty())
         removeThing(m_things.front());
-    if (m_footprintEvent) {
-        m_footprintEvent->cancel();
-        m_footprintEvent.reset();
+    if (m_decorations && m_decorations->footprintEvent) {
+        m_decorations->footprintEvent->cancel();
+        m_decorations->footprintEvent.reset();
     }
     removeWidget();
 }
@@ -526,12 +533,24 @@ bool Tile::isSingleSizedGround()
 
 void Tile::setText(const std::string& text, const Color& color)
 {
-    StaticText::setLabel(m_text, text, color);
+    StaticText::setLabel(decorations().text, text, color);
 }
 
 std::string Tile::getText() const
 {
-    return StaticText::labelText(m_text);
+    return m_decorations ? StaticText::labelText(m_decorations->text) : std::string();
+}
+
+const StaticTextPtr& Tile::getTextLabel() const
+{
+    static const StaticTextPtr none;
+    return m_decorations ? m_decorations->text : none;
+}
+
+const StaticTextPtr& Tile::getTimerText() const
+{
+    static const StaticTextPtr none;
+    return m_decorations ? m_decorations->timerText : none;
 }
 
 void Tile::setTimer(int ms, const Color& color)
@@ -541,53 +560,88 @@ void Tile::setTimer(int ms, const Color& color)
         return;
     }
     if (ms > 0) {
-        m_timerEnd = g_clock.millis() + ms;
-        if (!m_timerText)
-            m_timerText = std::make_shared<StaticText>();
-        m_timerText->setColor(color);
-    } else {
-        m_timerEnd = 0;
-        m_timerText.reset();
+        Decorations& own = decorations();
+        own.timerEnd = g_clock.millis() + ms;
+        if (!own.timerText)
+            own.timerText = std::make_shared<StaticText>();
+        own.timerText->setColor(color);
+    } else if (m_decorations) {
+        m_decorations->timerEnd = 0;
+        m_decorations->timerText.reset();
     }
 }
 
 int Tile::getTimer() const
 {
-    if (!m_timerText)
+    if (!m_decorations || !m_decorations->timerText)
         return 0;
-    return std::max(0, int32_t(uint32_t(m_timerEnd) - uint32_t(g_clock.millis())));
+    return std::max(0, int32_t(uint32_t(m_decorations->timerEnd) - uint32_t(g_clock.millis())));
 }
 
 void Tile::addFootprint(uint32_t id, Qvc::Direction direction)
 {
-    if (m_footprintEvent) {
-        m_footprintEvent->cancel();
-        m_footprintEvent.reset();
+    Decorations& own = decorations();
+    if (own.footprintEvent) {
+        own.footprintEvent->cancel();
+        own.footprintEvent.reset();
     }
-    m_footprintId = id;
-    m_footprintDirection = direction;
-    m_footprintTimer.restart();
+    own.footprintId = id;
+    own.footprintDirection = direction;
+    own.footprintTimer.restart();
     auto self = selfAs<Tile>();
-    m_footprintEvent = g_dispatcher.scheduleEvent(
+    own.footprintEvent = g_dispatcher.scheduleEvent(
         [self] {
-            self->m_footprintId = 0;
-            self->m_footprintEvent.reset();
+            self->m_decorations->footprintId = 0;
+            self->m_decorations->footprintEvent.reset();
         },
         kFootprintMs);
 }
 
 void Tile::removeFootprint()
 {
-    m_footprintId = 0;
-    m_footprintEvent.reset();
+    if (!m_decorations)
+        return;
+    m_decorations->footprintId = 0;
+    m_decorations->footprintEvent.reset();
+}
+
+const Timer& Tile::getFootprintTimer() const
+{
+    // A square that never had a footprint answers with a timer started when first asked.
+    static const Timer none;
+    return m_decorations ? m_decorations->footprintTimer : none;
+}
+
+void Tile::setWidget(const UIWidgetPtr& widget)
+{
+    if (widget || m_decorations)
+        decorations().widget = widget;
+}
+
+const UIWidgetPtr& Tile::getWidget() const
+{
+    static const UIWidgetPtr none;
+    return m_decorations ? m_decorations->widget : none;
 }
 
 void Tile::removeWidget()
 {
-    if (!m_widget)
+    if (!m_decorations || !m_decorations->widget)
         return;
-    m_widget->destroy();
-    m_widget.reset();
+    m_decorations->widget->destroy();
+    m_decorations->widget.reset();
+}
+
+void Tile::setFill(const Color& color)
+{
+    if (color != Color::alpha || m_decorations)
+        decorations().fill = color;
+}
+
+void Tile::resetFill()
+{
+    if (m_decorations)
+        m_decorations->fill = Color::alpha;
 }
 
 void Tile::updateLightBelow()

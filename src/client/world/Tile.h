@@ -10,9 +10,15 @@
 #include "framework/ui/declarations.h"
 #include "framework/util/color.h"
 
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+/// A square's stack. Most squares hold a ground and a thing or two; keeping those inline spares every
+/// square of a map description its own heap block.
+using TileStack = boost::container::small_vector<ThingPtr, 3>;
 
 /// One square of the map on one floor: the ordered stack of things (grounds, borders, bottom and top
 /// items, creatures, then common items, newest first), the effects shown on it, the creatures
@@ -84,24 +90,28 @@ public:
     // Decorations.
     void setText(const std::string& text, const Color& color);
     std::string getText() const;
-    const StaticTextPtr& getTextLabel() const { return m_text; }
+    const StaticTextPtr& getTextLabel() const;
     /// ms above 60000 is refused (logged); 0 or less removes the timer.
     void setTimer(int ms, const Color& color);
     /// Remaining ms, 0 without a timer.
     int getTimer() const;
-    const StaticTextPtr& getTimerText() const { return m_timerText; }
+    const StaticTextPtr& getTimerText() const;
     /// Shows a footprint for a second; a second footprint restarts the second.
     void addFootprint(uint32_t id, Qvc::Direction direction);
     void removeFootprint();
-    uint32_t getFootprintId() const { return m_footprintId; }
-    Qvc::Direction getFootprintDirection() const { return m_footprintDirection; }
-    const Timer& getFootprintTimer() const { return m_footprintTimer; }
-    void setWidget(const UIWidgetPtr& widget) { m_widget = widget; }
-    const UIWidgetPtr& getWidget() const { return m_widget; }
+    uint32_t getFootprintId() const { return m_decorations ? m_decorations->footprintId : 0; }
+    Qvc::Direction getFootprintDirection() const
+    {
+        return m_decorations ? m_decorations->footprintDirection : Qvc::InvalidDirection;
+    }
+    /// Started with the last footprint.
+    const Timer& getFootprintTimer() const;
+    void setWidget(const UIWidgetPtr& widget);
+    const UIWidgetPtr& getWidget() const;
     void removeWidget();
-    void setFill(const Color& color) { m_fill = color; }
-    const Color& getFill() const { return m_fill; }
-    void resetFill() { m_fill = Color::alpha; }
+    void setFill(const Color& color);
+    const Color& getFill() const { return m_decorations ? m_decorations->fill : Color::alpha; }
+    void resetFill();
     void overwriteMinimapColor(uint8_t color) { m_minimapColor = color; }
     bool hasTooltip() const { return m_hasTooltip; }
     void setLightBelow(bool lightBelow) { m_lightBelow = lightBelow; }
@@ -113,7 +123,7 @@ public:
     int getDrawCount() const { return m_drawCount; }
     void setDrawCount(int count) { m_drawCount = count; }
 
-    const ThingList& getThings() const { return m_things; }
+    const TileStack& getThings() const { return m_things; }
     /// Things plus effects.
     int getThingCount() const { return static_cast<int>(m_things.size() + m_effects.size()); }
     const CreatureVector& getCreatures() const { return m_creatures; }
@@ -129,14 +139,10 @@ private:
     CreatureVector m_creatures;
     CreatureVector m_walkingCreatures;
     ThingList m_effects;
-    ThingList m_things;
+    TileStack m_things;
     Position m_position;
     uint8_t m_drawElevation = 0;
     uint8_t m_minimapColor = 0;
-    uint32_t m_footprintId = 0;
-    Qvc::Direction m_footprintDirection = Qvc::InvalidDirection;
-    ScheduledEventPtr m_footprintEvent;
-    Timer m_footprintTimer;
     bool m_lightBelow = false;
     bool m_hasTooltip = false;
     bool m_hasLightCached = false;
@@ -147,9 +153,20 @@ private:
     uint8_t m_topElevation = 0;
     bool m_singleSizedGround = true;
     bool m_elevationDirty = true;
-    StaticTextPtr m_text;
-    StaticTextPtr m_timerText;
-    int64_t m_timerEnd = 0;
-    Color m_fill = Color::alpha;
-    UIWidgetPtr m_widget;
+    /// What scripts and footprints pin to a square: few squares carry any, so they live apart.
+    struct Decorations
+    {
+        uint32_t footprintId = 0;
+        Qvc::Direction footprintDirection = Qvc::InvalidDirection;
+        ScheduledEventPtr footprintEvent;
+        Timer footprintTimer;
+        StaticTextPtr text;
+        StaticTextPtr timerText;
+        int64_t timerEnd = 0;
+        Color fill = Color::alpha;
+        UIWidgetPtr widget;
+    };
+    Decorations& decorations();
+
+    std::unique_ptr<Decorations> m_decorations;
 };

@@ -14,6 +14,7 @@
 #include "framework/util/rect.h"
 #include "framework/util/size.h"
 
+#include <boost/container/container_fwd.hpp>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,6 +42,8 @@ template <typename T> inline constexpr bool kIsList = false;
 template <typename T, typename A> inline constexpr bool kIsList<std::vector<T, A>> = true;
 template <typename T, typename A> inline constexpr bool kIsList<std::deque<T, A>> = true;
 template <typename T, typename A> inline constexpr bool kIsList<std::list<T, A>> = true;
+template <typename T, size_t N, typename A, typename O>
+inline constexpr bool kIsList<boost::container::small_vector<T, N, A, O>> = true;
 
 template <typename T> inline constexpr bool kIsTuple = false;
 template <typename... T> inline constexpr bool kIsTuple<std::tuple<T...>> = true;

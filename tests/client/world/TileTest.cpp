@@ -18,7 +18,7 @@ TilePtr tileWith(const std::vector<ThingPtr>& things, const Position& pos = kPos
 
 std::vector<ThingPtr> stackOf(const Tile& tile)
 {
-    return tile.getThings();
+    return {tile.getThings().begin(), tile.getThings().end()};
 }
 
 TEST_F(TileTest, StackOrderFollowsPrioritiesWithCommonItemsNewestFirst)
