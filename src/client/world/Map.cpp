@@ -175,9 +175,11 @@ void Map::cleanTile(const Position& pos)
         }
         notifyTileUpdate(pos, false);
     }
-    std::erase_if(m_staticTexts, [&pos](const StaticTextPtr& text) {
-        return text->getPosition() == pos && text->getMessageMode() == Qvc::MessageNone;
-    });
+    if (!m_staticTexts.empty()) {
+        std::erase_if(m_staticTexts, [&pos](const StaticTextPtr& text) {
+            return text->getPosition() == pos && text->getMessageMode() == Qvc::MessageNone;
+        });
+    }
 }
 
 void Map::clean()
@@ -253,7 +255,10 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
         }
         if (const TilePtr tile = getOrCreateTile(pos))
             tile->addThing(thing, stackPos);
-    } else if (thing->isMissile()) {
+        notifyTileUpdate(pos, false);
+        return;
+    }
+    if (thing->isMissile()) {
         if (pos.z >= 0 && pos.z < kFloors)
             m_floorMissiles[size_t(pos.z)].push_back(thing);
     } else if (thing->isAnimatedText()) {
@@ -440,13 +445,6 @@ bool Map::isLocalPlayerFloor(int z) const
     const WorldHooks* hooks = worldHooks();
     const CreaturePtr player = hooks ? hooks->getLocalPlayer() : nullptr;
     return player && (z == hooks->getLocalPlayerReferencePosition().z || z == player->getPosition().z);
-}
-
-void Map::highlightTile(const Position& pos)
-{
-    if (m_highlightedPosition.isValid())
-        clearHighlightedTile();
-    m_highlightedPosition = pos;
 }
 
 void Map::clearHighlightedTile()

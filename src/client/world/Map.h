@@ -100,7 +100,13 @@ public:
 
     // Notifications.
     void notifyTileUpdate(const Position& pos, bool viewOnly = false);
-    void highlightTile(const Position& pos);
+    /// Inline: every square of a description is highlighted while it is read.
+    void highlightTile(const Position& pos)
+    {
+        if (m_highlightedPosition.isValid())
+            clearHighlightedTile();
+        m_highlightedPosition = pos;
+    }
     void clearHighlightedTile();
     const Position& getHighlightedPosition() const { return m_highlightedPosition; }
 
