@@ -17,7 +17,6 @@
 Map g_map;
 
 namespace {
-const TilePtr s_nullTile;
 const std::vector<ThingPtr> s_noMissiles;
 
 template <typename List, typename Value> bool eraseFirst(List& list, const Value& value)
@@ -52,12 +51,10 @@ void Map::setAwareRange(const AwareRange& range)
     removeUnawareTiles();
 }
 
-Map::TileBlock* Map::findBlock(const Position& pos) const
+Map::TileBlock* Map::findBlockUncached(const Position& pos) const
 {
     const uint32_t key = blockKey(pos);
     BlockCache& cache = m_blockCache[size_t(pos.z)];
-    if (cache.key == key)
-        return cache.block;
     const BlockTable& blocks = m_tileBlocks[size_t(pos.z)];
     const auto it = blocks.find(key);
     if (it == blocks.end())
@@ -108,14 +105,6 @@ void Map::recycleBlock(std::unique_ptr<TileBlock> block)
         m_spareBlocks.push_back(std::move(block));
 }
 
-const TilePtr& Map::getTile(const Position& pos) const
-{
-    if (!pos.isMapPosition())
-        return s_nullTile;
-    const TileBlock* block = findBlock(pos);
-    return block ? block->tiles[blockIndex(pos)] : s_nullTile;
-}
-
 TilePtr Map::createTile(const Position& pos)
 {
     if (!pos.isMapPosition())
@@ -159,7 +148,7 @@ TileVector Map::getTiles(int floor) const
     return tiles;
 }
 
-void Map::cleanTile(const Position& pos)
+void Map::cleanTileAndTexts(const Position& pos)
 {
     if (!pos.isMapPosition())
         return;
@@ -425,15 +414,10 @@ const std::vector<ThingPtr>& Map::getFloorMissiles(int z) const
     return z >= 0 && z < kFloors ? m_floorMissiles[size_t(z)] : s_noMissiles;
 }
 
-void Map::notifyTileUpdate(const Position& pos, bool viewOnly)
+void Map::notifySinks(const Position& pos, bool viewOnly)
 {
     if (!pos.isMapPosition())
         return;
-    if (pos == m_highlightedPosition) {
-        m_highlightPending = true;
-        m_highlightMinimapPending = m_highlightMinimapPending || !viewOnly;
-        return;
-    }
     if (m_mapView)
         m_mapView->onTileUpdate(pos);
     if (!viewOnly && m_minimap && isLocalPlayerFloor(pos.z))

@@ -48,12 +48,25 @@ public:
     void setMinimap(MinimapSink* minimap) { m_minimap = minimap; }
 
     // Tiles.
-    const TilePtr& getTile(const Position& pos) const;
+    /// Inline, like the other calls a map description makes for every square.
+    const TilePtr& getTile(const Position& pos) const
+    {
+        if (!pos.isMapPosition())
+            return s_nullTile;
+        const TileBlock* block = findBlock(pos);
+        return block ? block->tiles[blockIndex(pos)] : s_nullTile;
+    }
     TilePtr createTile(const Position& pos);
     TilePtr getOrCreateTile(const Position& pos);
     /// A floor's tiles; a negative floor gives every floor's.
     TileVector getTiles(int floor = -1) const;
-    void cleanTile(const Position& pos);
+    /// Cleans the square's tile, erasing it when nothing else keeps it, and drops the plain static
+    /// texts there.
+    void cleanTile(const Position& pos)
+    {
+        if (getTile(pos) || !m_staticTexts.empty())
+            cleanTileAndTexts(pos);
+    }
     void clean();
     ThingPtr getThing(const Position& pos, int stackPos) const;
     bool isLookPossible(const Position& pos) const;
@@ -99,7 +112,17 @@ public:
     void setAwareRange(const AwareRange& range);
 
     // Notifications.
-    void notifyTileUpdate(const Position& pos, bool viewOnly = false);
+    /// Tells the map view and, unless viewOnly, the minimap; the highlighted square's changes are
+    /// collected into one notification when its highlight is cleared.
+    void notifyTileUpdate(const Position& pos, bool viewOnly = false)
+    {
+        if (pos == m_highlightedPosition && pos.isMapPosition()) {
+            m_highlightPending = true;
+            m_highlightMinimapPending = m_highlightMinimapPending || !viewOnly;
+            return;
+        }
+        notifySinks(pos, viewOnly);
+    }
     /// Inline: every square of a description is highlighted while it is read.
     void highlightTile(const Position& pos)
     {
@@ -145,7 +168,15 @@ private:
     }
 
     /// The block holding the square, or null; the position must be a map position.
-    TileBlock* findBlock(const Position& pos) const;
+    TileBlock* findBlock(const Position& pos) const
+    {
+        const BlockCache& cache = m_blockCache[size_t(pos.z)];
+        return cache.key == blockKey(pos) ? cache.block : findBlockUncached(pos);
+    }
+    /// findBlock past its cache of the floor's last block, which it then updates.
+    TileBlock* findBlockUncached(const Position& pos) const;
+    void cleanTileAndTexts(const Position& pos);
+    void notifySinks(const Position& pos, bool viewOnly);
     /// Erases a floor's empty block, keeping the lookup cache in step.
     void eraseBlock(BlockTable::iterator it, int z);
     void clearBlocks();
@@ -163,6 +194,8 @@ private:
     void removeUnawareTile(int32_t x, int32_t y, int16_t z);
     void forcePlayerPositionUpdate();
     bool isLocalPlayerFloor(int z) const;
+
+    static inline const TilePtr s_nullTile;
 
     std::array<BlockTable, kFloors> m_tileBlocks;
     mutable std::array<BlockCache, kFloors> m_blockCache;
