@@ -41,50 +41,22 @@ public:
 
     // A value that is the default costs no storage while the item carries nothing else.
     uint8_t getIndicator() const { return m_extras ? m_extras->indicator : 0; }
-    void setIndicator(uint8_t indicator)
-    {
-        if (indicator != 0 || m_extras)
-            extras().indicator = indicator;
-    }
+    void setIndicator(uint8_t indicator) { setExtra(&Extras::indicator, indicator); }
     uint8_t getEnchantSlots() const { return m_extras ? m_extras->enchantSlots : 0; }
-    void setEnchantSlots(uint8_t slots)
-    {
-        if (slots != 0 || m_extras)
-            extras().enchantSlots = slots;
-    }
+    void setEnchantSlots(uint8_t slots) { setExtra(&Extras::enchantSlots, slots); }
     uint16_t getOverlayNumber() const { return m_extras ? m_extras->overlayNumber : 0; }
-    void setOverlayNumber(uint16_t number)
-    {
-        if (number != 0 || m_extras)
-            extras().overlayNumber = number;
-    }
+    void setOverlayNumber(uint16_t number) { setExtra(&Extras::overlayNumber, number); }
     /// Seconds since 1970; 0 when the item does not expire.
     int64_t getExpireTime() const { return m_extras ? m_extras->expireTime : 0; }
-    void setExpireTime(int64_t time)
-    {
-        if (time != 0 || m_extras)
-            extras().expireTime = time;
-    }
+    void setExpireTime(int64_t time) { setExtra(&Extras::expireTime, time); }
     /// Seconds; used when there is no expiry time.
     uint32_t getDuration() const { return m_extras ? m_extras->duration : 0; }
-    void setDuration(uint32_t duration)
-    {
-        if (duration != 0 || m_extras)
-            extras().duration = duration;
-    }
+    void setDuration(uint32_t duration) { setExtra(&Extras::duration, duration); }
 
     const std::string& getShader() const;
-    void setShader(const std::string& shader)
-    {
-        if (!shader.empty() || m_extras)
-            extras().shader = shader;
-    }
+    void setShader(const std::string& shader) { setExtra(&Extras::shader, shader); }
     const std::string& getDescription() const;
-    void setDescription(const std::string& description)
-    {
-        if (!description.empty() || m_extras)
-            extras().description = description;
-    }
+    void setDescription(const std::string& description) { setExtra(&Extras::description, description); }
 
     /// The transparent colour means no tint.
     const Color& getColor() const { return m_color; }
@@ -133,6 +105,12 @@ private:
         std::string description;
     };
     Extras& extras();
+    /// Stores a value, leaving an item without extras alone while the value is the default.
+    template <typename T> void setExtra(T Extras::*field, const T& value)
+    {
+        if (value != T() || m_extras)
+            extras().*field = value;
+    }
 
     uint16_t m_clientId = 0;
     uint16_t m_serverId = 0;
