@@ -1,8 +1,8 @@
 // Parsing a stream of the world's server messages against copying the same bytes and against making the
 // objects the stream describes. Each iteration parses a full map description of 8 floors with items and
 // creatures, creature updates and floating texts, copies the same bytes with memcpy, then makes the same
-// squares, items and creatures without reading anything (one Tile per described square and its things, as
-// shared objects from the world's own allocator) and drops them again. The map's own clean-up is timed
+// squares, items and creatures without reading anything (one Tile per square that holds something, and its
+// things, as shared objects from the world's own allocator) and drops them again. The map's own clean-up is timed
 // beside the drop. The counters give the parse rate, how many times faster that is than a 100 Mbit/s link
 // delivers the bytes, and how far the parse is from the bare copy and from the objects it must make.
 
@@ -87,7 +87,8 @@ std::vector<SquareShape> describedSquares()
 
 /// Makes what the squares describe, keeping every object reachable until the caller drops them. Not
 /// inlined, so that an instruction profile can count it on its own.
-[[gnu::noinline]] void makeObjects(const std::vector<SquareShape>& squares, std::vector<TilePtr>& tiles, std::vector<ThingPtr>& things)
+[[gnu::noinline]] void makeObjects(const std::vector<SquareShape>& squares, std::vector<TilePtr>& tiles,
+                                   std::vector<ThingPtr>& things)
 {
     for (const SquareShape& square : squares) {
         tiles.push_back(makePooled<Tile>(square.position));

@@ -154,13 +154,6 @@ void ThingType::setPathable(bool pathable)
     m_attrs.set(ThingAttrNotPathable, !pathable);
 }
 
-const FrameGroup* ThingType::getFrameGroup(FrameGroupType group) const
-{
-    if (group >= FrameGroupCount || !m_frameGroups[group])
-        return nullptr;
-    return &*m_frameGroups[group];
-}
-
 const FrameGroup* ThingType::groupOrFallback(FrameGroupType group) const
 {
     if (const FrameGroup* asked = getFrameGroup(group))

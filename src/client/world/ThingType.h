@@ -137,7 +137,12 @@ public:
     const SpriteIds& getSprites(FrameGroupType group = FrameGroupIdle) const;
     int64_t getAnimationDuration(FrameGroupType group = FrameGroupIdle) const;
     /// The group of this type, or null when the slot is empty (no fall-back).
-    const FrameGroup* getFrameGroup(FrameGroupType group) const;
+    const FrameGroup* getFrameGroup(FrameGroupType group) const
+    {
+        if (group >= FrameGroupCount || !m_frameGroups[group])
+            return nullptr;
+        return &*m_frameGroups[group];
+    }
 
     /// Where a frame's tile sits in the group's sprite ids.
     int getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int phase,

@@ -216,13 +216,6 @@ const ItemTypePtr& ThingTypeManager::getItemType(uint16_t serverId)
     return m_nullItemType;
 }
 
-const ItemTypePtr& ThingTypeManager::findItemTypeByClientId(uint16_t id) const
-{
-    if (id == 0 || id >= m_reverseItemTypes.size() || !m_reverseItemTypes[id])
-        return m_nullItemType;
-    return m_reverseItemTypes[id];
-}
-
 ItemTypePtr ThingTypeManager::findItemTypeByName(const std::string& name) const
 {
     for (const ItemTypePtr& itemType : m_itemTypes) {

@@ -55,7 +55,12 @@ public:
     bool isValidDatId(uint16_t id, ThingCategory category) const;
 
     const ItemTypePtr& getItemType(uint16_t serverId);
-    const ItemTypePtr& findItemTypeByClientId(uint16_t id) const;
+    const ItemTypePtr& findItemTypeByClientId(uint16_t id) const
+    {
+        if (id == 0 || id >= m_reverseItemTypes.size() || !m_reverseItemTypes[id])
+            return m_nullItemType;
+        return m_reverseItemTypes[id];
+    }
     ItemTypePtr findItemTypeByName(const std::string& name) const;
     std::vector<ItemTypePtr> findItemTypesByName(const std::string& name) const;
     std::vector<ItemTypePtr> findItemTypesByString(const std::string& text) const;
