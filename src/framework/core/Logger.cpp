@@ -3,6 +3,7 @@
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/EventDispatcher.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -101,6 +102,7 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
         }
 
         m_history.push_back({level, std::move(line), uint32_t(now)});
+        ++m_loggedCount;
         if (m_history.size() > kMaxHistory)
             m_history.pop_front();
 
@@ -201,4 +203,18 @@ std::vector<Logger::LogMessage> Logger::history() const
 {
     std::lock_guard lock(m_mutex);
     return {m_history.begin(), m_history.end()};
+}
+
+uint64_t Logger::loggedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_loggedCount;
+}
+
+std::vector<Logger::LogMessage> Logger::historySince(uint64_t mark) const
+{
+    std::lock_guard lock(m_mutex);
+    const uint64_t newer = mark < m_loggedCount ? m_loggedCount - mark : 0;
+    const size_t kept = size_t(std::min<uint64_t>(newer, m_history.size()));
+    return {m_history.end() - std::ptrdiff_t(kept), m_history.end()};
 }

@@ -91,6 +91,10 @@ public:
     void setTracebackProvider(TracebackProvider provider);
 
     std::vector<LogMessage> history() const;
+    /// How many messages were logged since the start; a mark for `historySince`.
+    uint64_t loggedCount() const;
+    /// The kept messages logged after `loggedCount` answered `mark` (older ones may have left the history).
+    std::vector<LogMessage> historySince(uint64_t mark) const;
 
     static std::string_view levelName(Fw::LogLevel level);
     /// The line as it is written: "[%Y-%m-%d %H:%M:%S] [level] message", in local time.
@@ -101,6 +105,7 @@ private:
     [[noreturn]] void endProcess(std::string_view message);
 
     std::deque<LogMessage> m_history;
+    uint64_t m_loggedCount = 0;
     LogHandler m_handler;
     std::ofstream m_file;
     FatalDialog m_fatalDialog;

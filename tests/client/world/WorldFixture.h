@@ -26,6 +26,7 @@ protected:
         g_resources.init(g_platform.getProgramFile(), "velmora");
         ASSERT_TRUE(g_resources.setWriteDir(m_temp.path().string()));
         g_things.init();
+        m_logMark = g_logger.loggedCount();
     }
 
     void TearDown() override
@@ -41,10 +42,10 @@ protected:
     void put(const std::string& name, const std::string& bytes) { writeFile(m_temp.path() / name, bytes); }
 
     /// Messages logged at a level since the test began.
-    static std::vector<std::string> logged(Fw::LogLevel level)
+    std::vector<std::string> logged(Fw::LogLevel level) const
     {
         std::vector<std::string> lines;
-        for (const Logger::LogMessage& message : g_logger.history()) {
+        for (const Logger::LogMessage& message : g_logger.historySince(m_logMark)) {
             if (message.level == level)
                 lines.push_back(message.line.substr(message.line.find("] ", message.line.find("] ") + 2) + 2));
         }
@@ -52,6 +53,7 @@ protected:
     }
 
     TempDir m_temp;
+    uint64_t m_logMark = 0;
 };
 
 /// A stream over bytes, as the readers see a cached file.

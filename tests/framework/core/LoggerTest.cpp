@@ -129,6 +129,24 @@ TEST(LoggerTest, HistoryKeepsTheLastThousandLinesForReplay)
     EXPECT_THAT(replayed.back(), HasSubstr("] line 1000"));
 }
 
+TEST(LoggerTest, HistorySinceAMarkHoldsOnlyLaterLinesAlsoOnceTheHistoryIsFull)
+{
+    for (int i = 0; i < 1000; ++i)
+        g_logger.info("filler {}", i);
+    const uint64_t mark = g_logger.loggedCount();
+    EXPECT_TRUE(g_logger.historySince(mark).empty());
+    g_logger.warning("first");
+    g_logger.error("second");
+    const auto since = g_logger.historySince(mark);
+    ASSERT_EQ(since.size(), 2u);
+    EXPECT_THAT(since[0].line, HasSubstr("[Warn] first"));
+    EXPECT_THAT(since[1].line, HasSubstr("[Error] second"));
+    // A mark older than the history gives what the history still holds.
+    for (int i = 0; i < 1500; ++i)
+        g_logger.info("more {}", i);
+    EXPECT_EQ(g_logger.historySince(mark).size(), Logger::kMaxHistory);
+}
+
 TEST(LoggerTest, LogFileGetsOnlyLinesAfterItOpensAndCanBeReplaced)
 {
     TempDir dir;
