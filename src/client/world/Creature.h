@@ -394,8 +394,9 @@ private:
     static void removeWidget(std::vector<UIWidgetPtr>& list, const UIWidgetPtr& widget);
     static void clearWidgetList(std::vector<UIWidgetPtr>& list);
     void setStatusPicture(StatusImage image, const std::string& fileName);
-    /// One blink of the shield picture.
+    /// One blink of the shield picture, and the next one scheduled while blinking goes on.
     void updateShield();
+    void scheduleShieldBlink();
     void scheduleWalkReset();
     void raiseDisappear();
 

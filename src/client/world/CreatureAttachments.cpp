@@ -133,23 +133,25 @@ void Creature::setShieldTexture(const std::string& fileName, bool blink)
 {
     setStatusPicture(ShieldImage, fileName);
     m_showShieldTexture = true;
-    if (blink && !m_shieldBlink) {
-        auto self = selfAs<Creature>();
-        dispatcher().scheduleEvent([self] { self->updateShield(); }, kShieldBlinkMs);
-    }
+    if (blink && !m_shieldBlink)
+        scheduleShieldBlink();
     m_shieldBlink = blink;
+}
+
+void Creature::scheduleShieldBlink()
+{
+    auto self = selfAs<Creature>();
+    dispatcher().scheduleEvent([self] { self->updateShield(); }, kShieldBlinkMs);
 }
 
 void Creature::updateShield()
 {
     m_showShieldTexture = !m_showShieldTexture;
     if (m_shield != 0) {
-        if (m_shieldBlink) {
-            auto self = selfAs<Creature>();
-            dispatcher().scheduleEvent([self] { self->updateShield(); }, kShieldBlinkMs);
-        } else {
+        if (m_shieldBlink)
+            scheduleShieldBlink();
+        else
             m_showShieldTexture = true;
-        }
     } else if (!m_shieldBlink) {
         m_showShieldTexture = true;
     }
