@@ -183,7 +183,8 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
             m_clipping = node->value<bool>();
             break;
         case StyleKey::Border: {
-            const std::vector<std::string> parts = stdext::split(node->value<std::string>(), " ");
+            // The parts are read as written: no variable stands for them.
+            const std::vector<std::string> parts = stdext::split(node->rawValue(), " ");
             if (parts.size() != 2)
                 throw QvMLException(*node, "border param must have its width followed by its color");
             setBorderWidth(castStylePart<int>(parts[0]));
@@ -289,8 +290,9 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
 
 void UIWidget::parseEdgesKey(const QvMLNodePtr& node, void (UIWidget::*const setters[4])(int))
 {
+    // Each part may name a variable of its own; the value as a whole names none.
     std::vector<int> values;
-    for (const std::string& part : stdext::split(node->value<std::string>(), " "))
+    for (const std::string& part : stdext::split(node->rawValue(), " "))
         values.push_back(castStylePart<int>(g_ui.getQvUIVarSafe(part)));
     // Like the CSS shorthand: top, right, bottom, left; missing sides repeat their opposites.
     static constexpr int kSidesFrom[5][4] = {{}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
