@@ -23,6 +23,10 @@ constexpr std::string_view kVariablePrefix = "$var-";
 /// that each declare two children of the next can otherwise ask for billions.
 constexpr int kMaxWidgetsPerCreation = 100000;
 
+/// Widgets are nested at most this deep within one creation, far beyond any real window; deeper
+/// nesting, from a chain of styles that each hold the next, would exhaust the native stack.
+constexpr size_t kMaxNesting = 100;
+
 /// The widget that the global table of the class makes with its `create`; none when there is no such
 /// function. A Lua error, or a result that is no object, throws.
 UIWidgetPtr createWidgetOfClass(const std::string& className)
@@ -46,11 +50,12 @@ std::string trimmed(std::string text)
 
 } // namespace
 
-/// What one outermost creation has under way: the styles whose own child declarations are being
-/// made, and the count of widgets made so far.
+/// What one outermost creation has under way: the levels of nesting being made, and the count of
+/// widgets made so far.
 struct UIManager::Creation
 {
-    std::vector<std::string> expandingStyles;
+    /// Per level: the style being made, and whether the child made there is one of its own.
+    std::vector<std::pair<std::string, bool>> levels;
     int widgets = 0;
 };
 
@@ -207,12 +212,16 @@ UIWidgetPtr UIManager::createWidgetFromNode(const QvMLNodePtr& widgetNode, const
         throw stdext::exception(fmt::format("'{}' would make more than {} widgets", styleName, kMaxWidgetsPerCreation));
 
     const QvMLNodePtr styleNode = style->clone();
-    // The child declarations that the style itself brings, told apart from those of the widget node.
+    // The child declarations that the style itself brings, told apart from those of the widget node
+    // by their place in the list: applying the style may replace the nodes, never reorder them.
     std::unordered_set<const QvMLNode*> fromStyle;
     for (const QvMLNodePtr& child : styleNode->children())
         if (!child->isUnique())
             fromStyle.insert(child.get());
     styleNode->merge(widgetNode);
+    std::vector<bool> ownChild;
+    for (const QvMLNodePtr& child : styleNode->children())
+        ownChild.push_back(fromStyle.count(child.get()) != 0);
 
     const std::string className = styleNode->at("__class")->value<std::string>();
     const UIWidgetPtr widget = createWidgetOfClass(className);
@@ -225,26 +234,27 @@ UIWidgetPtr UIManager::createWidgetFromNode(const QvMLNodePtr& widgetNode, const
         widget->callLuaField<void>("onCreate");
         widget->setStyleFromNode(styleNode);
 
-        std::vector<std::string>& expanding = m_creation->expandingStyles;
-        for (const QvMLNodePtr& child : styleNode->children()) {
+        auto& levels = m_creation->levels;
+        const QvMLNodeList children = styleNode->children();
+        for (size_t i = 0; i < children.size(); ++i) {
+            const QvMLNodePtr& child = children[i];
             if (child->isUnique())
                 continue;
+            if (levels.size() >= kMaxNesting)
+                throw stdext::exception(
+                    fmt::format("'{}' nests widgets deeper than {} levels", styleName, kMaxNesting));
             // A style whose own children lead back to it would make widgets without end.
-            const bool ownChild = fromStyle.count(child.get()) != 0;
-            if (ownChild) {
-                if (std::find(expanding.begin(), expanding.end(), styleName) != expanding.end())
-                    throw stdext::exception(fmt::format("style '{}' contains itself", styleName));
-                expanding.push_back(styleName);
-            }
+            const bool own = i >= ownChild.size() || ownChild[i];
+            if (own && std::find(levels.begin(), levels.end(), std::make_pair(styleName, true)) != levels.end())
+                throw stdext::exception(fmt::format("style '{}' contains itself", styleName));
+            levels.emplace_back(styleName, own);
             try {
                 createWidgetFromNode(child, widget);
             } catch (...) {
-                if (ownChild)
-                    expanding.pop_back();
+                levels.pop_back();
                 throw;
             }
-            if (ownChild)
-                expanding.pop_back();
+            levels.pop_back();
             styleNode->removeChild(child);
         }
 

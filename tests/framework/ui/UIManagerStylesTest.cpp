@@ -180,6 +180,27 @@ TEST_F(UIManagerStylesTest, AStyleWhoseChildrenLeadBackToItIsRefused)
     EXPECT_TRUE(loggedContaining("style 'Loop' contains itself"));
     EXPECT_EQ(root->getChildCount(), 0);
 
+    // An expression key makes the style's nodes anew when it is applied; the loop is found all the same.
+    ASSERT_TRUE(g_ui.importStyleFromString("Row < UIWidget\n"
+                                           "  !text: 'row'\n"
+                                           "  Row\n"));
+    EXPECT_FALSE(g_ui.createWidget("Row", root));
+    EXPECT_TRUE(loggedContaining("style 'Row' contains itself"));
+
+    // A chain of styles each holding the next is made up to a depth far beyond real windows.
+    std::string chain;
+    for (int i = 0; i < 150; ++i)
+        chain += "Link" + std::to_string(i) + " < UIWidget\n  Link" + std::to_string(i + 1) + "\n";
+    chain += "Link150 < UIWidget\n";
+    ASSERT_TRUE(g_ui.importStyleFromString(chain));
+    const UIWidgetPtr shallow = g_ui.createWidget("Link60", root);
+    ASSERT_TRUE(shallow);
+    EXPECT_EQ(shallow->recursiveGetChildren().size(), 90u);
+    shallow->destroy();
+    EXPECT_FALSE(g_ui.createWidget("Link0", root));
+    EXPECT_TRUE(loggedContaining("nests widgets deeper than 100 levels"));
+    EXPECT_EQ(root->getChildCount(), 0);
+
     // The same style nested by a widget file is no loop.
     const UIWidgetPtr outer = load("Box\n  id: outer\n  Box\n    id: inner\n    Box\n      id: innermost\n");
     ASSERT_TRUE(outer);
