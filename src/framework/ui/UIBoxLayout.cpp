@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -50,9 +51,14 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
     if (!parent)
         return false;
 
-    UIWidgetList children = parent->getChildren();
+    // A copy: placing a child may run handlers that change the list.
+    const UIWidgetList& list = parent->getChildren();
+    std::vector<UIWidgetPtr> children;
+    children.reserve(list.size());
     if (reversed)
-        std::reverse(children.begin(), children.end());
+        children.assign(list.rbegin(), list.rend());
+    else
+        children.assign(list.begin(), list.end());
 
     const Rect pad = parent->getPaddingRect();
     const Span along = alongOf(pad, horizontal);

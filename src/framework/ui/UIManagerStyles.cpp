@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <unordered_set>
+#include <span>
 
 namespace {
 
@@ -212,16 +212,17 @@ UIWidgetPtr UIManager::createWidgetFromNode(const QvMLNodePtr& widgetNode, const
         throw stdext::exception(fmt::format("'{}' would make more than {} widgets", styleName, kMaxWidgetsPerCreation));
 
     const QvMLNodePtr styleNode = style->clone();
-    // The child declarations that the style itself brings, told apart from those of the widget node
-    // by their place in the list: applying the style may replace the nodes, never reorder them.
-    std::unordered_set<const QvMLNode*> fromStyle;
-    for (const QvMLNodePtr& child : styleNode->children())
-        if (!child->isUnique())
-            fromStyle.insert(child.get());
+    // The child declarations that the style itself brings, told apart from those of the widget node:
+    // merging keeps the style's own nodes, and applying the style may make the nodes anew but keeps
+    // their order, so each is known by its place once merged.
+    std::vector<const QvMLNode*> styleChildren;
+    for (const QvMLNodePtr& child : styleNode->allChildren())
+        styleChildren.push_back(child.get());
+    std::sort(styleChildren.begin(), styleChildren.end());
     styleNode->merge(widgetNode);
     std::vector<bool> ownChild;
-    for (const QvMLNodePtr& child : styleNode->children())
-        ownChild.push_back(fromStyle.count(child.get()) != 0);
+    for (const QvMLNodePtr& child : styleNode->allChildren())
+        ownChild.push_back(std::binary_search(styleChildren.begin(), styleChildren.end(), child.get()));
 
     const std::string className = styleNode->at("__class")->value<std::string>();
     const UIWidgetPtr widget = createWidgetOfClass(className);
@@ -235,10 +236,11 @@ UIWidgetPtr UIManager::createWidgetFromNode(const QvMLNodePtr& widgetNode, const
         widget->setStyleFromNode(styleNode);
 
         auto& levels = m_creation->levels;
-        const QvMLNodeList children = styleNode->children();
+        // A copy: each child declaration made leaves the list.
+        const std::vector<QvMLNodePtr> children(styleNode->allChildren().begin(), styleNode->allChildren().end());
         for (size_t i = 0; i < children.size(); ++i) {
             const QvMLNodePtr& child = children[i];
-            if (child->isUnique())
+            if (!child || child->isNull() || child->isUnique())
                 continue;
             if (levels.size() >= kMaxNesting)
                 throw stdext::exception(

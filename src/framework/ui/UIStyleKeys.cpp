@@ -1,7 +1,7 @@
 #include "framework/ui/UIStyleKeys.h"
 
 #include <fmt/format.h>
-#include <unordered_map>
+#include <iterator>
 
 namespace {
 
@@ -121,24 +121,61 @@ constexpr uint32_t fnv1a(std::string_view text)
     return hash;
 }
 
-/// Every key and alias tag; the keys' own texts are static, the aliases live in `aliases`.
+/// Every key and alias tag in an open-addressing table: styles are read key by key for every widget
+/// made, so a lookup is one hash of the tag and, mostly, one comparison.
 struct KeyTable
 {
-    std::unordered_map<std::string_view, StyleKey> byTag;
+    static constexpr size_t kSlots = 512; ///< a power of two, over twice the keys and aliases
+
+    struct Slot
+    {
+        std::string_view tag;
+        StyleKey key = StyleKey::None;
+    };
+
+    Slot slots[kSlots];
     std::string aliases[std::size(kKeys)];
     std::string anchorAliasPrefix;
 
     KeyTable()
     {
-        byTag.reserve(2 * std::size(kKeys));
         for (size_t i = 0; i < std::size(kKeys); ++i) {
-            byTag.emplace(kKeys[i].name, kKeys[i].key);
-            if (!kKeys[i].aliased)
-                continue;
-            aliases[i] = styleAliasOf(kKeys[i].name);
-            byTag.emplace(aliases[i], kKeys[i].key);
+            add(kKeys[i].name, kKeys[i].key);
+            if (kKeys[i].aliased) {
+                aliases[i] = styleAliasOf(kKeys[i].name);
+                add(aliases[i], kKeys[i].key);
+            }
         }
         anchorAliasPrefix = styleAliasOf(kAnchorPrefix) + ".";
+    }
+
+    /// A few bytes and the length tell the keys apart well enough; the probe compares whole tags.
+    static size_t slotOf(std::string_view tag)
+    {
+        if (tag.empty())
+            return 0;
+        const size_t n = tag.size();
+        const uint32_t mixed = uint32_t(n) | uint32_t(uint8_t(tag[0])) << 8 | uint32_t(uint8_t(tag[n / 2])) << 16 |
+                               uint32_t(uint8_t(tag[n - 1])) << 24;
+        return ((mixed ^ uint8_t(tag[n - 2 < n ? n - 2 : 0])) * 2654435761u >> 16) & (kSlots - 1);
+    }
+
+    void add(std::string_view tag, StyleKey key)
+    {
+        size_t i = slotOf(tag);
+        while (slots[i].key != StyleKey::None)
+            i = (i + 1) & (kSlots - 1);
+        slots[i] = {tag, key};
+    }
+
+    StyleKey find(std::string_view tag) const
+    {
+        for (size_t i = slotOf(tag);; i = (i + 1) & (kSlots - 1)) {
+            if (slots[i].key == StyleKey::None)
+                return StyleKey::None;
+            if (slots[i].tag == tag)
+                return slots[i].key;
+        }
     }
 };
 
@@ -157,9 +194,7 @@ std::string styleAliasOf(std::string_view key)
 
 StyleKey findStyleKey(std::string_view tag)
 {
-    const auto& byTag = keyTable().byTag;
-    const auto it = byTag.find(tag);
-    return it == byTag.end() ? StyleKey::None : it->second;
+    return keyTable().find(tag);
 }
 
 bool splitAnchorKey(std::string_view tag, std::string_view& edgeName)

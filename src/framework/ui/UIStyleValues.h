@@ -8,6 +8,15 @@
 
 // Readers of style values beyond the node's own typed casts.
 
+/// Calls `visit` with each child that is not null, in order, over the node's own list: the node must not
+/// gain or lose children meanwhile.
+template <typename F> void forEachStyleChild(const QvMLNode& node, F&& visit)
+{
+    for (const QvMLNodePtr& child : node.allChildren())
+        if (child && !child->isNull())
+            visit(child);
+}
+
 /// A part of a composite value ("border", "margin", "padding") as T; throws stdext::cast_exception.
 template <typename T> T castStylePart(const std::string& text)
 {

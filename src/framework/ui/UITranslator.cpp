@@ -1,7 +1,6 @@
 #include "framework/ui/UITranslator.h"
 
 #include "framework/ui/UIStyleKeys.h"
-#include "framework/util/string.h"
 
 #include <array>
 #include <string_view>
@@ -14,18 +13,35 @@ template <typename T> struct Word
     T value;
 };
 
-/// The text as the translators compare it.
-std::string normalized(std::string text)
+/// The text without the blanks that stdext::trim removes.
+std::string_view trimmed(std::string_view text)
 {
-    stdext::tolower(text);
-    stdext::trim(text);
-    return text;
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-template <typename T, size_t N> T lookUp(const std::string& text, const Word<T> (&words)[N], T otherwise)
+/// Whether the trimmed text is the word in any case. The words are ASCII, so folding ASCII letters
+/// alone decides as stdext::tolower would.
+bool sameWord(std::string_view text, std::string_view word)
 {
+    if (text.size() != word.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != word[i])
+            return false;
+    }
+    return true;
+}
+
+template <typename T, size_t N> T lookUp(std::string_view text, const Word<T> (&words)[N], T otherwise)
+{
+    text = trimmed(text);
     for (const auto& [word, value] : words)
-        if (text == word)
+        if (sameWord(text, word))
             return value;
     return otherwise;
 }
@@ -60,12 +76,12 @@ constexpr Word<Fw::WidgetState> kStates[] = {
 
 } // namespace
 
-Fw::AlignmentFlag translateAlignment(std::string text)
+Fw::AlignmentFlag translateAlignment(std::string_view text)
 {
-    return lookUp(normalized(std::move(text)), kAlignments, Fw::AlignNone);
+    return lookUp(text, kAlignments, Fw::AlignNone);
 }
 
-Fw::AnchorEdge translateAnchorEdge(std::string text)
+Fw::AnchorEdge translateAnchorEdge(std::string_view text)
 {
     static const auto aliases = [] {
         std::array<std::string, std::size(kAnchorEdges)> tags;
@@ -73,19 +89,19 @@ Fw::AnchorEdge translateAnchorEdge(std::string text)
             tags[i] = styleAliasOf(kAnchorEdges[i].word);
         return tags;
     }();
-    text = normalized(std::move(text));
+    text = trimmed(text);
     for (size_t i = 0; i < aliases.size(); ++i)
-        if (text == kAnchorEdges[i].word || text == aliases[i])
+        if (sameWord(text, kAnchorEdges[i].word) || sameWord(text, aliases[i]))
             return kAnchorEdges[i].value;
     return Fw::AnchorNone;
 }
 
-Fw::AutoFocusPolicy translateAutoFocusPolicy(std::string text)
+Fw::AutoFocusPolicy translateAutoFocusPolicy(std::string_view text)
 {
-    return lookUp(normalized(std::move(text)), kAutoFocusPolicies, Fw::AutoFocusNone);
+    return lookUp(text, kAutoFocusPolicies, Fw::AutoFocusNone);
 }
 
-Fw::WidgetState translateState(std::string text)
+Fw::WidgetState translateState(std::string_view text)
 {
-    return lookUp(normalized(std::move(text)), kStates, Fw::InvalidState);
+    return lookUp(text, kStates, Fw::InvalidState);
 }

@@ -488,6 +488,7 @@ private:
     QvMLNodePtr m_style;
     QvMLNodePtr m_stateStyle;
     uint32_t m_stateStyleMask = 0;
+    bool m_hasStateSections = false; ///< the base style has "$" sections
     bool m_loadingStyle = false;
     bool m_styleUpdatePending = false;
     bool m_firstStyle = true; ///< no style application has completed yet

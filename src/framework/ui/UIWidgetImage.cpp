@@ -9,7 +9,7 @@
 
 void UIWidget::parseImageStyle(const QvMLNodePtr& styleNode)
 {
-    for (const QvMLNodePtr& node : styleNode->children()) {
+    forEachStyleChild(*styleNode, [this](const QvMLNodePtr& node) {
         switch (findStyleKey(node->tag())) {
         case StyleKey::ImageSource:
             setImageSource(stylePath(*node));
@@ -71,7 +71,7 @@ void UIWidget::parseImageStyle(const QvMLNodePtr& styleNode)
         default:
             break;
         }
-    }
+    });
 }
 
 void UIWidget::setImageSource(const std::string& source)

@@ -10,7 +10,6 @@
 #include "framework/ui/UIStyleKeys.h"
 #include "framework/ui/UIStyleValues.h"
 #include "framework/ui/UITranslator.h"
-#include "framework/util/string.h"
 
 #include <fmt/format.h>
 
@@ -19,18 +18,29 @@ namespace {
 /// The state words of a conditional section's tag (after its "$"); repeated spaces give no word.
 template <typename F> void forEachStateWord(std::string_view tag, F&& visit)
 {
-    for (const std::string& word : stdext::split(tag.substr(1), " "))
+    std::string_view rest = tag.substr(1);
+    while (!rest.empty()) {
+        const size_t space = rest.find(' ');
+        const std::string_view word = rest.substr(0, space);
         if (!word.empty())
             visit(word);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+}
+
+/// A state word without its "!".
+std::string_view withoutNegation(std::string_view word)
+{
+    return word.starts_with('!') ? word.substr(1) : word;
 }
 
 /// Rewrites every "!" key of the node into the plain key holding its expression's value.
 void evaluateExpressionKeys(const QvMLNodePtr& styleNode)
 {
     bool rewritten = false;
-    for (const QvMLNodePtr& node : styleNode->children()) {
+    forEachStyleChild(*styleNode, [&rewritten](const QvMLNodePtr& node) {
         if (!node->tag().starts_with('!'))
-            continue;
+            return;
         if (!g_lua.isInitialized())
             throw stdext::exception(fmt::format("no Lua state to evaluate '{}'", node->tag()));
         const std::string fullTag(node->tag());
@@ -39,7 +49,7 @@ void evaluateExpressionKeys(const QvMLNodePtr& styleNode)
         node->setTag(std::string_view(fullTag).substr(1));
         node->setValue(result);
         rewritten = true;
-    }
+    });
     // A node that indexes its children by tag must learn the new tags: it becomes a copy of itself,
     // which indexes them afresh and keeps the children's order.
     if (rewritten)
@@ -146,23 +156,24 @@ void UIWidget::updateStateStyleMask()
     m_stateStyleMask = 0;
     if (!m_style)
         return;
-    for (const QvMLNodePtr& node : m_style->children()) {
+    m_hasStateSections = false;
+    forEachStyleChild(*m_style, [this](const QvMLNodePtr& node) {
         if (!node->tag().starts_with('$'))
-            continue;
+            return;
+        m_hasStateSections = true;
         // A word that names no state ORs in -1: every state change then rebuilds the state style.
-        forEachStateWord(node->tag(), [this](const std::string& word) {
-            m_stateStyleMask |= uint32_t(translateState(word.starts_with('!') ? word.substr(1) : word));
+        forEachStateWord(node->tag(), [this](std::string_view word) {
+            m_stateStyleMask |= uint32_t(translateState(withoutNegation(word)));
         });
-    }
+    });
 }
 
 bool UIWidget::sectionHolds(std::string_view tag) const
 {
     bool holds = true;
-    forEachStateWord(tag, [this, &holds](const std::string& word) {
+    forEachStateWord(tag, [this, &holds](std::string_view word) {
         const bool negated = word.starts_with('!');
-        const bool set = hasState(translateState(negated ? word.substr(1) : word));
-        holds = holds && (set != negated);
+        holds = holds && (hasState(translateState(withoutNegation(word))) != negated);
     });
     return holds;
 }
@@ -180,18 +191,21 @@ void UIWidget::updateStyle()
         });
         return;
     }
-    if (!m_style)
+    // Without sections and without keys to give back, the state style would be empty: nothing to do.
+    if (!m_style || (!m_hasStateSections && !m_stateStyle))
         return;
 
     const QvMLNodePtr stateStyle = QvMLNode::create();
     // Keys that earlier conditions changed go back to their base values first.
     if (m_stateStyle)
-        for (const QvMLNodePtr& node : m_stateStyle->children())
+        forEachStyleChild(*m_stateStyle, [&](const QvMLNodePtr& node) {
             if (const QvMLNodePtr base = m_style->get(node->tag()))
                 stateStyle->addChild(base->clone());
-    for (const QvMLNodePtr& node : m_style->children())
+        });
+    forEachStyleChild(*m_style, [&](const QvMLNodePtr& node) {
         if (node->tag().starts_with('$') && sectionHolds(node->tag()))
             stateStyle->merge(node);
+    });
 
     applyStyle(stateStyle);
     m_stateStyle = stateStyle;

@@ -8,6 +8,7 @@
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIStyleKeys.h"
+#include "framework/ui/UIStyleValues.h"
 #include "framework/ui/UITranslator.h"
 #include "framework/util/string.h"
 
@@ -25,7 +26,7 @@ bool sameSpans(const std::vector<TextMarkupSpan>& a, const std::vector<TextMarku
 
 void UIWidget::parseTextStyle(const QvMLNodePtr& styleNode)
 {
-    for (const QvMLNodePtr& node : styleNode->children()) {
+    forEachStyleChild(*styleNode, [this](const QvMLNodePtr& node) {
         switch (findStyleKey(node->tag())) {
         case StyleKey::Text:
             setText(node->value<std::string>());
@@ -60,7 +61,7 @@ void UIWidget::parseTextStyle(const QvMLNodePtr& styleNode)
         default:
             break;
         }
-    }
+    });
 }
 
 void UIWidget::setText(std::string text, bool dontFireLuaCall)
