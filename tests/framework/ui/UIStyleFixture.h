@@ -7,10 +7,8 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
 
+#include "support/Files.h"
 #include "support/TempDir.h"
-
-#include <filesystem>
-#include <fstream>
 
 /// A UI manager with a Lua state in which `UIWidget.create` makes widgets (as the framework's
 /// registration does; of the methods only `getId` is bound), over a resource manager whose write directory, also
@@ -38,11 +36,10 @@ protected:
         g_resources.terminate();
     }
 
+    /// A file of the write directory, by its virtual path ("/ui/window.qvui").
     void writeFile(const std::string& virtualPath, const std::string& text)
     {
-        const std::filesystem::path path = m_temp.path() / virtualPath.substr(1);
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        ::writeFile(m_temp.path() / virtualPath.substr(1), text);
     }
 
     /// Runs Lua code; a failure fails the test.

@@ -1,12 +1,5 @@
 -- Styles, widget files and widget creation through g_ui, and the style functions of UIWidget.
 
-local function logged(mark, text)
-  for _, line in ipairs(test.logSince(mark)) do
-    if line:find(text, 1, true) then return true end
-  end
-  return false
-end
-
 -- Lookups: nil for a name no style has; a name beginning "UI" is a class style made on request.
 assert(g_ui.getStyle('Nothing') == nil)
 assert(g_ui.getStyleClass('Nothing') == '')
@@ -99,19 +92,19 @@ assert(loose:getParent() == nil)
 local mark = test.logSize()
 local before = root:getChildCount()
 assert(g_ui.createWidget('Missing', root) == nil)
-assert(logged(mark, "failed to create widget from style 'Missing': 'Missing' is not a defined style"))
+assert(test.logged(mark, "failed to create widget from style 'Missing': 'Missing' is not a defined style"))
 assert(g_ui.loadUIFromString('Panel\n  id: a\nPanel\n  id: b\n', root) == nil)
-assert(logged(mark, 'failed to load UI from string: cannot have multiple main widgets in qvui files'))
+assert(test.logged(mark, 'failed to load UI from string: cannot have multiple main widgets in qvui files'))
 assert(root:getChildCount() == before)
 assert(not g_ui.importStyleFromString('Lonely\n'))
-assert(logged(mark, 'not a valid style declaration'))
+assert(test.logged(mark, 'not a valid style declaration'))
 
 -- Style application from scripts: a bad key logs, the keys before it stay.
 mark = test.logSize()
 cell:applyStyle({ width = 'wide' })
-assert(logged(mark, "failed to apply style to widget '" .. cell:getId() .. "'"))
+assert(test.logged(mark, "failed to apply style to widget '" .. cell:getId() .. "'"))
 cell:setStyle('Absent')
-assert(logged(mark, "unable to retrieve style 'Absent': not a defined style"))
+assert(test.logged(mark, "unable to retrieve style 'Absent': not a defined style"))
 
 -- The text and image keys are kept for drawing.
 local label = g_ui.loadUIFromString([[
