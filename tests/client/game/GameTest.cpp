@@ -22,11 +22,18 @@ namespace {
 class GameTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        // The connection's reads are timed on the driven clock, so silence passes as the test advances it.
+        Connection::setActivityClock([this] { return harness.clock.clock().micros(); });
+    }
+
     void TearDown() override
     {
         harness.game.processDisconnect();
         Connection::poll();
         Connection::terminate();
+        Connection::setActivityClock({});
     }
 
     Game& game() { return harness.game; }
@@ -65,15 +72,13 @@ protected:
         return char(body.size() & 0xFF) + std::string(1, char(body.size() >> 8)) + body;
     }
 
-    /// Runs the driven clock in steps of 10 ms while real time passes, for the connection watch.
-    void watchFor(std::chrono::milliseconds duration)
+    /// Runs the driven clock in steps of 10 ms, for the connection watch.
+    void watchFor(int millis)
     {
-        pumpUntil(
-            [this] {
-                harness.advance(10);
-                return false;
-            },
-            duration);
+        for (int elapsed = 0; elapsed < millis; elapsed += 10) {
+            Connection::poll();
+            harness.advance(10);
+        }
     }
 
     GameLuaEvents lua;
@@ -196,7 +201,7 @@ TEST_F(GameTest, ASilentConnectionIsReportedFailingOnceAndClearedByTheNextRead)
     nextRequest();
     lua.events();
 
-    watchFor(400ms);
+    watchFor(400);
     EXPECT_EQ(lua.events(), "onConnectionFailing(true);");
     EXPECT_FALSE(game().isConnectionOk());
 
@@ -215,7 +220,7 @@ TEST_F(GameTest, TheGameEndClearsAFailingConnectionAfterItsOwnEvent)
     game().setPingDelay(1000000);
     login();
     game().processGameStart();
-    watchFor(400ms);
+    watchFor(400);
     lua.events();
 
     game().forceLogout();
