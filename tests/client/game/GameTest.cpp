@@ -245,6 +245,46 @@ TEST_F(GameTest, CancellingALoginSendsTheLogoutAndEndsNoGame)
     EXPECT_FALSE(game().isLogging());
 }
 
+TEST_F(GameTest, AHandlerThatLogsOutEndsTheMessageItCameIn)
+{
+    g_lua.bindGlobalFunction("cancelLogin", [this] { game().cancelLogin(); });
+    g_lua.bindGlobalFunction("forceLogout", [this] { game().forceLogout(); });
+    struct Case
+    {
+        const char* name;
+        bool online;
+        const char* handler;
+        const char* records;
+        const char* events;
+    };
+    const Case cases[] = {
+        {"a login error", false,
+         "g_game.onLoginError = function(m) events = events .. 'onLoginError(' .. m .. ');' cancelLogin() end",
+         "14 00 03 00 62 61 64"                   // login error "bad"
+         "17 00 01 00 00 10 64 00 01 07 08 00 00" // login
+         "0F 00",                                 // enter game
+         "onLoginError(bad);"},
+        {"a death", true,
+         "g_game.onDeath = function(a, b) events = events .. 'onDeath(' .. a .. ',' .. b .. ');' forceLogout() end",
+         "28 00 03 04" // death
+         "1D 00",      // ping
+         "onDeath(3,4);onGameEnd();"},
+    };
+    for (const Case& c : cases) {
+        login();
+        if (c.online)
+            game().processGameStart();
+        lua.events();
+        lua.run(c.handler);
+        const ProtocolGamePtr protocol = game().getProtocolGame();
+        protocol->parseMessage(message(hex(c.records)));
+        EXPECT_EQ(lua.events(), c.events) << c.name;
+        EXPECT_FALSE(game().isOnline()) << c.name;
+        EXPECT_FALSE(game().getProtocolGame()) << c.name;
+        lua.run("g_game.onLoginError = nil g_game.onDeath = nil");
+    }
+}
+
 TEST_F(GameTest, LogoutsWhileOfflineSendNothing)
 {
     login();
