@@ -323,15 +323,17 @@ TEST_F(UIWidgetTreeTest, AHandlerThatRemovesTheChildDuringItsRemovalLeavesTheOth
     const auto a = std::make_shared<FocusHookWidget>();
     const auto b = std::make_shared<FocusHookWidget>();
     const auto c = std::make_shared<FocusHookWidget>();
-    for (const UIWidgetPtr& widget : {UIWidgetPtr(a), UIWidgetPtr(b), UIWidgetPtr(c)})
+    for (const auto& [widget, id] : {std::pair{a, "a"}, std::pair{b, "b"}, std::pair{c, "c"}}) {
+        widget->setId(id);
         parent->addChild(widget);
+    }
     const auto removeC = [&](bool) { parent->removeChild(c); };
 
     // Losing the focus.
     c->focus();
     c->hook = removeC;
     parent->removeChild(c);
-    EXPECT_EQ(parent->getChildren(), (UIWidgetList{a, b}));
+    EXPECT_EQ(ids(parent->getChildren()), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(c->getParent());
 
     // Handing the lock back to the widget that held it before, which takes the focus.
@@ -343,9 +345,9 @@ TEST_F(UIWidgetTreeTest, AHandlerThatRemovesTheChildDuringItsRemovalLeavesTheOth
     parent->lockChild(c);
     b->hook = removeC;
     parent->removeChild(c);
-    EXPECT_EQ(parent->getChildren(), (UIWidgetList{a, b}));
+    EXPECT_EQ(ids(parent->getChildren()), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(c->getParent());
-    EXPECT_EQ(parent->getFocusedChild(), b);
+    EXPECT_EQ(parent->getFocusedChild(), UIWidgetPtr(b));
 
     EXPECT_FALSE(loggedContaining("attempt to remove an unknown child"));
 }
