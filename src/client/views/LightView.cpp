@@ -1,7 +1,6 @@
 #include "client/views/LightView.h"
 
 #include "framework/core/Logger.h"
-#include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterBatch.h"
 #include "framework/graphics/RectF.h"
@@ -30,7 +29,9 @@ Color scaledRgb(Color color, float factor)
 
 } // namespace
 
-LightView::LightView() : m_lightTexture(createLightTexture()), m_frameBuffer(g_framebuffers.createFrameBuffer()) {}
+// The frame buffer is the light view's own, not one of the frame buffer manager's, which keeps
+// what it makes until the graphics end: lights turned on and off again would pile them up.
+LightView::LightView() : m_lightTexture(createLightTexture()), m_frameBuffer(std::make_shared<FrameBuffer>()) {}
 
 LightView::~LightView() = default;
 

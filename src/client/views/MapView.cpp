@@ -4,7 +4,6 @@
 #include "client/world/Map.h"
 
 #include "framework/core/Logger.h"
-#include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Texture.h"
 #include "framework/graphics/TextureManager.h"
@@ -27,7 +26,9 @@ int32_t addSaturated(int32_t x, int64_t delta)
 
 } // namespace
 
-MapView::MapView() : m_frameBuffer(g_framebuffers.createFrameBuffer())
+// The frame buffer is the view's own, as the light view's is: the frame buffer manager would keep
+// the frame buffer of every map widget ever made until the graphics end.
+MapView::MapView() : m_frameBuffer(std::make_shared<FrameBuffer>())
 {
     // The map's awareness: rows up, columns right, rows down, columns left.
     const AwareRange& aware = g_map.getAwareRange();

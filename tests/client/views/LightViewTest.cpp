@@ -1,6 +1,5 @@
 #include "client/views/LightView.h"
 
-#include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/Texture.h"
 #include "framework/image/Image.h"

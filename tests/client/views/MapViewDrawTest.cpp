@@ -138,12 +138,15 @@ TEST_F(MapViewTest, TheLightMethodChosenBeforeTheLightViewExistsReachesIt)
 
     view->setAddLightMethod(true);
     EXPECT_EQ(view->getLightView()->getBlendEquation(), Painter::BlendEquation_Add);
-    const LightViewPtr first = view->getLightView();
+    const std::weak_ptr<LightView> first = view->getLightView();
+    const std::weak_ptr<FrameBuffer> lightMap = view->getLightView()->getFrameBuffer();
     view->setDrawLights(true);
-    EXPECT_EQ(view->getLightView(), first) << "no change, no new light view";
+    EXPECT_EQ(view->getLightView(), first.lock()) << "no change, no new light view";
     view->setDrawLights(false);
     EXPECT_EQ(view->getLightView(), nullptr);
     EXPECT_FALSE(view->isDrawingLights());
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(lightMap.expired()) << "turning lights off frees the light map";
 }
 
 TEST_F(MapViewTest, TheAmbientLightIsTheMapsOnTheSurfaceAndDarknessUndergroundRaisedToTheMinimum)
