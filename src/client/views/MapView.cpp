@@ -197,7 +197,7 @@ Rect MapView::computeSourceRect(const Size& destSize) const
 Position MapView::getPosition(const Point& point, const Size& destSize) const
 {
     const Position camera = getCameraPosition();
-    if (!isUsableCamera(camera) || destSize.width() <= 0 || destSize.height() <= 0)
+    if (!isUsableCamera(camera) || m_tileSize <= 0 || destSize.width() <= 0 || destSize.height() <= 0)
         return {};
     const Rect source = computeSourceRect(destSize);
     const float tile = float(m_tileSize);

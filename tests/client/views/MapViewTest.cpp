@@ -1,6 +1,7 @@
 #include "MapViewFixture.h"
 
 #include "framework/graphics/FrameBuffer.h"
+#include "framework/graphics/GlFixture.h"
 
 #include <climits>
 
@@ -201,4 +202,22 @@ TEST_F(MapViewTest, TheCameraFollowsACreatureAndStaysWhereItWasLastWhenItLeavesT
     view->setCameraPosition({60, 60, 7});
     EXPECT_EQ(view->getCameraPosition(), Position(60, 60, 7));
     EXPECT_EQ(view->getFollowingCreature(), creature);
+}
+
+TEST_F(MapViewTest, AViewWhoseFrameFitsNowhereStaysHarmless)
+{
+    g_graphics.setMaxTextureSize(10);
+    auto small = std::make_shared<MapView>();
+    EXPECT_EQ(errors(), std::vector<std::string>{"reached max zoom out"});
+    EXPECT_EQ(small->getTileSize(), 0);
+    EXPECT_EQ(small->getFrameBuffer()->getTexture(), nullptr);
+
+    small->setCameraPosition({100, 100, 7});
+    EXPECT_FALSE(small->getPosition({10, 10}, {480, 352}).isValid());
+    small->setDrawLights(true);
+    g_painter->clear(Color::red);
+    small->drawToScreen(Rect(0, 0, 480, 352));
+    Painter::flushBatch();
+    gl().finish();
+    EXPECT_TRUE(near(gl().pixel(10, 10), {255, 0, 0, 255})) << "nothing drawn, least of all its floors";
 }
