@@ -480,6 +480,69 @@ void addText(Seeds& seeds)
     };
 }
 
+/// Style files: every key group, inheritance, unique styles, variables, state sections, the layouts
+/// and a main widget with children.
+void addUiStyles(Seeds& seeds)
+{
+    seeds["qvui_style"] = {
+        "$var-gap: 4\n"
+        "Panel < UIWidget\n"
+        "  size: 100 50\n"
+        "  color: red\n"
+        "  background-color: #20202080\n"
+        "  border: 1 white\n"
+        "  margin: $var-gap 2\n"
+        "  padding: 1 2 3 4\n"
+        "  opacity: 0.5\n"
+        "  $hover !disabled:\n"
+        "    color: blue\n"
+        "  $checked:\n"
+        "    border-width-left: 3\n"
+        "#Button < Panel\n"
+        "  checked: true\n"
+        "  text: Press\n"
+        "  text-align: left\n"
+        "  image-border: 2\n"
+        "  icon-rect: 0 0 8 8\n"
+        "Button < UIWidget\n",
+        "Row < UIWidget\n"
+        "  layout:\n"
+        "    type: horizontalBox\n"
+        "    spacing: 2\n"
+        "    fit-children: true\n"
+        "  UIWidget\n"
+        "    width: 10\n"
+        "  UIWidget\n"
+        "    width: 20\n"
+        "    fixed-size: true\n"
+        "Grid < UIWidget\n"
+        "  size: 100 100\n"
+        "  layout:\n"
+        "    type: grid\n"
+        "    cell-size: 30 30\n"
+        "    flow: true\n"
+        "    auto-spacing: true\n"
+        "  Row\n"
+        "  Row\n",
+        "Window < UIWidget\n"
+        "  anchors.fill: parent\n"
+        "Window\n"
+        "  id: main\n"
+        "  UIWidget\n"
+        "    id: a\n"
+        "    size: 10 10\n"
+        "    anchors.top: parent.top\n"
+        "    anchors.horizontalCenter: parent.horizontalCenter\n"
+        "  UIWidget\n"
+        "    anchors.top: a.bottom\n"
+        "    anchors.left: prev.right\n"
+        "    &value: 1 + 1\n"
+        "    !text: 'x' .. 2\n"
+        "    @onSetup: self.ready = true\n",
+        "Loop < UIWidget\n  Hop\nHop < UIWidget\n  Loop\nSelf < Self\nA < UIWidget\nB < A\nA < B\n",
+    };
+}
+
 void addPictures(Seeds& seeds)
 {
     const auto add = [&](const PngWriter& png) {
@@ -549,6 +612,7 @@ int main(int argc, char** argv)
     addResources(seeds, scratch.path());
     addWorld(seeds);
     addText(seeds);
+    addUiStyles(seeds);
     addPictures(seeds);
     addMapFiles(seeds);
     addGame(seeds);
