@@ -68,14 +68,14 @@ protected:
             condition);
     }
 
-    /// Lets the X server deliver what the test sent, then polls once.
+    /// Lets the X server handle what the test and the window sent, then polls once. A round trip on
+    /// each connection proves it: the server answers a client only after the events that the requests
+    /// before it caused, so by then every such event is in the window's queue.
     void settle()
     {
-        for (int i = 0; i < 25; ++i) {
-            XSync(m_display, False);
-            m_window.poll();
-            std::this_thread::sleep_for(2ms);
-        }
+        XSync(m_display, False);
+        m_window.sync();
+        m_window.poll();
     }
 
     void advanceMillis(int64_t millis)
@@ -631,12 +631,7 @@ TEST(X11FatalDialogTest, TheDialogWaitsForTheUserUnlessDialogsAreOff)
         closed = true;
     });
     Window window = 0;
-    for (int i = 0; i < 2500 && !window; ++i) {
-        window = findDialog(display);
-        if (!window)
-            std::this_thread::sleep_for(2ms);
-    }
-    ASSERT_NE(window, Window(0));
+    ASSERT_TRUE(pumpUntil([&] { window = findDialog(display); }, [&] { return window != 0; }));
     EXPECT_FALSE(closed);
 
     // The window manager's close request is the user closing it.

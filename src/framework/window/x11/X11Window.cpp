@@ -809,3 +809,9 @@ unsigned long X11Window::nativeWindow() const
 {
     return m_x->window;
 }
+
+void X11Window::sync()
+{
+    if (m_x->display)
+        XSync(m_x->display, False);
+}
