@@ -15,3 +15,12 @@ extern "C" const char* __lsan_default_suppressions()
         "leak:libglapi.so\n"
         "leak:libLLVM\n";
 }
+
+/// Test programs never unload a library. The suppressions above name a leak by the library that made
+/// it, and a library unloaded before the exit-time check leaves only "<unknown module>" frames, which
+/// nothing can match: Mesa's driver, unloaded when a GL display is terminated, keeps a few blocks
+/// for the life of the process (on AMD processors, its cache-topology tables among them).
+extern "C" int dlclose(void*)
+{
+    return 0;
+}
