@@ -21,6 +21,8 @@ constexpr uint32_t kHiddenFrameSleepMs = 11;
 
 void GraphicalApplication::init(std::vector<std::string>& args)
 {
+    // Before Application::init starts the first thread.
+    g_window.prepareProcess();
     // Every Fatal message from here on reaches the user, also before the window exists.
     g_logger.setFatalDialog([](std::string_view message) { g_window.displayFatalError(std::string(message)); });
 

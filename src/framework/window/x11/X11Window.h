@@ -21,6 +21,7 @@ public:
     explicit X11Window(const Clock& clock = g_clock);
     ~X11Window() override;
 
+    void prepareProcess() override;
     void init() override;
     void terminate() override;
     void move(const Point& pos) override;
