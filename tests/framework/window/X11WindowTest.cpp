@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -660,6 +661,27 @@ TEST(X11WindowFailureTest, WithoutADisplayTheWindowEndsTheProgramWithAFatalMessa
             window.init();
         },
         ::testing::ExitedWithCode(255), "FATAL ERROR: Failed to open the X display ':4093'.");
+}
+
+TEST(X11WindowFailureTest, ALostConnectionEndsTheProgramWithoutADialogOnThatDisplay)
+{
+    XvfbServer xvfb;
+    EXPECT_EXIT(
+        {
+            // With dialogs on, a dialog would wait for a user: the alarm ends a program that waits.
+            unsetenv(x11::kNoDialogsVariable);
+            alarm(20);
+            X11Window window;
+            g_logger.setFatalDialog([&](std::string_view message) { window.displayFatalError(std::string(message)); });
+            window.init();
+            // The server closes the window's connection, as when it ends the client; it still runs.
+            Display* other = XOpenDisplay(nullptr);
+            XKillClient(other, window.nativeWindow());
+            XSync(other, False);
+            for (;;)
+                window.sync();
+        },
+        ::testing::ExitedWithCode(255), "FATAL ERROR: Lost the connection to the X display");
 }
 
 /// The dialog's window on the display, once it is mapped.

@@ -42,6 +42,7 @@ int onXError(Display* display, XErrorEvent* error)
 
 int onXConnectionLost(Display*)
 {
+    x11::markDisplayLost();
     g_logger.fatal("Lost the connection to the X display");
     return 0;
 }
