@@ -204,6 +204,44 @@ TEST(ApplicationTest, TheShownWindowReportsTheFrameRateAndItsCloseRequestClosesT
     g_app.terminate();
 }
 
+TEST(ApplicationTest, AnUnlimitedLoopPacesItselfAtTheDisplayRateOnceItsSwapIsSeenNotToWait)
+{
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    runLua("published = 0 g_app = { onFps = function() published = published + 1 end }");
+    // Xvfb's window presents through Mesa's software rasteriser, whose swap returns at once. The
+    // window reports no refresh rate: the usual 60 stands in.
+    const auto pacing = g_dispatcher.cycleEvent(
+        [] {
+            if (g_app.getBackgroundPacingFps() != 0)
+                g_app.exit();
+        },
+        0);
+    exitAfterSeconds(20);
+    g_app.run();
+    pacing->cancel();
+    EXPECT_EQ(g_app.getBackgroundPacingFps(), 60);
+    EXPECT_EQ(g_app.getBackgroundPaneMaxFps(), 0) << "scripts still read what they asked for";
+
+    // A script's own limit holds, unlimited included, also past the once-a-second renewal.
+    for (const int limit : {30, 0}) {
+        g_app.setBackgroundPaneMaxFps(limit);
+        const int publishedBefore = luaNumber("published");
+        const auto renewed = g_dispatcher.cycleEvent(
+            [&] {
+                if (luaNumber("published") >= publishedBefore + 2)
+                    g_app.exit();
+            },
+            0);
+        g_app.run();
+        renewed->cancel();
+        EXPECT_GE(luaNumber("published"), publishedBefore + 2) << limit;
+        EXPECT_EQ(g_app.getBackgroundPacingFps(), limit);
+    }
+    g_app.deinit();
+    g_app.terminate();
+}
+
 TEST(ApplicationTest, ASignalAfterExitDoesNotCloseAgain)
 {
     // The relay's worker reads the run state that the main thread writes, with no lock between them.
