@@ -155,6 +155,7 @@ void GraphicalApplication::render()
     // draws them here once it exists.
     m_backgroundFrameCounter.frameRendered();
     m_foregroundFrameCounter.frameRendered();
+    g_graphics.captureScreenshots();
     g_window.swapBuffers();
 
     if (!m_backgroundMaxFpsSet && m_swapWaitDetector.swapWaits()) {

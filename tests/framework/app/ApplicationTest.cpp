@@ -2,6 +2,7 @@
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/lua/LuaValueCasts.h"
 #include "framework/window/x11/X11Window.h"
@@ -17,6 +18,7 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -238,6 +240,34 @@ TEST(ApplicationTest, AnUnlimitedLoopPacesItselfAtTheDisplayRateOnceItsSwapIsSee
         EXPECT_GE(luaNumber("published"), publishedBefore + 2) << limit;
         EXPECT_EQ(g_app.getBackgroundPacingFps(), limit);
     }
+    g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, AScreenshotAskedBetweenFramesIsTakenFromTheNextPresentedFrame)
+{
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    std::atomic<int> shots = 0;
+    Size shotSize;
+    g_graphics.setScreenshotWriter([&](const std::string&, const Size& size, std::vector<uint8_t>&) {
+        shotSize = size;
+        ++shots;
+    });
+    int polls = 0;
+    const auto asker = g_dispatcher.cycleEvent(
+        [&] {
+            if (++polls == 3)
+                g_graphics.screenshot("shot.png");
+            if (shots > 0)
+                g_app.exit();
+        },
+        0);
+    exitAfterSeconds(20);
+    g_app.run();
+    asker->cancel();
+    EXPECT_EQ(shots, 1);
+    EXPECT_EQ(shotSize, g_window.getSize());
     g_app.deinit();
     g_app.terminate();
 }
