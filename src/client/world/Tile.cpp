@@ -62,9 +62,6 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         else
             m_effects.push_back(thing);
     } else {
-        if (thing->isCreature())
-            m_creatures.push_back(std::static_pointer_cast<Creature>(thing));
-
         size_t index;
         if (stackPos < 0 || stackPos == 255) {
             const int priority = thing->getStackPriority();
@@ -80,6 +77,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         } else {
             index = std::min(size_t(stackPos), m_things.size());
         }
+        // Index 10 of a full stack is the very place the full-tile rule empties: such a thing would
+        // leave in the same step, so it never joins the stack and nothing announces it.
+        if (index >= size_t(kMaxThings))
+            return;
+
+        if (thing->isCreature())
+            m_creatures.push_back(std::static_pointer_cast<Creature>(thing));
         m_things.insert(m_things.begin() + std::ptrdiff_t(index), thing);
         m_lightDirty = true;
         m_elevationDirty = true;
@@ -143,8 +147,13 @@ bool Tile::removeThing(const ThingPtr& thingRef)
 
 void Tile::clean()
 {
-    while (!m_things.empty())
-        removeThing(m_things.front());
+    // Only what lay here when the cleaning began: an "onRemoveThing" handler may put things back,
+    // and emptying the stack until it stays empty would then never end.
+    const boost::container::small_vector<ThingPtr, kMaxThings> things(m_things.begin(), m_things.end());
+    for (const ThingPtr& thing : things) {
+        if (hasThing(thing))
+            removeThing(thing);
+    }
     if (m_decorations && m_decorations->footprintEvent) {
         m_decorations->footprintEvent->cancel();
         m_decorations->footprintEvent.reset();
@@ -465,6 +474,34 @@ bool Tile::canShoot(int distance) const
     if (distance > 0 && distance < m_position.distanceTo(from))
         return false;
     return g_map.isSightClear(from, m_position);
+}
+
+Size Tile::getCoverExtent() const
+{
+    int width = 0, height = 0;
+    for (size_t i = m_things.size(); i-- > 0;) {
+        const Thing& thing = *m_things[i];
+        if (!isPlain(thing) || thing.isCreature())
+            break;
+        if (thing.isLyingCorpse()) {
+            width = std::max(width, thing.getWidth() - 1);
+            height = std::max(height, thing.getHeight() - 1);
+        }
+    }
+    return {width, height};
+}
+
+void Tile::markNeighborsCovered(int extraWidth, int extraHeight)
+{
+    m_coverCount = 0;
+    for (int dx = 0; dx <= extraWidth; ++dx) {
+        for (int dy = 0; dy <= extraHeight; ++dy) {
+            if (dx == 0 && dy == 0)
+                continue;
+            if (const TilePtr& covered = g_map.getTile(m_position.translated(-dx, -dy)))
+                covered->setCoverCount(covered->getCoverCount() + 1);
+        }
+    }
 }
 
 uint8_t Tile::getMinimapColorByte() const
