@@ -605,7 +605,8 @@ namespace {
 
 TEST(EglContextTest, OpeningTheDisplayLeavesTheProcessEnvironmentAlone)
 {
-    // Other threads (the worker, the audio and GL libraries) may read the environment meanwhile.
+    // The display opens once threads run (the worker, the audio and GL libraries), which may read the
+    // environment at any moment.
     XvfbServer xvfb;
     Display* display = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(display, nullptr);
