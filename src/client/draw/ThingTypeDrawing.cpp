@@ -1,0 +1,91 @@
+#include "client/draw/ThingTypeDrawing.h"
+
+#include "client/draw/ThingTypeTextures.h"
+
+#include "framework/graphics/Painter.h"
+#include "framework/graphics/RectF.h"
+
+namespace thingdraw {
+
+namespace {
+
+constexpr int kTile = 32;
+LightSink* s_lightSink = nullptr;
+
+void addLight(const ThingType& type, LightView* lightView, const Rect& area, float scale)
+{
+    if (!lightView || !s_lightSink || !type.hasLight())
+        return;
+    const Light light = type.getLight();
+    if (light.intensity == 0)
+        return;
+    const Point center((area.left() + area.right()) / 2, (area.top() + area.bottom()) / 2);
+    s_lightSink->addLightSource(*lightView, center, scale, light);
+}
+
+} // namespace
+
+LightSink* lightSink()
+{
+    return s_lightSink;
+}
+
+void setLightSink(LightSink* sink)
+{
+    s_lightSink = sink;
+}
+
+void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern,
+                   int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
+{
+    const FrameGroup* frameGroup = type.isNull() ? nullptr : type.groupOrFallback(group);
+    if (!frameGroup || animationPhase < 0 || animationPhase >= frameGroup->phases || !g_painter)
+        return;
+    const TexturePtr& texture = ThingTypeTextures::getTexture(type, animationPhase, group);
+    if (!texture)
+        return;
+    const ThingTypeTextures::Frame* frame = ThingTypeTextures::findFrame(
+        type, animationPhase, group, type.getTextureIndex(layer, xPattern, yPattern, zPattern, group));
+    if (!frame)
+        return;
+
+    const Rect& source = frame->rect;
+    const Point& offset = frame->offset;
+    const Point& displacement = type.getDisplacement();
+    const int width = frameGroup->size.width(), height = frameGroup->size.height();
+
+    if (scaleFactor == 1.0f) {
+        const Point topLeft(dest.x - displacement.x - (width - 1) * kTile + offset.x,
+                            dest.y - displacement.y - (height - 1) * kTile + offset.y);
+        const Rect screen(topLeft, source.size());
+        g_painter->drawTexturedRect(screen, texture, source);
+        addLight(type, lightView, screen, scaleFactor);
+        return;
+    }
+
+    const int x1 = dest.x + int(float(-displacement.x - (width - 1) * kTile) * scaleFactor);
+    const int y1 = dest.y + int(float(-displacement.y - (height - 1) * kTile) * scaleFactor);
+    const Rect cell(Point(x1, y1), Point(x1 + int(float(width * kTile) * scaleFactor) - 1,
+                                         y1 + int(float(height * kTile) * scaleFactor) - 1));
+    if (source.isValid()) {
+        // One transparent pixel around every side that does not touch the cell's edge keeps the
+        // filtering from cutting the frame off sharply.
+        const int left = offset.x > 0 ? 1 : 0;
+        const int top = offset.y > 0 ? 1 : 0;
+        const int right = offset.x + source.width() < width * kTile ? 1 : 0;
+        const int bottom = offset.y + source.height() < height * kTile ? 1 : 0;
+        const float sx = float(cell.width()) / float(width * kTile);
+        const float sy = float(cell.height()) / float(height * kTile);
+        const float destLeft = float(cell.left()) + float(offset.x - left) * sx;
+        const float destTop = float(cell.top()) + float(offset.y - top) * sy;
+        const RectF screen(PointF(destLeft, destTop),
+                           PointF(destLeft + float(source.width() + left + right) * sx - 1.0f,
+                                  destTop + float(source.height() + top + bottom) * sy - 1.0f));
+        const Rect widened(Point(source.left() - left, source.top() - top),
+                           Point(source.right() + right, source.bottom() + bottom));
+        g_painter->drawTexturedRect(screen, texture, widened);
+    }
+    addLight(type, lightView, cell, scaleFactor);
+}
+
+} // namespace thingdraw
