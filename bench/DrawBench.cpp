@@ -1,8 +1,9 @@
 // Drawing the world's things, each beside its floor in the same run (project and floor in turn
 // within every iteration, see PairedTiming.h):
 // - 10,000 item sprites drawn from the sprite atlas through the thing-type drawing, against pushing
-//   the same quads (same texture, rectangles and colour) straight into the batcher; the batcher's
-//   draw call is stubbed, so that only the CPU work counts;
+//   the same quads (same texture, rectangles and colour) straight into the batcher, and, for scale,
+//   against handing them to the painter, which queues them in the batcher; the batcher's draw call is
+//   stubbed, so that only the CPU work counts;
 // - 500 distinct outfit composites (a colour-masked look with two addon rows), against fetching the
 //   same layer sprites from the sprite file and copying their pixels into a picture of the same size.
 //   A second floor copies already decoded pixels only.
@@ -17,6 +18,7 @@
 #include "framework/graphics/AtlasManager.h"
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Painter.h"
 #include "framework/graphics/Texture.h"
 #include "framework/graphics/gl/GlFunctions.h"
 #include "framework/image/Image.h"
@@ -109,6 +111,16 @@ struct Scene
             decoded.push_back(g_sprites.getSpriteImage(id));
     }
 
+    /// The types' textures go while the context still exists.
+    ~Scene()
+    {
+        textures.clear();
+        g_outfitComposites.clear();
+        g_things.terminate();
+        g_sprites.unload();
+        g_graphics.terminate();
+    }
+
     static Point destOf(int i) { return {(i * 13) % 760, (i * 7) % 560}; }
 
     OffscreenGl gl;
@@ -144,6 +156,19 @@ void pushQuads(const Scene& s)
         const size_t n = size_t(i % kItemTypes);
         g_batcher.addTexturedRect(Rect(Scene::destOf(i) + s.offsets[n], s.frames[n].size()), s.frames[n], s.textures[n],
                                   0xffffffffu);
+    }
+    benchmark::DoNotOptimize(g_batcher.getVertices());
+    g_batcher.disable();
+}
+
+/// For scale: the same quads through the painter, which hands them to the batcher.
+void paintQuads(const Scene& s)
+{
+    g_batcher.enable();
+    for (int i = 0; i < kItems; ++i) {
+        const size_t n = size_t(i % kItemTypes);
+        g_painter->drawTexturedRect(Rect(Scene::destOf(i) + s.offsets[n], s.frames[n].size()), s.textures[n],
+                                    s.frames[n]);
     }
     benchmark::DoNotOptimize(g_batcher.getVertices());
     g_batcher.disable();
@@ -198,15 +223,18 @@ BENCHMARK(BM_DrawItems)->Unit(benchmark::kMillisecond);
 void BM_PairedItems(benchmark::State& state)
 {
     Scene& s = scene();
-    double project = 0, floor = 0;
+    double project = 0, floor = 0, painter = 0;
     for (auto _ : state) {
         project += timed([&] { drawItems(s); });
         floor += timed([&] { pushQuads(s); });
+        painter += timed([&] { paintQuads(s); });
     }
     const double quads = double(state.iterations()) * kItems;
     state.counters["draw_ns_per_item"] = project / quads;
     state.counters["batcher_ns_per_quad"] = floor / quads;
+    state.counters["painter_ns_per_quad"] = painter / quads;
     state.counters["ratio"] = project / floor;
+    state.counters["ratio_to_painter"] = project / painter;
 }
 BENCHMARK(BM_PairedItems)->Unit(benchmark::kMillisecond);
 

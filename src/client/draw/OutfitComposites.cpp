@@ -47,32 +47,37 @@ uint32_t packColor(const Color& color)
 /// the colour of their part: yellow the head, red the body, green the legs, blue the feet.
 void tintParts(Image& image, const Image& mask, const Point& at, const OutfitColors& colors)
 {
-    const int size = mask.getWidth();
+    const int width = mask.getWidth(), height = mask.getHeight();
+    // A tile always lies inside its frame's picture.
+    if (at.x < 0 || at.y < 0 || at.x + width > image.getWidth() || at.y + height > image.getHeight())
+        return;
+    const uint8_t parts[4][3] = {
+        {colors.head.rByte(), colors.head.gByte(), colors.head.bByte()},
+        {colors.body.rByte(), colors.body.gByte(), colors.body.bByte()},
+        {colors.legs.rByte(), colors.legs.gByte(), colors.legs.bByte()},
+        {colors.feet.rByte(), colors.feet.gByte(), colors.feet.bByte()},
+    };
     const uint8_t* maskPixels = mask.getPixels().data();
-    uint8_t* pixels = image.getPixelData();
-    for (int y = 0; y < mask.getHeight(); ++y) {
-        for (int x = 0; x < size; ++x) {
-            const uint8_t* m = maskPixels + (size_t(y) * size + x) * 4;
-            if (m[3] == 0)
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* m = maskPixels + size_t(y) * width * 4;
+        uint8_t* p = image.getPixelData() + (size_t(at.y + y) * image.getWidth() + at.x) * 4;
+        for (int x = 0; x < width; ++x, m += 4, p += 4) {
+            if (m[3] == 0 || p[3] == 0)
                 continue;
-            const Color* part = nullptr;
+            int part;
             if (m[0] == 255 && m[1] == 255 && m[2] == 0)
-                part = &colors.head;
+                part = 0;
             else if (m[0] == 255 && m[1] == 0 && m[2] == 0)
-                part = &colors.body;
+                part = 1;
             else if (m[0] == 0 && m[1] == 255 && m[2] == 0)
-                part = &colors.legs;
+                part = 2;
             else if (m[0] == 0 && m[1] == 0 && m[2] == 255)
-                part = &colors.feet;
-            const int tx = at.x + x, ty = at.y + y;
-            if (!part || tx < 0 || ty < 0 || tx >= image.getWidth() || ty >= image.getHeight())
+                part = 3;
+            else
                 continue;
-            uint8_t* p = pixels + (size_t(ty) * image.getWidth() + tx) * 4;
-            if (p[3] == 0)
-                continue;
-            p[0] = uint8_t(part->rByte() * p[0] / 255);
-            p[1] = uint8_t(part->gByte() * p[1] / 255);
-            p[2] = uint8_t(part->bByte() * p[2] / 255);
+            p[0] = uint8_t(parts[part][0] * p[0] / 255);
+            p[1] = uint8_t(parts[part][1] * p[1] / 255);
+            p[2] = uint8_t(parts[part][2] * p[2] / 255);
         }
     }
 }

@@ -12,61 +12,29 @@ namespace {
 constexpr int kTile = 32;
 LightSink* s_lightSink = nullptr;
 
-void addLight(const ThingType& type, LightView* lightView, const Rect& area, float scale)
+void addLight(const ThingType& type, LightView& lightView, const Rect& area, float scale)
 {
-    if (!lightView || !s_lightSink || !type.hasLight())
+    if (!s_lightSink || !type.hasLight())
         return;
     const Light light = type.getLight();
     if (light.intensity == 0)
         return;
     const Point center((area.left() + area.right()) / 2, (area.top() + area.bottom()) / 2);
-    s_lightSink->addLightSource(*lightView, center, scale, light);
+    s_lightSink->addLightSource(lightView, center, scale, light);
 }
 
-} // namespace
-
-LightSink* lightSink()
+/// A frame stretched into its scaled cell.
+void drawScaled(const ThingType& type, const FrameGroup& group, const ThingTypeTextures::Frame& frame,
+                const TexturePtr& texture, const Point& dest, float scale, LightView* lightView)
 {
-    return s_lightSink;
-}
-
-void setLightSink(LightSink* sink)
-{
-    s_lightSink = sink;
-}
-
-void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern,
-                   int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
-{
-    const FrameGroup* frameGroup = type.isNull() ? nullptr : type.groupOrFallback(group);
-    if (!frameGroup || animationPhase < 0 || animationPhase >= frameGroup->phases || !g_painter)
-        return;
-    const TexturePtr& texture = ThingTypeTextures::getTexture(type, animationPhase, group);
-    if (!texture)
-        return;
-    const ThingTypeTextures::Frame* frame = ThingTypeTextures::findFrame(
-        type, animationPhase, group, type.getTextureIndex(layer, xPattern, yPattern, zPattern, group));
-    if (!frame)
-        return;
-
-    const Rect& source = frame->rect;
-    const Point& offset = frame->offset;
     const Point& displacement = type.getDisplacement();
-    const int width = frameGroup->size.width(), height = frameGroup->size.height();
-
-    if (scaleFactor == 1.0f) {
-        const Point topLeft(dest.x - displacement.x - (width - 1) * kTile + offset.x,
-                            dest.y - displacement.y - (height - 1) * kTile + offset.y);
-        const Rect screen(topLeft, source.size());
-        g_painter->drawTexturedRect(screen, texture, source);
-        addLight(type, lightView, screen, scaleFactor);
-        return;
-    }
-
-    const int x1 = dest.x + int(float(-displacement.x - (width - 1) * kTile) * scaleFactor);
-    const int y1 = dest.y + int(float(-displacement.y - (height - 1) * kTile) * scaleFactor);
-    const Rect cell(Point(x1, y1), Point(x1 + int(float(width * kTile) * scaleFactor) - 1,
-                                         y1 + int(float(height * kTile) * scaleFactor) - 1));
+    const int width = group.size.width(), height = group.size.height();
+    const Rect& source = frame.rect;
+    const Point& offset = frame.offset;
+    const int x1 = dest.x + int(float(-displacement.x - (width - 1) * kTile) * scale);
+    const int y1 = dest.y + int(float(-displacement.y - (height - 1) * kTile) * scale);
+    const Rect cell(Point(x1, y1),
+                    Point(x1 + int(float(width * kTile) * scale) - 1, y1 + int(float(height * kTile) * scale) - 1));
     if (source.isValid()) {
         // One transparent pixel around every side that does not touch the cell's edge keeps the
         // filtering from cutting the frame off sharply.
@@ -85,7 +53,48 @@ void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, 
                            Point(source.right() + right, source.bottom() + bottom));
         g_painter->drawTexturedRect(screen, texture, widened);
     }
-    addLight(type, lightView, cell, scaleFactor);
+    if (lightView)
+        addLight(type, *lightView, cell, scale);
+}
+
+} // namespace
+
+LightSink* lightSink()
+{
+    return s_lightSink;
+}
+
+void setLightSink(LightSink* sink)
+{
+    s_lightSink = sink;
+}
+
+void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern,
+                   int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
+{
+    // The null type has no groups.
+    const FrameGroup* frameGroup = type.groupOrFallback(group);
+    if (!frameGroup || !g_painter)
+        return;
+    const ThingTypeTextures::Phase* phase = ThingTypeTextures::getPhase(type, *frameGroup, animationPhase);
+    if (!phase)
+        return;
+    const int index = frameGroup->textureIndex(layer, xPattern, yPattern, zPattern);
+    if (index < 0 || size_t(index) >= phase->frames.size())
+        return;
+    const ThingTypeTextures::Frame& frame = phase->frames[size_t(index)];
+    if (scaleFactor != 1.0f) {
+        drawScaled(type, *frameGroup, frame, phase->texture, dest, scaleFactor, lightView);
+        return;
+    }
+
+    const Point& displacement = type.getDisplacement();
+    const Rect screen(Point(dest.x - displacement.x - (frameGroup->size.width() - 1) * kTile + frame.offset.x,
+                            dest.y - displacement.y - (frameGroup->size.height() - 1) * kTile + frame.offset.y),
+                      frame.rect.size());
+    g_painter->drawTexturedRect(screen, phase->texture, frame.rect);
+    if (lightView)
+        addLight(type, *lightView, screen, scaleFactor);
 }
 
 } // namespace thingdraw

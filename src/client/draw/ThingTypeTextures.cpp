@@ -106,7 +106,7 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
 
 ThingTypeTextures::Phase* ThingTypeTextures::phaseOf(const FrameGroup& group, int phase)
 {
-    std::vector<Phase>& phases = m_phases[size_t(group.type)];
+    PhaseList& phases = m_phases[size_t(group.type)];
     return phase >= 0 && size_t(phase) < phases.size() ? &phases[size_t(phase)] : nullptr;
 }
 
@@ -205,8 +205,8 @@ std::shared_ptr<Image> ThingTypeTextures::buildTextureImage(const ThingType& typ
     }
 
     Phase* stored = self.phaseOf(*group, phase);
-    std::vector<Frame> computed;
-    const std::vector<Frame>* frames = stored && !computeRects ? &stored->frames : nullptr;
+    FrameList computed;
+    const FrameList* frames = stored && !computeRects ? &stored->frames : nullptr;
     if (!frames || frames->size() != size_t(layout.frames)) {
         std::vector<Rect> boxes(size_t(layout.frames), Rect(Point(0, 0), Point(-1, -1)));
         computed.resize(size_t(layout.frames));
@@ -253,26 +253,32 @@ const TexturePtr& ThingTypeTextures::getTexture(const ThingType& type, int phase
 {
     static const TexturePtr kNone;
     const FrameGroup* group = type.isNull() ? nullptr : type.groupOrFallback(groupType);
-    if (!group || !g_sprites.isLoaded())
-        return kNone;
-    Phase* cached = of(type).phaseOf(*group, phase);
+    const Phase* built = group ? getPhase(type, *group, phase) : nullptr;
+    return built ? built->texture : kNone;
+}
+
+const ThingTypeTextures::Phase* ThingTypeTextures::buildPhase(const ThingType& type, const FrameGroup& group, int phase)
+{
+    if (type.isNull() || !g_sprites.isLoaded())
+        return nullptr;
+    Phase* cached = of(type).phaseOf(group, phase);
     if (!cached)
-        return kNone;
+        return nullptr;
     if (cached->texture)
-        return cached->texture;
+        return cached;
     // Without a graphics device (a start-up without a window) only the frame list is made, so that
     // sizes are still known.
     if (!g_graphics.isInitialized() && !cached->frames.empty())
-        return kNone;
+        return nullptr;
 
-    const std::shared_ptr<Image> image = buildTextureImage(type, phase, group->type, true);
+    const std::shared_ptr<Image> image = buildTextureImage(type, phase, group.type, true);
     if (!image || !g_graphics.isInitialized())
-        return kNone;
+        return nullptr;
 
     // A deferred texture rebuilds its pixels from the sprites whenever the device needs them, as long
     // as its type lives.
     const std::weak_ptr<const LuaObject> weakType = type.weak_from_this();
-    const FrameGroupType builtGroup = group->type;
+    const FrameGroupType builtGroup = group.type;
     auto lazyTexture = [&] {
         return std::make_shared<Texture>(
             image->getSize(),
@@ -284,12 +290,12 @@ const TexturePtr& ThingTypeTextures::getTexture(const ThingType& type, int phase
     };
 
     TexturePtr texture;
-    if (layerSlots(type, *group) == kMaskedSlots) {
+    if (layerSlots(type, group) == kMaskedSlots) {
         // Masks are drawn with their own tints, one pass each: they stay out of the shared atlas.
         texture = lazyTexture();
     } else if (TextureAtlas* atlas = g_atlases.getSpriteAtlas();
                const AtlasRegion* region =
-                   atlas ? atlas->addImage(atlasKey(type, *group, phase), image, false, atlasGroup(type)) : nullptr) {
+                   atlas ? atlas->addImage(atlasKey(type, group, phase), image, false, atlasGroup(type)) : nullptr) {
         texture = lazyTexture();
         texture->setAtlasRegion(atlas->handleFor(region));
     } else {
@@ -297,7 +303,7 @@ const TexturePtr& ThingTypeTextures::getTexture(const ThingType& type, int phase
     }
     texture->setSmooth(true);
     cached->texture = std::move(texture);
-    return cached->texture;
+    return cached;
 }
 
 const ThingTypeTextures::Frame* ThingTypeTextures::findFrame(const ThingType& type, int phase, FrameGroupType groupType,
@@ -315,11 +321,12 @@ const ThingTypeTextures::Frame* ThingTypeTextures::findFrame(const ThingType& ty
 int ThingTypeTextures::getExactSize(const ThingType& type, int layer, int xPattern, int yPattern, int zPattern,
                                     int phase, FrameGroupType groupType)
 {
-    getTexture(type, phase, groupType);
-    const Frame* frame =
-        findFrame(type, phase, groupType, type.getTextureIndex(layer, xPattern, yPattern, zPattern, groupType));
+    const FrameGroup* group = type.isNull() ? nullptr : type.groupOrFallback(groupType);
+    if (!group)
+        return 0;
+    getPhase(type, *group, phase);
+    const Frame* frame = findFrame(type, phase, groupType, group->textureIndex(layer, xPattern, yPattern, zPattern));
     if (!frame)
         return 0;
-    return std::max(type.getWidth(groupType) * kTile - frame->offset.x,
-                    type.getHeight(groupType) * kTile - frame->offset.y);
+    return std::max(group->size.width() * kTile - frame->offset.x, group->size.height() * kTile - frame->offset.y);
 }

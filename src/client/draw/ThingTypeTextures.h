@@ -1,9 +1,12 @@
 #pragma once
 
+#include "client/world/SpriteManager.h"
 #include "client/world/ThingType.h"
 
 #include "framework/graphics/declarations.h"
 #include "framework/util/rect.h"
+
+#include <boost/container/small_vector.hpp>
 
 #include <array>
 #include <cstdint>
@@ -35,6 +38,30 @@ public:
         Point offset;
     };
 
+    /// Most types have a phase or two of a few frames: kept inline, a draw reaches them in one step.
+    using FrameList = boost::container::small_vector<Frame, 4>;
+
+    /// A built phase: its texture and where each of its frames lies, by texture index.
+    struct Phase
+    {
+        TexturePtr texture;
+        FrameList frames;
+    };
+    using PhaseList = boost::container::small_vector<Phase, 1>;
+
+    /// The built phase of one of the type's groups, built when first asked for; null when it has no
+    /// texture (see `getTexture`). Every draw asks, so a built phase is one look into the type's cache.
+    static const Phase* getPhase(const ThingType& type, const FrameGroup& group, int phase)
+    {
+        const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
+        if (self && g_sprites.isLoaded()) {
+            const PhaseList& phases = self->m_phases[group.type];
+            if (phase >= 0 && size_t(phase) < phases.size() && phases[size_t(phase)].texture)
+                return &phases[size_t(phase)];
+        }
+        return buildPhase(type, group, phase);
+    }
+
     /// The phase texture of the group (or the first group there is); a shared empty pointer for the null
     /// type, a type without groups or sprite file, a phase outside the group, and without a graphics
     /// device (the frame list is made all the same).
@@ -63,16 +90,11 @@ public:
     static void reportSpritePastFile(const ThingType& type, uint32_t id);
 
 private:
-    struct Phase
-    {
-        TexturePtr texture;
-        std::vector<Frame> frames;
-    };
-
+    static const Phase* buildPhase(const ThingType& type, const FrameGroup& group, int phase);
     static ThingTypeTextures& of(const ThingType& type);
     Phase* phaseOf(const FrameGroup& group, int phase);
 
-    std::array<std::vector<Phase>, FrameGroupCount> m_phases;
+    std::array<PhaseList, FrameGroupCount> m_phases;
     bool m_reportedSpritePastFile = false;
     bool m_reportedEmptyGroup = false;
     bool m_reportedOversizedPhase = false;

@@ -42,6 +42,17 @@ struct FrameGroup
     int patternY = 0;
     int patternZ = 0;
     int layers = 0;
+
+    /// Where a frame sits within one phase's texture: pattern x fastest, then y, z and the layer slot.
+    int textureIndex(int layer, int xPattern, int yPattern, int zPattern) const
+    {
+        // Unsigned, as the sprite index: the numbers of a group without sprites may overflow.
+        uint64_t index = uint64_t(layer);
+        index = index * uint64_t(patternZ) + uint64_t(zPattern);
+        index = index * uint64_t(patternY) + uint64_t(yPattern);
+        index = index * uint64_t(patternX) + uint64_t(xPattern);
+        return static_cast<int>(index);
+    }
 };
 
 /// What the drawing keeps for a thing type (its phase textures and frame lists). The drawing makes it on
@@ -145,7 +156,16 @@ public:
     const SpriteIds& getSprites(FrameGroupType group = FrameGroupIdle) const;
     int64_t getAnimationDuration(FrameGroupType group = FrameGroupIdle) const;
     /// The asked group, else the first group there is; null for a type without groups.
-    const FrameGroup* groupOrFallback(FrameGroupType group) const;
+    const FrameGroup* groupOrFallback(FrameGroupType group) const
+    {
+        if (const FrameGroup* asked = getFrameGroup(group))
+            return asked;
+        for (const auto& slot : m_frameGroups) {
+            if (slot)
+                return &*slot;
+        }
+        return nullptr;
+    }
     /// The group of this type, or null when the slot is empty (no fall-back).
     const FrameGroup* getFrameGroup(FrameGroupType group) const
     {

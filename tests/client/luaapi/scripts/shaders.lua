@@ -19,6 +19,7 @@ assert(g_shaders.getShader("Item") ~= nil and g_shaders.getShader("Map") ~= nil)
 
 local stone = Item.create(100)
 assert(near(test.drawnColor(stone), 220, 20, 30), "a red stone")
+assert(g_things.getThingType(100, 0):getExactSize(0, 0, 0, 0, 0, 0) == 32, "measured from its picture")
 
 local green = g_shaders.createFragmentShaderFromCode("green", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }")
 assert(green ~= nil and green:getClassName() == "PainterShaderProgram")
