@@ -39,16 +39,16 @@ protected:
         dat.item().group({.sprites = {1}});
         SprWriter spr;
         // Row 0: the body, tinted by a mask of every part, one odd colour and a spot over nothing.
-        spr.picture(picture({{0, 4, 31, 31, kGrey}}));         // 1
-        spr.picture(picture({{0, 4, 7, 31, {255, 255, 0}},     // 2: head
-                             {8, 4, 15, 31, {255, 0, 0}},      //    body
-                             {16, 4, 23, 31, {0, 255, 0}},     //    legs
-                             {24, 4, 27, 31, {0, 0, 255}},     //    feet
-                             {28, 4, 31, 31, {255, 255, 1}},   //    no part
-                             {0, 0, 3, 0, {255, 0, 0}}}));     //    over nothing
-        spr.picture(picture({{0, 0, 1, 1, {255, 255, 255}}})); // 3: row 1
-        spr.picture(picture({}));                              // 4: no mask
-        spr.picture(picture({{4, 0, 5, 1, {255, 255, 255}}})); // 5: row 2
+        spr.picture(spritePicture({{0, 4, 31, 31, kGrey}}));         // 1
+        spr.picture(spritePicture({{0, 4, 7, 31, {255, 255, 0}},     // 2: head
+                                   {8, 4, 15, 31, {255, 0, 0}},      //    body
+                                   {16, 4, 23, 31, {0, 255, 0}},     //    legs
+                                   {24, 4, 27, 31, {0, 0, 255}},     //    feet
+                                   {28, 4, 31, 31, {255, 255, 1}},   //    no part
+                                   {0, 0, 3, 0, {255, 0, 0}}}));     //    over nothing
+        spr.picture(spritePicture({{0, 0, 1, 1, {255, 255, 255}}})); // 3: row 1
+        spr.picture(spritePicture({}));                              // 4: no mask
+        spr.picture(spritePicture({{4, 0, 5, 1, {255, 255, 255}}})); // 5: row 2
         load(dat, spr);
     }
 };

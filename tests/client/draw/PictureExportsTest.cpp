@@ -1,16 +1,12 @@
 #include "client/draw/PictureExports.h"
 #include "client/world/Outfit.h"
-#include "client/world/SpriteManager.h"
-#include "client/world/ThingTypeManager.h"
 
 #include "framework/core/Logger.h"
 #include "framework/image/Image.h"
 #include "framework/platform/Platform.h"
-#include "framework/resources/FileStream.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/util/exception.h"
-#include "support/DatWriter.h"
-#include "support/SprWriter.h"
+#include "support/LoadedThings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +24,7 @@ constexpr Pixel kWhite = {255, 255, 255, 255};
 
 std::vector<uint8_t> solid(const Rgb& color, int x1 = 0, int y1 = 0, int x2 = 31, int y2 = 31)
 {
-    std::vector<uint8_t> rgba(32 * 32 * 4, 0);
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
-            uint8_t* p = &rgba[size_t(y * 32 + x) * 4];
-            p[0] = color[0], p[1] = color[1], p[2] = color[2], p[3] = 255;
-        }
-    return rgba;
+    return spritePicture({{x1, y1, x2, y2, color}});
 }
 
 /// The colour of sprite id n of the fixture: every sprite a colour of its own.
@@ -77,11 +67,7 @@ protected:
         g_resources.terminate();
     }
 
-    void load(const DatWriter& dat, const SprWriter& spr)
-    {
-        ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
-        ASSERT_TRUE(g_sprites.loadSpr(std::make_shared<FileStream>("Velmora.spr", spr.bytes()), "Velmora.spr"));
-    }
+    void load(const DatWriter& dat, const SprWriter& spr) { ASSERT_TRUE(loadThings(dat, spr)); }
 
     /// Sprites 1 to `count`, each of its own colour over the whole tile.
     static SprWriter coloredSprites(int count)

@@ -38,14 +38,14 @@ protected:
         dat.creature().group({.layers = 2, .patternY = 2, .sprites = {2, 5, 6, 7}});
         dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}, .sprites = {8, 4}});
         SprWriter spr;
-        spr.picture(picture({{4, 10, 27, 31, kRed}}));                                       // 1
-        spr.picture(picture({{0, 0, 31, 31, kGrey}}));                                       // 2
-        spr.picture(picture({{0, 0, 31, 31, kBlue}}));                                       // 3
-        spr.picture(picture({{0, 0, 31, 31, kRed}}));                                        // 4
-        spr.picture(picture({{0, 0, 31, 15, {255, 255, 0}}, {0, 16, 31, 31, {255, 0, 0}}})); // 5: head, body
-        spr.picture(picture({{8, 0, 15, 7, kWhite}}));                                       // 6: the addon
-        spr.picture(picture({{8, 0, 15, 7, {0, 255, 0}}}));                                  // 7: its legs mask
-        spr.picture(picture({{0, 0, 31, 31, kBlue}}));                                       // 8
+        spr.picture(spritePicture({{4, 10, 27, 31, kRed}}));                                       // 1
+        spr.picture(spritePicture({{0, 0, 31, 31, kGrey}}));                                       // 2
+        spr.picture(spritePicture({{0, 0, 31, 31, kBlue}}));                                       // 3
+        spr.picture(spritePicture({{0, 0, 31, 31, kRed}}));                                        // 4
+        spr.picture(spritePicture({{0, 0, 31, 15, {255, 255, 0}}, {0, 16, 31, 31, {255, 0, 0}}})); // 5: head, body
+        spr.picture(spritePicture({{8, 0, 15, 7, kWhite}}));                                       // 6: the addon
+        spr.picture(spritePicture({{8, 0, 15, 7, {0, 255, 0}}}));                                  // 7: its legs mask
+        spr.picture(spritePicture({{0, 0, 31, 31, kBlue}}));                                       // 8
         load(dat, spr);
         g_painter->clear(Color(0, 0, 0));
     }

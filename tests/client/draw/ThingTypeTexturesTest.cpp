@@ -32,7 +32,7 @@ TEST_F(ThingTypeTexturesTest, AnOpaqueTileMakesA35By35TextureInTheSpriteAtlas)
     DatWriter dat;
     dat.item().group({});
     SprWriter spr;
-    spr.picture(picture({{0, 0, 31, 31, kRed}}));
+    spr.picture(spritePicture({{0, 0, 31, 31, kRed}}));
     load(dat, spr);
 
     const ThingType& type = item(100);
@@ -72,11 +72,11 @@ TEST_F(ThingTypeTexturesTest, FramesAreTrimmedToTheirVisiblePixels)
         Size size; ///< of the trimmed frame; invalid when nothing is visible
         int exactSize;
     } cases[] = {
-        {picture({{4, 10, 27, 31, kRed}}), {4, 10}, {24, 22}, 28},
-        {picture({{0, 0, 0, 0, kRed}}), {0, 0}, {1, 1}, 32},
-        {picture({{31, 31, 31, 31, kRed}}), {31, 31}, {1, 1}, 1},
-        {picture({{3, 0, 3, 5, kRed}, {20, 29, 22, 29, kBlue}}), {3, 0}, {20, 30}, 32},
-        {picture({}), {31, 31}, {0, 0}, 1},
+        {spritePicture({{4, 10, 27, 31, kRed}}), {4, 10}, {24, 22}, 28},
+        {spritePicture({{0, 0, 0, 0, kRed}}), {0, 0}, {1, 1}, 32},
+        {spritePicture({{31, 31, 31, 31, kRed}}), {31, 31}, {1, 1}, 1},
+        {spritePicture({{3, 0, 3, 5, kRed}, {20, 29, 22, 29, kBlue}}), {3, 0}, {20, 30}, 32},
+        {spritePicture({}), {31, 31}, {0, 0}, 1},
     };
     DatWriter dat;
     SprWriter spr;
@@ -111,10 +111,10 @@ TEST_F(ThingTypeTexturesTest, AllLayersOfAnItemShareOneCellAndPatternsGetCellsOf
     DatWriter dat;
     dat.item().group({.width = 2, .realSize = 64, .layers = 2, .patternX = 2, .sprites = {1, 2, 3, 0, 4, 0, 0, 0}});
     SprWriter spr;
-    spr.picture(picture({{0, 0, 31, 31, kGrey}})); // 1: x 0, layer 0, tile 0 (the right one)
-    spr.picture(picture({{0, 0, 31, 31, kBlue}})); // 2: x 0, layer 0, tile 1 (the left one)
-    spr.picture(picture({{8, 8, 15, 15, kRed}}));  // 3: x 0, layer 1, tile 0, over sprite 1
-    spr.picture(picture({{0, 0, 1, 1, kRed}}));    // 4: x 1, layer 0, tile 0
+    spr.picture(spritePicture({{0, 0, 31, 31, kGrey}})); // 1: x 0, layer 0, tile 0 (the right one)
+    spr.picture(spritePicture({{0, 0, 31, 31, kBlue}})); // 2: x 0, layer 0, tile 1 (the left one)
+    spr.picture(spritePicture({{8, 8, 15, 15, kRed}}));  // 3: x 0, layer 1, tile 0, over sprite 1
+    spr.picture(spritePicture({{0, 0, 1, 1, kRed}}));    // 4: x 1, layer 0, tile 0
     load(dat, spr);
 
     const ThingType& type = item(100);
@@ -139,13 +139,13 @@ TEST_F(ThingTypeTexturesTest, OutfitsWithAMaskLayerGetFiveSlotsWithWhiteMasksAnd
     DatWriter dat;
     dat.creature().group({.layers = 2, .sprites = {1, 2}});
     SprWriter spr;
-    spr.picture(picture({{0, 0, 31, 31, kGrey}}));
+    spr.picture(spritePicture({{0, 0, 31, 31, kGrey}}));
     // The mask: head yellow on top, body red, legs green, feet blue at the bottom, one odd colour.
-    spr.picture(picture({{0, 0, 31, 7, {255, 255, 0}},
-                         {0, 8, 31, 15, {255, 0, 0}},
-                         {0, 16, 31, 23, {0, 255, 0}},
-                         {0, 24, 31, 30, {0, 0, 255}},
-                         {0, 31, 31, 31, {255, 255, 1}}}));
+    spr.picture(spritePicture({{0, 0, 31, 7, {255, 255, 0}},
+                               {0, 8, 31, 15, {255, 0, 0}},
+                               {0, 16, 31, 23, {0, 255, 0}},
+                               {0, 24, 31, 30, {0, 0, 255}},
+                               {0, 31, 31, 31, {255, 255, 1}}}));
     load(dat, spr);
 
     const ThingType& type = creature(1);
@@ -196,7 +196,7 @@ TEST_F(ThingTypeTexturesTest, TexturesKeyAndGroupByKind)
     dat.effect().group({});
     dat.missile().group({});
     SprWriter spr;
-    spr.picture(picture({{0, 0, 31, 31, kRed}}));
+    spr.picture(spritePicture({{0, 0, 31, 31, kRed}}));
     load(dat, spr);
 
     const struct
@@ -226,7 +226,7 @@ TEST_F(ThingTypeTexturesTest, APhaseTextureRebuildsItsPixelsOnlyWhileItsTypeLive
     DatWriter dat;
     dat.creature().group({.layers = 2, .sprites = {1, 1}});
     SprWriter spr;
-    spr.picture(picture({{0, 0, 31, 31, kGrey}}));
+    spr.picture(spritePicture({{0, 0, 31, 31, kGrey}}));
     load(dat, spr);
 
     const TexturePtr kept = ThingTypeTextures::getTexture(creature(1), 0, FrameGroupIdle);
@@ -242,7 +242,7 @@ TEST_F(ThingTypeTexturesTest, GroupsWithoutSizeAndSpritesPastTheFileDrawNothingA
     dat.item().group({.width = 0, .realSize = 0, .sprites = {}});                               // 100: no size
     dat.item().group({.phases = 2, .durations = {{100, 100}, {100, 100}}, .sprites = {1, 99}}); // 101
     SprWriter spr;
-    spr.picture(picture({{0, 0, 31, 31, kRed}}));
+    spr.picture(spritePicture({{0, 0, 31, 31, kRed}}));
     load(dat, spr);
 
     const size_t mark = logMark();
@@ -268,7 +268,7 @@ TEST_F(ThingTypeTexturesTest, FramesPastTheLargestScratchPictureAreLeftOutAndRep
     dat.creature().group({.width = 4, .height = 4, .layers = 2, .patternX = 4, .patternY = 4, .sprites = sprites});
     dat.creature().group({.width = 40, .sprites = std::vector<uint32_t>(40, 1)});
     SprWriter spr;
-    spr.picture(picture({{0, 0, 31, 31, kGrey}}));
+    spr.picture(spritePicture({{0, 0, 31, 31, kGrey}}));
     load(dat, spr);
 
     const size_t mark = logMark();

@@ -28,10 +28,10 @@
 #include "framework/resources/ResourceManager.h"
 #include "support/DatWriter.h"
 #include "support/GameTestServer.h"
+#include "support/LoadedThings.h"
 #include "support/LuaScriptFile.h"
 #include "support/ManualClock.h"
 #include "support/OffscreenGl.h"
-#include "support/SprWriter.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -100,12 +100,7 @@ protected:
             g_shaders.init();
             DatWriter dat;
             dat.item().group({});
-            std::vector<uint8_t> red(32 * 32 * 4);
-            for (size_t i = 0; i < red.size(); i += 4)
-                red[i] = 220, red[i + 1] = 20, red[i + 2] = 30, red[i + 3] = 255;
-            ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
-            ASSERT_TRUE(g_sprites.loadSpr(std::make_shared<FileStream>("Velmora.spr", SprWriter().picture(red).bytes()),
-                                          "Velmora.spr"));
+            ASSERT_TRUE(loadThings(dat, SprWriter().picture(spritePicture({{0, 0, 31, 31, {220, 20, 30}}}))));
             world::setPainter(&m_graphicsPainter);
         }
         if (script == "recording" || script == "map_paths" || script == "shaders") {
