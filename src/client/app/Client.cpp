@@ -5,6 +5,7 @@
 #include "client/app/GraphicsWorldPainter.h"
 
 #include "client/draw/OutfitComposites.h"
+#include "client/draw/ThingTypeDrawing.h"
 #include "client/game/Game.h"
 #include "client/luaapi/ClientLuaApi.h"
 #include "client/map/Minimap.h"
@@ -31,6 +32,7 @@ void Client::init(std::vector<std::string>& /*args*/)
     world::setTextMetrics(&s_fontTextMetrics);
     world::setTextureSource(&s_textureSource);
     world::setPainter(&s_worldPainter);
+    thingdraw::setLightSink(&s_worldPainter);
     // The game's programs need the graphics device, which a start-up without a window lacks.
     if (g_graphics.isInitialized())
         g_shaders.init();
@@ -51,6 +53,7 @@ void Client::terminate()
     world::setTextMetrics(nullptr);
     world::setTextureSource(nullptr);
     world::setPainter(nullptr);
+    thingdraw::setLightSink(nullptr);
     g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();

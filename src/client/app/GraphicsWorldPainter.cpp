@@ -2,6 +2,7 @@
 
 #include "client/draw/ThingTypeDrawing.h"
 #include "client/draw/ThingTypeTextures.h"
+#include "client/views/LightView.h"
 #include "client/views/ShaderManager.h"
 
 #include "framework/core/const.h"
@@ -33,6 +34,11 @@ void GraphicsWorldPainter::drawThingType(const ThingType& type, const ThingDraw&
         g_painter->setShaderProgram(nullptr);
     if (tinted)
         g_painter->setColor(Color::white);
+}
+
+void GraphicsWorldPainter::addLightSource(LightView& view, const Point& center, float scale, const Light& light)
+{
+    view.addLightSource(center, scale, light);
 }
 
 int GraphicsWorldPainter::getExactSize(const ThingType& type, int layer, int xPattern, int yPattern, int zPattern,

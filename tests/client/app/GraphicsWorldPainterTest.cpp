@@ -1,16 +1,13 @@
 #include "client/app/GraphicsWorldPainter.h"
 #include "client/draw/ThingTypeTextures.h"
+#include "client/views/LightView.h"
 #include "client/views/ShaderManager.h"
 #include "client/world/Item.h"
-#include "client/world/SpriteManager.h"
-#include "client/world/ThingTypeManager.h"
 
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/PainterShaderProgram.h"
-#include "framework/resources/FileStream.h"
 
-#include "support/DatWriter.h"
-#include "support/SprWriter.h"
+#include "support/LoadedThings.h"
 
 namespace {
 
@@ -27,20 +24,18 @@ protected:
         g_things.init();
         DatWriter dat;
         dat.item().group({});
-        std::vector<uint8_t> red(32 * 32 * 4);
-        for (size_t i = 0; i < red.size(); i += 4)
-            red[i] = 220, red[i + 1] = 20, red[i + 2] = 30, red[i + 3] = 255;
-        ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
-        ASSERT_TRUE(g_sprites.loadSpr(std::make_shared<FileStream>("Velmora.spr", SprWriter().picture(red).bytes()),
-                                      "Velmora.spr"));
+        dat.item().light(3, 215).group({});
+        ASSERT_TRUE(loadThings(dat, SprWriter().picture(spritePicture({{0, 0, 31, 31, {220, 20, 30}}}))));
         g_shaders.init();
         world::setPainter(&m_painter);
+        thingdraw::setLightSink(&m_painter);
         g_painter->clear(Color(0, 0, 0));
     }
 
     void TearDown() override
     {
         world::setPainter(nullptr);
+        thingdraw::setLightSink(nullptr);
         g_shaders.terminate();
         g_things.terminate();
         g_sprites.unload();
@@ -88,6 +83,16 @@ TEST_F(GraphicsWorldPainterTest, SizesAndOutlinesGoThroughTheDrawing)
     EXPECT_TRUE(near(pixel(301, 110), {0, 0, 255, 255}));
     EXPECT_TRUE(near(pixel(310, 110), {0, 0, 0, 255}));
     EXPECT_EQ(g_painter->getColor(), Color::white);
+}
+
+TEST_F(GraphicsWorldPainterTest, TheLightsOfDrawnThingsReachTheLightView)
+{
+    LightView lights;
+    Item::create(101)->draw(Point(100, 60), 1.0f, false, &lights);
+    Item::create(100)->draw(Point(200, 60), 1.0f, false, &lights);
+    ASSERT_EQ(lights.getLightSources().size(), 1u) << "only the item with a light";
+    EXPECT_EQ(lights.getLightSources()[0].centre, Point(115, 75));
+    EXPECT_EQ(lights.getLightSources()[0].radius, 3 * 32);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "client/views/MapView.h"
 #include "client/views/ShaderManager.h"
 
 #include "framework/graphics/GlFixture.h"
@@ -84,6 +85,8 @@ TEST_F(ShaderManagerTest, TheDefaultsDrawLikeThePaintersTexturedProgram)
     for (const int x : {20, 50, 80})
         EXPECT_TRUE(near(pixel(x, 20), {255, 0, 0, 255})) << x;
     EXPECT_TRUE(logSince().empty());
+
+    EXPECT_EQ(std::make_shared<MapView>()->getMapShader(), map) << "a map view starts with the default";
 }
 
 TEST_F(ShaderManagerTest, FragmentShadersComeFromFilesAndFromCode)
