@@ -126,7 +126,8 @@ void MapView::drawToScreen(const Rect& dest)
     if (m_mapShader && m_mapShader->bind()) {
         const float frameWidth = float(m_drawDimension.width() * m_tileSize);
         const float frameHeight = float(m_drawDimension.height() * m_tileSize);
-        m_mapShader->setUniformValue(ShaderManager::MAP_CENTER_COORD_UNIFORM, float((source.left() + source.right()) / 2) / frameWidth,
+        m_mapShader->setUniformValue(ShaderManager::MAP_CENTER_COORD_UNIFORM,
+                                     float((source.left() + source.right()) / 2) / frameWidth,
                                      1.0f - float((source.top() + source.bottom()) / 2) / frameHeight);
         m_mapShader->setUniformValue(
             ShaderManager::MAP_GLOBAL_COORD_UNIFORM,

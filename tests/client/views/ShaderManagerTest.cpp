@@ -1,5 +1,5 @@
-#include "client/views/MapView.h"
 #include "client/views/ShaderManager.h"
+#include "client/views/MapView.h"
 
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/PainterShaderProgram.h"
