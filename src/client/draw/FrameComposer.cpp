@@ -13,6 +13,8 @@ std::shared_ptr<Image> FrameComposer::tileSprite(int tileX, int tileY, int layer
     if (index < 0 || size_t(index) >= m_group.spriteIds.size())
         return nullptr;
     const uint32_t id = m_group.spriteIds[size_t(index)];
+    if (!g_sprites.isLoaded())
+        return nullptr;
     if (id > uint32_t(g_sprites.getSpritesCount())) {
         // The decoder would refuse it too, with a line per tile and per rebuild.
         ThingTypeTextures::reportSpritePastFile(m_type, id);
