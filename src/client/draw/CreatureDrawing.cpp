@@ -19,6 +19,7 @@
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/FrameBuffer.h"
 #include "framework/graphics/FrameBufferManager.h"
+#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/Painter.h"
 #include "framework/graphics/PainterShaderProgram.h"
 
@@ -440,9 +441,11 @@ void drawOutfit(Creature& creature, const Rect& destRect, bool exactSizeOnly, bo
             return;
         g_painter->setClipRect(clip);
         g_painter->pushTransformMatrix();
-        g_painter->translate(float(destRect.left()), float(destRect.top()));
+        // Scaled by the fit, then moved to the rectangle, then through the transform in place (the
+        // painter's matrices apply to row vectors, the left factor first).
         const float factor = float(destRect.width()) / float(size);
-        g_painter->scale(factor, factor);
+        const Matrix3 fit(factor, 0, 0, 0, factor, 0, float(destRect.left()), float(destRect.top()), 1);
+        g_painter->setTransformMatrix(fit * g_painter->getTransformMatrix());
         internalDrawOutfit(creature, anchor, 1.0f, animate, creature.getDirection(), nullptr);
         g_painter->popTransformMatrix();
         g_painter->setColor(keptColor);

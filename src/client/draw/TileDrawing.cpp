@@ -9,6 +9,7 @@
 #include "client/world/ThingType.h"
 #include "client/world/Tile.h"
 #include "client/world/WorldHooks.h"
+#include "client/world/WorldSeams.h"
 
 #include "framework/core/Clock.h"
 #include "framework/graphics/Painter.h"
@@ -90,7 +91,7 @@ int walkBottom(Tile& tile, const Point& dest, float scale, uint32_t flags, Light
 void drawFootprint(Tile& tile, const Point& at, float scale)
 {
     const WorldHooks* hooks = worldHooks();
-    if (tile.getFootprintId() == 0 || !hooks)
+    if (tile.getFootprintId() == 0 || !hooks || !g_painter)
         return;
     const PainterShaderProgramPtr program = hooks->getFootprintProgram(tile.getFootprintId());
     const TexturePtr texture = hooks->getFootprintTexture(tile.getFootprintDirection());
@@ -242,11 +243,13 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
             auto& effect = static_cast<Effect&>(*thing);
             const int source = effect.getSource();
             const float opacity = source < int(opacities.size()) ? opacities[size_t(source)] : 1.0f;
-            if (opacity < 1.0f)
-                g_painter->setOpacity(opacity);
+            // Through the painter the effect draws with.
+            WorldPainter* painter = world::painter();
+            if (opacity < 1.0f && painter)
+                painter->setOpacity(opacity);
             effect.drawEffect(top, scale, animate, position.x - center.x, position.y - center.y, lightView);
-            if (opacity < 1.0f)
-                g_painter->setOpacity(1.0f);
+            if (opacity < 1.0f && painter)
+                painter->setOpacity(1.0f);
         }
     }
 
@@ -260,7 +263,7 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
         }
     }
 
-    if ((flags & DrawTooltipMarker) && marker && tile.hasTooltip())
+    if ((flags & DrawTooltipMarker) && marker && tile.hasTooltip() && g_painter)
         drawMarker(marker, top, scale);
 }
 
