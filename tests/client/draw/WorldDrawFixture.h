@@ -2,6 +2,7 @@
 
 #include "DrawFixture.h"
 
+#include "client/app/FontTextMetrics.h"
 #include "client/app/GraphicsWorldPainter.h"
 #include "client/draw/ThingTypeDrawing.h"
 #include "client/world/Creature.h"
@@ -115,6 +116,7 @@ protected:
         g_resources.init(g_platform.getProgramFile(), "velmora");
         ASSERT_TRUE(g_resources.addSearchPath(m_temp.path().string()));
         world::setPainter(&m_painter);
+        world::setTextMetrics(&m_metrics);
         thingdraw::setLightSink(&m_painter);
         setWorldHooks(&hooks);
         g_map.init();
@@ -131,6 +133,7 @@ protected:
         g_dispatcher.poll();
         setWorldHooks(nullptr);
         world::setPainter(nullptr);
+        world::setTextMetrics(nullptr);
         thingdraw::setLightSink(nullptr);
         g_fonts.clearFonts();
         DrawFixture::TearDown();
@@ -168,6 +171,7 @@ protected:
     int64_t m_now = 1'000'000'000;
     TempDir m_temp;
     GraphicsWorldPainter m_painter;
+    FontTextMetrics m_metrics;
 };
 
 } // namespace drawtest
