@@ -128,6 +128,21 @@ TEST_F(CreatureInformationTest, TheLocalPlayerHasItsOwnBarSwitches)
     };
     for (const auto& c : cases)
         EXPECT_EQ(quadsOf(information(*player, Point(100, 50), c.flags), Color::black).size(), c.bars) << c.flags;
+
+    // Its companion's name, up and left of the point, while the outfit has a companion (in the green of
+    // full health: the name is drawn in another colour here).
+    player->setHealthPercent(50);
+    player->setCompanionName("Pet");
+    const Color green(0, 188, 0);
+    EXPECT_TRUE(glyphsOf(information(*player, Point(200, 100)), green).empty());
+    Outfit outfit;
+    outfit.setId(0);
+    outfit.setCompanion(1);
+    player->setOutfit(outfit);
+    const Size label = textSize("Pet");
+    EXPECT_EQ(boundsOf(glyphsOf(information(*player, Point(200, 100)), green)).topLeft(),
+              Point(int(200 - 64 - label.width() * 0.5), 100 - 60));
+    EXPECT_TRUE(glyphsOf(information(*player, Point(200, 100), DrawBars), green).empty());
 }
 
 TEST_F(CreatureInformationTest, TitleNameAndPercentageSitAroundTheNameRectangle)

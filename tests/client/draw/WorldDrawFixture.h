@@ -124,8 +124,9 @@ protected:
 
     void TearDown() override
     {
-        // Runs out what tests left scheduled: pending events hold their objects.
-        advance(60000);
+        // Runs out what tests left scheduled: pending events hold their objects, and may schedule more.
+        for (int i = 0; i < 20; ++i)
+            advance(60000);
         hooks = DrawHooks();
         g_map.terminate();
         g_map.setMapView(nullptr);
