@@ -7,11 +7,9 @@
 
 #include "framework/graphics/BitmapFont.h"
 #include "framework/graphics/Texture.h"
-#include "framework/ui/UILayout.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIWidget.h"
 
-#include <functional>
 
 namespace {
 
@@ -251,22 +249,6 @@ TEST_F(CreatureInformationTest, StatusPicturesSitByTheBarsAndTheTextBelowThePoin
     EXPECT_EQ(count("14"), 1) << "at (123, 66)";
     EXPECT_EQ(count("15"), 0);
 }
-
-/// Runs a callback whenever its widget moves.
-class CallbackLayout : public UILayout
-{
-public:
-    using UILayout::UILayout;
-    std::function<void()> onMove;
-
-protected:
-    bool internalUpdate() override
-    {
-        if (onMove)
-            onMove();
-        return false;
-    }
-};
 
 class CreatureWidgetsTest : public CreatureInformationTest
 {

@@ -8,11 +8,9 @@
 #include "client/world/Tile.h"
 
 #include "framework/graphics/Painter.h"
-#include "framework/ui/UILayout.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIWidget.h"
 
-#include <functional>
 #include <sstream>
 
 namespace {
@@ -348,22 +346,6 @@ TEST_F(TileDrawingTest, TheTimerRunsAboveTheLabel)
     EXPECT_EQ(recorder.texts[0].second, around(*tile->getTextLabel(), dest));
     world::setPainter(&m_painter);
 }
-
-/// Runs a callback whenever its widget moves.
-class CallbackLayout : public UILayout
-{
-public:
-    using UILayout::UILayout;
-    std::function<void()> onMove;
-
-protected:
-    bool internalUpdate() override
-    {
-        if (onMove)
-            onMove();
-        return false;
-    }
-};
 
 TEST_F(TileDrawingTest, TheWidgetIsCentredAndMayBeRemovedWhileItMoves)
 {

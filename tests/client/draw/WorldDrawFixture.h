@@ -15,10 +15,12 @@
 #include "framework/graphics/FontManager.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/ui/UILayout.h"
 #include "support/Files.h"
 #include "support/FontWriter.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,6 +59,22 @@ public:
     uint32_t footprintId = 0;
     PainterShaderProgramPtr footprintProgram;
     std::map<int, TexturePtr> footprintTextures;
+};
+
+/// Runs a callback whenever its widget moves: a script that acts while the drawing moves widgets.
+class CallbackLayout : public UILayout
+{
+public:
+    using UILayout::UILayout;
+    std::function<void()> onMove;
+
+protected:
+    bool internalUpdate() override
+    {
+        if (onMove)
+            onMove();
+        return false;
+    }
 };
 
 /// A quad queued in the batcher: its rectangle (corners inclusive), packed colour and texture.
