@@ -4,6 +4,7 @@
 
 #include "client/draw/CreatureDrawing.h"
 
+#include "client/draw/CreatureDrawCache.h"
 #include "client/draw/OutfitComposites.h"
 #include "client/draw/ThingTypeDrawing.h"
 #include "client/world/Animator.h"
@@ -19,6 +20,7 @@
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/FrameBuffer.h"
 #include "framework/graphics/FrameBufferManager.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/Painter.h"
 #include "framework/graphics/PainterShaderProgram.h"
@@ -142,8 +144,9 @@ Parts mountParts(const Outfit& outfit)
 
 /// One frame drawn as its ready-made composite from the outfit atlas; false when that cannot be done
 /// (no batching, a custom program, a phase outside the group, no room in the atlas).
-bool drawFromOutfitAtlas(const ThingType& type, const Point& dest, float scale, FrameGroupType groupType, int xPattern,
-                         uint32_t addons, int zPattern, int phase, const OutfitColors& colors, LightView* lightView)
+bool drawFromOutfitAtlas(CreatureDrawCache::Composite& kept, const ThingType& type, const Point& dest, float scale,
+                         FrameGroupType groupType, int xPattern, uint32_t addons, int zPattern, int phase,
+                         const OutfitColors& colors, LightView* lightView)
 {
     // The batcher draws the page as it is: a program of the painter's own would be lost.
     if (!g_batcher.isBatching() || g_painter->getShaderProgram())
@@ -151,8 +154,7 @@ bool drawFromOutfitAtlas(const ThingType& type, const Point& dest, float scale, 
     const FrameGroup* group = type.groupOrFallback(groupType);
     if (!group || phase < 0 || phase >= group->phases || xPattern >= group->patternX || zPattern >= group->patternZ)
         return false;
-    const AtlasRegion* region =
-        g_outfitComposites.getOutfitComposite(&type, group->type, xPattern, addons, zPattern, phase, colors);
+    const AtlasRegion* region = kept.get(type, group->type, xPattern, addons, zPattern, phase, colors);
     if (!region)
         return false;
 
@@ -208,14 +210,14 @@ void drawColorLayers(const ThingType& type, const Point& dest, float scale, int 
 
 /// A colour-masked type (two layers or more) from the atlas when it is plain; otherwise each worn row
 /// and its tinted parts.
-void drawWorn(const ThingType& type, const Point& dest, float scale, FrameGroupType group, int xPattern,
-              uint32_t addons, int zPattern, int phase, const Parts& parts, const Point& anchor, int rows,
-              LightView* lightView)
+void drawWorn(CreatureDrawCache::Composite& kept, const ThingType& type, const Point& dest, float scale,
+              FrameGroupType group, int xPattern, uint32_t addons, int zPattern, int phase, const Parts& parts,
+              const Point& anchor, int rows, LightView* lightView)
 {
     const bool masked = type.getLayers(group) >= 2;
     const bool plain = parts.plain();
     if (masked && plain &&
-        drawFromOutfitAtlas(type, dest, scale, group, xPattern, addons, zPattern, phase, parts.colors, lightView))
+        drawFromOutfitAtlas(kept, type, dest, scale, group, xPattern, addons, zPattern, phase, parts.colors, lightView))
         return;
     for (int y = 0; y < rows; ++y) {
         // Row 0 is the outfit itself; row y is worn when bit y - 1 of the addons is set.
@@ -307,8 +309,8 @@ void internalDrawOutfit(Creature& creature, const Point& anchor, float scale, bo
     if (outfit.getMount() != 0) {
         if (const ThingType* mount = creatureType(outfit.getMount())) {
             dest -= scaled(mount->getDisplacement(), scale);
-            drawWorn(*mount, dest, scale, group, xPattern, 0, 0, wornPhase(creature, *mount, animate),
-                     mountParts(outfit), anchor, 1, lightView);
+            drawWorn(CreatureDrawCache::of(creature).mount, *mount, dest, scale, group, xPattern, 0, 0,
+                     wornPhase(creature, *mount, animate), mountParts(outfit), anchor, 1, lightView);
             dest += scaled(displacement, scale);
             zPattern = look.getNumPatternZ(group) - 1;
         } else {
@@ -323,8 +325,8 @@ void internalDrawOutfit(Creature& creature, const Point& anchor, float scale, bo
         drawWings(creature, *wings, anchor, scale,
                   creature.isWalking() ? patternOf(creature.getWalkDirection()) : xPattern);
 
-    drawWorn(look, dest, scale, group, xPattern, uint32_t(outfit.getAddons()), zPattern, phase, bodyParts(outfit),
-             anchor, look.getNumPatternY(group), lightView);
+    drawWorn(CreatureDrawCache::of(creature).look, look, dest, scale, group, xPattern, uint32_t(outfit.getAddons()),
+             zPattern, phase, bodyParts(outfit), anchor, look.getNumPatternY(group), lightView);
 
     if (wings && (xPattern == Qvc::North || xPattern == Qvc::West))
         drawWings(creature, *wings, anchor, scale, xPattern);
@@ -454,7 +456,8 @@ void drawOutfit(Creature& creature, const Rect& destRect, bool exactSizeOnly, bo
     }
 
     const FrameBufferPtr& buffer = g_framebuffers.getTemporaryFrameBuffer();
-    if (!buffer)
+    // A type as large as a thing-type file allows would ask for a frame buffer no device makes.
+    if (!buffer || size > g_graphics.getMaxTextureSize())
         return;
     buffer->resize(Size(size, size));
     buffer->bind();

@@ -3,13 +3,13 @@
 
 #include "client/draw/CreatureInformation.h"
 
+#include "client/draw/CreatureDrawCache.h"
 #include "client/draw/MapWidgets.h"
 #include "client/world/Creature.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/StaticText.h"
 #include "client/world/WorldHooks.h"
 
-#include "framework/graphics/CachedText.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/Painter.h"
 #include "framework/graphics/PainterShaderProgram.h"
@@ -26,27 +26,6 @@ constexpr int kFillWidth = 25;
 const Color kGray(96, 96, 96);
 const Color kManaColor(21, 185, 255);
 const Color kCompanionColor(0, 188, 0);
-
-/// The creature's texts as laid out for the font, kept between frames so that an unchanged text is
-/// not measured or laid out again.
-class CreatureTexts final : public CreatureDrawData
-{
-public:
-    CachedText name;
-    CachedText title;
-    CachedText healthPercent;
-    CachedText companion;
-
-    static CreatureTexts& of(const Creature& creature)
-    {
-        if (auto* texts = static_cast<CreatureTexts*>(creature.getDrawData()))
-            return *texts;
-        auto made = std::make_unique<CreatureTexts>();
-        CreatureTexts& texts = *made;
-        creature.setDrawData(std::move(made));
-        return texts;
-    }
-};
 
 /// Brings a cached text up to the text and font; a change is measured once.
 const Size& sync(CachedText& cached, const std::string& text, const BitmapFontPtr& font)
@@ -107,7 +86,7 @@ void drawBars(const Creature& creature, Rect& bar, const Color& fillColor, bool 
     }
 }
 
-void drawTitle(const Creature& creature, CreatureTexts& texts, const Rect& name)
+void drawTitle(const Creature& creature, CreatureDrawCache& texts, const Rect& name)
 {
     const Size& size = sync(texts.title, creature.getTitle(), g_fonts.findFontOrDefault(creature.getTitleFont()));
     const Rect rect(name.left() + name.width() / 2 - size.width() / 2, name.top() - size.height(), size.width(),
@@ -124,13 +103,13 @@ void drawTitle(const Creature& creature, CreatureTexts& texts, const Rect& name)
         g_painter->setShaderProgram(nullptr);
 }
 
-void drawNames(Creature& creature, CreatureTexts& texts, const Rect& name, const Rect& parent, const Color& fillColor)
+void drawNames(Creature& creature, CreatureDrawCache& texts, const Rect& name, const Rect& parent,
+               const Color& fillColor)
 {
     if (Creature::isDrawTitles() && !creature.getTitle().empty())
         drawTitle(creature, texts, name);
 
-    if (g_painter->getColor() != fillColor)
-        g_painter->setColor(fillColor);
+    g_painter->setColor(fillColor);
     texts.name.draw(name);
 
     const bool showsPercent =
@@ -179,7 +158,7 @@ void drawTextBelow(const Creature& creature, const Point& point)
 }
 
 /// The local player's companion's name, up and to the left of the information.
-void drawCompanionName(const LocalPlayer& player, CreatureTexts& texts, const Point& point, const Rect& parent,
+void drawCompanionName(const LocalPlayer& player, CreatureDrawCache& texts, const Point& point, const Rect& parent,
                        bool useGray)
 {
     const BitmapFontPtr font = g_fonts.findFontOrDefault(kFont);
@@ -205,7 +184,7 @@ void drawInformation(Creature& creature, const Point& point, const Rect& parentR
 {
     if (!g_painter || (creature.getHealthPercent() == 0 && !creature.isHealthBarHidden()))
         return;
-    CreatureTexts& texts = CreatureTexts::of(creature);
+    CreatureDrawCache& texts = CreatureDrawCache::of(creature);
     const Color fillColor = useGray ? kGray : creature.getInformationColor();
 
     Rect bar(int(point.x - 13.5), point.y, kBarSize.width(), kBarSize.height());
