@@ -7,8 +7,10 @@
 #include "client/world/Monster.h"
 #include "client/world/Player.h"
 
+#include "framework/graphics/AtlasManager.h"
 #include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/Painter.h"
+#include "framework/graphics/TextureAtlas.h"
 
 namespace {
 
@@ -132,6 +134,25 @@ TEST_F(CreatureDrawingTest, EachFacingShowsItsColumnWithItsPartsTintedFromTheAtl
     creature->setDirection(Qvc::South);
     creature->draw(Point(0, 300), 1.0f, false);
     EXPECT_TRUE(near(at(Point(3, 328)), kBackground));
+}
+
+TEST_F(CreatureDrawingTest, FromTheAtlasACreatureFollowsItsColoursAndAnAtlasThatWasEmptied)
+{
+    const CreaturePtr creature = creatureOf(Masked);
+    Outfit outfit = creature->getOutfit();
+    const auto drawnBody = [&](int x) {
+        g_batcher.enable();
+        creature->draw(Point(x, 100), 1.0f, false);
+        g_batcher.disable();
+        return at(Point(x + 5, 115));
+    };
+    for (const int body : {7, 94}) {
+        outfit.setBody(body);
+        creature->setOutfit(outfit);
+        EXPECT_TRUE(near(drawnBody(body * 4), tinted(kGrey, outfit.getBodyColor()), false, 2)) << body;
+    }
+    g_atlases.getOutfitAtlas()->clear();
+    EXPECT_TRUE(near(drawnBody(500), tinted(kGrey, outfit.getBodyColor()), false, 2)) << "composed again";
 }
 
 TEST_F(CreatureDrawingTest, WingsGoBehindFacingSouthOrEastAndInFrontFacingNorthOrWestOverTheMount)

@@ -10,7 +10,6 @@
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIWidget.h"
 
-
 namespace {
 
 using namespace drawtest;
