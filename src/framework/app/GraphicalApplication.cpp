@@ -3,6 +3,8 @@
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Painter.h"
+#include "framework/graphics/Texture.h"
 #include "framework/graphics/TextureManager.h"
 #include "framework/image/Image.h"
 #include "framework/lua/LuaObjectEvents.h"
@@ -67,6 +69,7 @@ void GraphicalApplication::terminate()
     // The widget tree goes while the Lua state can still hear its "onDestroy" events.
     g_ui.terminate();
     g_ui.setUiChangedCallback(nullptr);
+    m_foregroundCache = nullptr;
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();
@@ -129,6 +132,7 @@ void GraphicalApplication::runFrame()
     render();
 
     if (m_backgroundFrameCounter.update()) {
+        g_graphics.updateAverageDrawCalls();
         raiseScriptEvent("onFps", m_backgroundFrameCounter.getFps());
         setBackgroundPaneMaxFps(m_backgroundMaxFps);
         m_foregroundFrameCounter.setToleranceCap(int64_t(float(m_backgroundFrameCounter.getAverageFrameTime())) / 2);
@@ -141,15 +145,35 @@ void GraphicalApplication::runFrame()
 
 void GraphicalApplication::render()
 {
+    const bool caching = m_foregroundCachingEnabled && m_foregroundFrameCounter.getMaxFps() != 0;
+    // A scaled UI keeps its own picture of the foreground.
+    const bool scaled = g_ui.getScale() != 1.0f;
+    if (!caching || scaled)
+        m_foregroundCache = nullptr;
+
     if (!m_backgroundFrameCounter.canRender())
         return;
-    if (m_mustRepaint || m_foregroundFrameCounter.canRender())
+    const bool redrawForeground = m_mustRepaint || m_foregroundFrameCounter.canRender();
+    if (redrawForeground)
         m_mustRepaint = false;
-    // Both panes are drawn every rendered frame until the painter brings the cached foreground; the UI
-    // draws them here once it exists.
-    m_backgroundFrameCounter.frameRendered();
-    m_foregroundFrameCounter.frameRendered();
+
+    g_graphics.beginFrame();
+    if (!caching) {
+        m_backgroundFrameCounter.frameRendered();
+        m_foregroundFrameCounter.frameRendered();
+        g_ui.render(Fw::BothPanes);
+    } else if (scaled) {
+        if (redrawForeground) {
+            m_foregroundFrameCounter.frameRendered();
+            g_ui.render(Fw::ForegroundPane);
+        }
+        m_backgroundFrameCounter.frameRendered();
+        g_ui.render(Fw::BackgroundPane);
+    } else {
+        renderWithForegroundCache(redrawForeground);
+    }
     g_window.swapBuffers();
+    g_graphics.endFrame();
 }
 
 bool GraphicalApplication::isWindowVisible() const
@@ -173,4 +197,36 @@ void GraphicalApplication::setForegroundCachingEnabled(bool enabled)
     if (enabled && !m_foregroundCachingEnabled)
         repaint();
     m_foregroundCachingEnabled = enabled;
+}
+
+void GraphicalApplication::renderWithForegroundCache(bool redrawForeground)
+{
+    Painter* painter = g_painter;
+    if (!painter)
+        return;
+    const Size viewport = painter->getResolution();
+    if (viewport.width() <= 0 || viewport.height() <= 0)
+        return;
+    const Rect whole(0, 0, viewport.width(), viewport.height());
+    if (!m_foregroundCache || m_foregroundCache->getSize() != viewport) {
+        m_foregroundCache = std::make_shared<Texture>(viewport);
+        m_foregroundCache->setSmooth(true);
+        // Copied from the screen, whose rows GL counts from the bottom.
+        m_foregroundCache->setUpsideDown(true);
+        redrawForeground = true;
+    }
+    if (redrawForeground) {
+        m_foregroundFrameCounter.frameRendered();
+        painter->setAlphaWriting(true);
+        painter->clear(Color::alpha);
+        g_ui.render(Fw::ForegroundPane);
+        m_foregroundCache->copyFromScreen(whole);
+        painter->clear(Color::black);
+        painter->setAlphaWriting(false);
+    }
+    m_backgroundFrameCounter.frameRendered();
+    g_ui.render(Fw::BackgroundPane);
+    painter->setColor(Color::white);
+    painter->setOpacity(1.0f);
+    painter->drawTexturedRect(whole, m_foregroundCache, Rect(0, 0, viewport.width(), viewport.height()));
 }

@@ -3,6 +3,7 @@
 #include "framework/app/Application.h"
 #include "framework/app/FrameLimiter.h"
 #include "framework/core/FrameCounter.h"
+#include "framework/graphics/declarations.h"
 
 /// The application with a main loop: two drawing panes (background and foreground) with their own
 /// frame-rate limits, and the frame limiter that paces the loop.
@@ -36,6 +37,8 @@ public:
 private:
     /// Draws the panes that are due and presents the frame.
     void render();
+    /// The foreground drawn into the cache texture when due, then the background under the cache.
+    void renderWithForegroundCache(bool redrawForeground);
     /// False until the window is shown and while it is hidden or minimised.
     bool isWindowVisible() const;
 
@@ -46,6 +49,8 @@ private:
     FrameCounter m_backgroundFrameCounter;
     FrameCounter m_foregroundFrameCounter;
     bool m_foregroundCachingEnabled = false;
+    /// The last foreground pane, while caching at UI scale 1.
+    std::shared_ptr<Texture> m_foregroundCache;
     FrameLimiter m_frameLimiter;
 };
 
