@@ -245,6 +245,18 @@ void addWorld(Seeds& seeds)
     creatures.creature().groupCount(0);
     seeds["dat_file"] = {items.plain(), creatures.plain()};
 
+    // The pictures of thing types: an item of layers and patterns, a masked outfit with addon rows, a
+    // phase too large for one picture, groups without size and sprites past the file.
+    DatWriter pictures(0x33);
+    pictures.item().group({.width = 2, .height = 3, .layers = 2, .patternX = 2, .phases = 2});
+    pictures.item().group({.width = 0, .sprites = {}});
+    pictures.item().group({.sprites = {77}});
+    pictures.creature().group({.layers = 2, .patternX = 4, .patternY = 3, .sprites = std::vector<uint32_t>(24, 2)});
+    pictures.creature().group(
+        {.width = 4, .height = 4, .layers = 2, .patternX = 4, .patternY = 4, .sprites = std::vector<uint32_t>(512, 1)});
+    pictures.effect().group({.width = 40, .sprites = std::vector<uint32_t>(40, 4)});
+    seeds["thing_textures"] = {pictures.plain(), creatures.plain()};
+
     QvbWriter qvb;
     qvb.item(QvbItem(1).serverId(100).clientId(2000).name("gold coin"));
     qvb.item(QvbItem(2).serverId(105).clientId(0xFDFE).name("\xFF\xFE").writable());
