@@ -29,7 +29,7 @@ void UIWidget::draw(const Rect& visibleRect, Fw::DrawPane drawPane)
     // Taken once: a derived drawSelf may change them, and what was set must be undone.
     const bool clipping = m_clipping;
     // Whole turns dropped, so that a huge angle still gives the painter a sane one.
-    const float rotation = std::fmod(m_rotation, 360.0f);
+    const float rotation = m_rotation == 0.0f ? 0.0f : std::fmod(m_rotation, 360.0f);
 
     Rect oldClipRect;
     if (clipping) {
