@@ -2,9 +2,9 @@
 
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/FrameBuffer.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Painter.h"
-#include "framework/graphics/Texture.h"
 #include "framework/graphics/TextureManager.h"
 #include "framework/image/Image.h"
 #include "framework/lua/LuaObjectEvents.h"
@@ -240,26 +240,27 @@ void GraphicalApplication::renderWithForegroundCache(bool redrawForeground)
     const Size viewport = painter->getResolution();
     if (viewport.width() <= 0 || viewport.height() <= 0)
         return;
-    const Rect whole(0, 0, viewport.width(), viewport.height());
+    // The foreground is drawn into a picture of its own rather than copied back from the window: a
+    // window without an alpha channel would give a picture that hides the background pane.
     if (!m_foregroundCache || m_foregroundCache->getSize() != viewport) {
-        m_foregroundCache = std::make_shared<Texture>(viewport);
-        m_foregroundCache->setSmooth(true);
-        // Copied from the screen, whose rows GL counts from the bottom.
-        m_foregroundCache->setUpsideDown(true);
+        // Owned here alone, so that turning caching off frees the picture.
+        if (!m_foregroundCache)
+            m_foregroundCache = std::make_shared<FrameBuffer>();
+        m_foregroundCache->resize(viewport);
         redrawForeground = true;
     }
     if (redrawForeground) {
         m_foregroundFrameCounter.frameRendered();
+        m_foregroundCache->bind();
         painter->setAlphaWriting(true);
         painter->clear(Color::alpha);
         g_ui.render(Fw::ForegroundPane);
-        m_foregroundCache->copyFromScreen(whole);
-        painter->clear(Color::black);
         painter->setAlphaWriting(false);
+        m_foregroundCache->release();
     }
     m_backgroundFrameCounter.frameRendered();
     g_ui.render(Fw::BackgroundPane);
     painter->setColor(Color::white);
     painter->setOpacity(1.0f);
-    painter->drawTexturedRect(whole, m_foregroundCache, Rect(0, 0, viewport.width(), viewport.height()));
+    m_foregroundCache->draw(Rect(0, 0, viewport.width(), viewport.height()));
 }

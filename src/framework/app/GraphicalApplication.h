@@ -6,6 +6,10 @@
 #include "framework/core/FrameCounter.h"
 #include "framework/graphics/declarations.h"
 
+#include <memory>
+
+class FrameBuffer;
+
 /// The application with a main loop: two drawing panes (background and foreground) with their own
 /// frame-rate limits, and the frame limiter that paces the loop.
 class GraphicalApplication : public Application
@@ -63,7 +67,7 @@ private:
     FrameCounter m_foregroundFrameCounter;
     bool m_foregroundCachingEnabled = false;
     /// The last foreground pane, while caching at UI scale 1.
-    std::shared_ptr<Texture> m_foregroundCache;
+    std::shared_ptr<FrameBuffer> m_foregroundCache;
     FrameLimiter m_frameLimiter;
 };
 

@@ -6,7 +6,6 @@
 
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/FrameBuffer.h"
-#include "framework/graphics/FrameBufferManager.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Painter.h"
 #include "framework/ui/UIWidget.h"
@@ -125,7 +124,8 @@ void UIManager::updateFrameBuffer()
     if (!g_graphics.isInitialized())
         return;
     if (!m_frameBuffer) {
-        m_frameBuffer = g_framebuffers.createFrameBuffer();
+        // Owned here alone, so that going back to scale 1 frees the picture.
+        m_frameBuffer = std::make_shared<FrameBuffer>();
         // Nearest sampling: the stretched pixels stay sharp.
         m_frameBuffer->setSmooth(false);
         m_frameBufferDirty = true;

@@ -111,8 +111,10 @@ TEST_F(UIManagerRenderTest, AScaledTreeIsDrawnOnceIntoANearestSampledPictureAndS
     EXPECT_EQ(w->draws, 2);
     EXPECT_EQ(root->getSize(), Size(kWidth / 2, kHeight / 2 - 1));
 
-    // Back to 1: drawn straight on the screen, the picture dropped.
+    // Back to 1: drawn straight on the screen, the picture freed.
+    GlSpy<&GlFunctions::glDeleteFramebuffers> deletes;
     g_ui.scale(1.0f);
+    EXPECT_EQ(deletes.count(), 1u);
     render();
     EXPECT_EQ(w->draws, 3);
     EXPECT_TRUE(near(pixel(10, 10), kGreen));

@@ -2,6 +2,7 @@
 // frames read back from the X server, input sent through the server with XTest.
 
 #include "framework/app/GraphicalApplication.h"
+#include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/image/Image.h"
@@ -329,6 +330,28 @@ TEST_F(UIWindowTest, TheWindowMatchesItsReviewedPicture)
             }
         }
     EXPECT_EQ(differing, 0) << "first at " << first;
+}
+
+// With foreground caching the widgets are drawn into a picture when their pane is due or a repaint
+// was asked for, and the picture is shown in the frames between.
+TEST_F(UIWindowTest, TheCachedForegroundIsShownUntilTheNextRepaint)
+{
+    // The frame clock stands still, so the foreground pane (once a second) is never due again by itself.
+    const int64_t now = g_clock.micros();
+    g_clock = Clock([now] { return now; });
+    g_app.setBackgroundPaneMaxFps(0);
+    g_app.setForegroundPaneMaxFps(1);
+    g_app.setForegroundCachingEnabled(true);
+    ASSERT_TRUE(g_ui.loadUIFromString("UIWidget\n  id: box\n  pos: 10 10\n  size: 20 20\n  background-color: #ff0000\n",
+                                      g_ui.getRootWidget()));
+    ASSERT_TRUE(frameUntilPixel(15, 15, kRed)) << describe(windowPixel(15, 15)) << describe(windowPixel(5, 5));
+
+    g_ui.getRootWidget()->getChildById("box")->setBackgroundColor(Color::blue);
+    for (int i = 0; i < 3; ++i)
+        g_app.runFrame();
+    EXPECT_TRUE(near(windowPixel(15, 15), kRed)) << "the cached picture";
+    g_app.repaint();
+    EXPECT_TRUE(frameUntilPixel(15, 15, kBlue));
 }
 
 TEST_F(UIWindowTest, AClickIsAPressAndReleaseOverTheButton)
