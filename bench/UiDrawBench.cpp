@@ -62,17 +62,6 @@ void countDraw(GLenum, GLsizei, GLenum, const void*)
     }
 }
 
-std::string png(int width, int height, uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<PngWriter::Bytes> rows(static_cast<size_t>(height));
-    for (auto& row : rows)
-        for (int x = 0; x < width; ++x)
-            row.insert(row.end(), {r, g, b, 255});
-    PngWriter writer;
-    writer.ihdr(uint32_t(width), uint32_t(height), 8, 6).idat(rows).iend();
-    return std::string(writer.bytes().begin(), writer.bytes().end());
-}
-
 /// The device, a frame picture and a font in the UI atlas, and the window.
 struct Scene
 {
@@ -82,7 +71,9 @@ struct Scene
         g_graphics.init();
         g_resources.init(g_platform.getProgramFile(), "velmora");
         g_resources.setWriteDir(temp.path().string());
-        writeFile(temp.path() / "frame.png", png(16, 16, 90, 90, 120));
+        writeFile(temp.path() / "frame.png", PngWriter::rgbaFile(16, 16, [](int, int) {
+                      return std::array<uint8_t, 4>{90, 90, 120, 255};
+                  }));
         const std::vector<uint8_t> sheet = FontWriter::glyphSheetPng();
         writeFile(temp.path() / "sheet.png", std::string(sheet.begin(), sheet.end()));
         writeFile(temp.path() / "test.qvfont", FontWriter::description("test", "sheet"));

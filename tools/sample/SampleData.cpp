@@ -131,17 +131,10 @@ void writeModules(const fs::path& source, const fs::path& out)
 /// An RGBA PNG of `size` x `size` pixels whose colours `paint` chooses; no colour means transparent.
 std::string pngPicture(int size, const std::function<std::optional<Rgb>(int x, int y)>& paint)
 {
-    std::vector<PngWriter::Bytes> rows(static_cast<size_t>(size));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const std::optional<Rgb> color = paint(x, y);
-            rows[size_t(y)].insert(rows[size_t(y)].end(),
-                                   {color ? (*color)[0] : uint8_t(0), color ? (*color)[1] : uint8_t(0),
-                                    color ? (*color)[2] : uint8_t(0), uint8_t(color ? 255 : 0)});
-        }
-    PngWriter png;
-    png.ihdr(uint32_t(size), uint32_t(size), 8, 6).idat(rows).iend();
-    return std::string(png.bytes().begin(), png.bytes().end());
+    return PngWriter::rgbaFile(size, size, [&paint](int x, int y) {
+        const std::optional<Rgb> color = paint(x, y);
+        return color ? std::array<uint8_t, 4>{(*color)[0], (*color)[1], (*color)[2], 255} : std::array<uint8_t, 4>{};
+    });
 }
 
 /// The data pack: the mouse cursors that start-up loads from "/cursors/cursors", and under "/ui" the

@@ -3,6 +3,8 @@
 // Geometry helpers shared by the widget's drawing steps; private to the UI library.
 
 #include "framework/graphics/CoordsBuffer.h"
+#include "framework/graphics/Painter.h"
+#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/Texture.h"
 #include "framework/util/rect.h"
 
@@ -40,6 +42,20 @@ inline void addTiled(CoordsBuffer& coords, const Rect& dest, const Rect& src)
         coords.addRect(dest, src);
     else
         coords.addRepeatedRects(dest, src);
+}
+
+/// Cached geometry drawn with the painter's colour, through `shader` when one is given.
+inline void drawCoords(CoordsBuffer& coords, const TexturePtr& texture, const PainterShaderProgramPtr& shader)
+{
+    if (!shader) {
+        g_painter->drawTextureCoords(coords, texture);
+        return;
+    }
+    // Held while it draws: the painter keeps only a plain pointer.
+    const PainterShaderProgramPtr held = shader;
+    g_painter->setShaderProgram(held.get());
+    g_painter->drawTextureCoords(coords, texture);
+    g_painter->setShaderProgram(nullptr);
 }
 
 } // namespace uidraw

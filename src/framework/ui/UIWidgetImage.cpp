@@ -4,8 +4,6 @@
 #include "framework/ui/UIWidget.h"
 
 #include "framework/graphics/CoordsBuffer.h"
-#include "framework/graphics/Painter.h"
-#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/Texture.h"
 #include "framework/graphics/TextureManager.h"
 #include "framework/ui/UIStyleKeys.h"
@@ -254,13 +252,7 @@ void UIWidget::drawImage(const Rect& screenRect)
     }
 
     g_painter->setColor(m_imageColor);
-    if (const PainterShaderProgramPtr shader = m_imageShader) {
-        g_painter->setShaderProgram(shader.get());
-        g_painter->drawTextureCoords(*m_imageCoords, texture);
-        g_painter->setShaderProgram(nullptr);
-    } else {
-        g_painter->drawTextureCoords(*m_imageCoords, texture);
-    }
+    uidraw::drawCoords(*m_imageCoords, texture, m_imageShader);
 }
 
 void UIWidget::buildImageCoords(CoordsBuffer& coords, const Rect& screenRect, const Texture& texture) const

@@ -8,12 +8,12 @@
 #include "framework/graphics/CoordsBuffer.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/Painter.h"
-#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIStyleKeys.h"
 #include "framework/ui/UIStyleValues.h"
 #include "framework/ui/UITranslator.h"
+#include "framework/ui/UIWidgetDrawing.h"
 #include "framework/util/string.h"
 
 namespace {
@@ -246,11 +246,5 @@ void UIWidget::drawText(const Rect& screenRect)
     const TexturePtr& texture = font->getTexture();
     if (!texture)
         return;
-    if (const PainterShaderProgramPtr shader = m_textShader) {
-        g_painter->setShaderProgram(shader.get());
-        g_painter->drawTextureCoords(*m_textCoords, texture);
-        g_painter->setShaderProgram(nullptr);
-    } else {
-        g_painter->drawTextureCoords(*m_textCoords, texture);
-    }
+    uidraw::drawCoords(*m_textCoords, texture, m_textShader);
 }

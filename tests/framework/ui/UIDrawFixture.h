@@ -26,20 +26,6 @@ inline constexpr Pixel kGreen = {0, 255, 0, 255};
 inline constexpr Pixel kBlue = {0, 0, 255, 255};
 inline constexpr Pixel kYellow = {255, 255, 0, 255};
 
-/// PNG bytes of a picture whose pixels `paint` gives.
-inline std::string pngOf(int width, int height, const std::function<Pixel(int x, int y)>& paint)
-{
-    std::vector<PngWriter::Bytes> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Pixel p = paint(x, y);
-            rows[size_t(y)].insert(rows[size_t(y)].end(), p.begin(), p.end());
-        }
-    PngWriter png;
-    png.ihdr(uint32_t(width), uint32_t(height), 8, 6).idat(rows).iend();
-    return std::string(png.bytes().begin(), png.bytes().end());
-}
-
 /// The graphics device on an 800 x 600 offscreen surface, a UI manager whose root covers it, and a
 /// resource write directory (also searched) where pictures and fonts are written by virtual path.
 class UIDrawTest : public GlFixture
@@ -76,7 +62,7 @@ protected:
     std::string picture(const std::string& name, int width, int height, const std::function<Pixel(int, int)>& paint)
     {
         const std::string path = "/pictures/" + name + ".png";
-        writeFile(path, pngOf(width, height, paint));
+        writeFile(path, PngWriter::rgbaFile(width, height, paint));
         return path;
     }
 

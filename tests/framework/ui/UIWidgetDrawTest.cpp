@@ -2,6 +2,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Painter.h"
+#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/TextureManager.h"
 
 #include <climits>
@@ -351,6 +352,33 @@ TEST_F(UIWidgetDrawTest, MarkedUpTextKeepsItsSpanColoursAndTheTextColourAlphaHid
     EXPECT_TRUE(near(pixel(8, 2), kRed)) << "the span keeps its own colour";
     EXPECT_TRUE(near(pixel(2, 2), kBlack));
     EXPECT_TRUE(near(pixel(8, 22), kBlack));
+}
+
+TEST_F(UIWidgetDrawTest, ImageAndTextShadersDrawThroughTheirProgramUntilTakenAway)
+{
+    importTestFont();
+    const auto magenta = std::make_shared<PainterShaderProgram>();
+    magenta->addShaderFromSourceCode(Shader::Vertex, kPlainVertexShader);
+    magenta->addShaderFromSourceCode(Shader::Fragment, "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }");
+    const auto image = widget(root, Rect(0, 0, 20, 10));
+    image->setImageSource(solidPicture("blue", 4, 4, kBlue));
+    image->setImageShader(magenta);
+    const auto label = widget(root, Rect(0, 20, 40, 8));
+    label->setTextAlign(Fw::AlignTopLeft);
+    label->setText("A");
+    label->setTextShader(magenta);
+    render();
+    const Pixel kMagenta = {255, 0, 255, 255};
+    EXPECT_TRUE(near(pixel(5, 5), kMagenta));
+    EXPECT_TRUE(near(pixel(2, 22), kMagenta));
+    EXPECT_TRUE(near(pixel(10, 22), kBlack)) << "only the glyphs";
+    EXPECT_EQ(g_painter->getShaderProgram(), nullptr) << "the painter's own programs are back";
+
+    image->setImageShader(nullptr);
+    label->setTextShader(nullptr);
+    render();
+    EXPECT_TRUE(near(pixel(5, 5), kBlue));
+    EXPECT_TRUE(near(pixel(2, 22), kWhite));
 }
 
 TEST_F(UIWidgetDrawTest, HugeAndNegativeValuesStayInsideTheWidget)

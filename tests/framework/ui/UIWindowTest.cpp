@@ -19,7 +19,7 @@
 #include "support/PngWriter.h"
 #include "support/PumpUntil.h"
 #include "support/TempDir.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbEnvironment.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
@@ -44,29 +44,16 @@ constexpr Pixel kYellow = {255, 255, 0};
 constexpr Pixel kMagenta = {255, 0, 255};
 constexpr Pixel kGrey = {64, 64, 64};
 
-/// Each test runs in a process of its own (one CTest test per case), with a display of its own.
-class XvfbEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { m_xvfb = std::make_unique<XvfbServer>(); }
-    void TearDown() override { m_xvfb.reset(); }
-
-private:
-    std::unique_ptr<XvfbServer> m_xvfb;
-};
+// Each test runs in a process of its own (one CTest test per case), with a display of its own.
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
+/// PNG bytes of an opaque picture whose colours `paint` gives.
 std::string png(int width, int height, const std::function<Pixel(int x, int y)>& paint)
 {
-    std::vector<PngWriter::Bytes> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Pixel p = paint(x, y);
-            rows[size_t(y)].insert(rows[size_t(y)].end(), {uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), 255});
-        }
-    PngWriter writer;
-    writer.ihdr(uint32_t(width), uint32_t(height), 8, 6).idat(rows).iend();
-    return std::string(writer.bytes().begin(), writer.bytes().end());
+    return PngWriter::rgbaFile(width, height, [&](int x, int y) {
+        const Pixel p = paint(x, y);
+        return std::array<uint8_t, 4>{uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), 255};
+    });
 }
 
 /// The styles of the test window: a nine-slice frame (red corners, green edges, grey centre) with a
