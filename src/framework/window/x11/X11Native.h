@@ -4,7 +4,6 @@
 
 #include "framework/util/point.h"
 #include "framework/util/size.h"
-#include "framework/window/egl/EglContext.h"
 #include "framework/window/x11/X11Window.h"
 
 #include <X11/Xatom.h>
@@ -43,8 +42,6 @@ struct X11Window::Native
     /// The text this window serves for each selection while it owns it (UTF-8).
     std::array<std::string, 2> selectionText;
     std::array<bool, 2> ownsSelection{};
-
-    EglContext egl;
 
     struct Atoms
     {
