@@ -2,7 +2,7 @@
 
 #include "framework/core/Logger.h"
 
-bool GlContext::hasExtension(const char* extensions, std::string_view name)
+bool hasGlExtension(const char* extensions, std::string_view name)
 {
     if (!extensions || name.empty())
         return false;

@@ -35,11 +35,12 @@ public:
     virtual std::string platformName() const = 0;
 
 protected:
-    /// Whether a space-separated extension list (null: none) holds `name` as a whole word.
-    static bool hasExtension(const char* extensions, std::string_view name);
     /// Fills the client's GL entry-point table from the current context's loader; logs the names it lacks.
     static void loadGlFunctions(GlProcLoader loader);
 };
+
+/// Whether a space-separated extension list of EGL, GLX or GL (null: none) holds `name` as a whole word.
+bool hasGlExtension(const char* extensions, std::string_view name);
 
 /// The context of this build's window backend; defined once per backend, among the sources that an
 /// executable linking the backend compiles itself.

@@ -13,13 +13,10 @@ namespace {
 /// Mesa reads this when a display is initialised: set, it takes the software rasteriser.
 constexpr const char* kForceSoftwareVariable = "LIBGL_ALWAYS_SOFTWARE";
 
-} // namespace
-
 /// Whether the initialised display runs on a software rasteriser; false when EGL cannot tell.
-bool EglContext::isSoftwareDisplay(void* nativeEglDisplay)
+bool isSoftwareDisplay(EGLDisplay display)
 {
-    const auto display = static_cast<EGLDisplay>(nativeEglDisplay);
-    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
+    if (!hasGlExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
         return false;
     const auto queryDisplay =
         reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
@@ -28,9 +25,11 @@ bool EglContext::isSoftwareDisplay(void* nativeEglDisplay)
     EGLAttrib device = 0;
     if (!queryDisplay || !queryDevice || !queryDisplay(display, EGL_DEVICE_EXT, &device) || !device)
         return false;
-    return hasExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
-                        "EGL_MESA_device_software");
+    return hasGlExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
+                          "EGL_MESA_device_software");
 }
+
+} // namespace
 
 struct EglContext::Native
 {

@@ -54,7 +54,6 @@ public:
 private:
     void createSurface(unsigned long nativeWindow);
     void createContext();
-    static bool isSoftwareDisplay(void* eglDisplay);
 
     struct Native;
     std::unique_ptr<Native> m_native;

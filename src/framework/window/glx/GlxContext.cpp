@@ -167,7 +167,7 @@ void GlxContext::setVerticalSync(bool enable)
     Native& glx = *m_native;
     if (!glx.window)
         return;
-    if (!hasExtension(glXQueryExtensionsString(glx.display, DefaultScreen(glx.display)), "GLX_EXT_swap_control"))
+    if (!hasGlExtension(glXQueryExtensionsString(glx.display, DefaultScreen(glx.display)), "GLX_EXT_swap_control"))
         return;
     using SwapInterval = void (*)(Display*, GLXDrawable, int);
     const auto swapInterval = reinterpret_cast<SwapInterval>(glxProcAddress("glXSwapIntervalEXT"));
