@@ -46,9 +46,8 @@ struct X11Window::Native
     struct Atoms
     {
         Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, netWmIcon, netWmPid, netWmState,
-            netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateFullscreen, netWmStateHidden,
-            netSupported, netSupportingWmCheck, utf8String, clipboard, targets, text, incr,
-            selectionProperty;
+            netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateFullscreen, netWmStateHidden, netSupported,
+            netSupportingWmCheck, utf8String, clipboard, targets, text, incr, selectionProperty;
     } atoms{};
 
     Atom selectionAtom(ClipboardType type) const { return type == ClipboardSelection ? XA_PRIMARY : atoms.clipboard; }
