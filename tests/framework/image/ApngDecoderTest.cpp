@@ -302,6 +302,22 @@ TEST(ApngDecoderTest, TheFirstFrameAlwaysReplacesAndKeyedTypesBlendOnlyWithTrans
     }
 }
 
+TEST(ApngDecoderTest, RowsTheDataLeavesOutReadAsZerosAfterAnotherPicture)
+{
+    // A full picture first, so that whatever buffer the decoder reuses holds other bytes.
+    decode(stillPng(4, 4, 8, 6, std::vector<Bytes>(4, Bytes(16, 0xab))));
+
+    // Palette data for one row and a half: index 0 stands for every byte left out.
+    PngWriter png;
+    png.ihdr(4, 4, 8, 3).plte({10, 20, 30, 40, 50, 60});
+    png.chunk("IDAT", PngWriter::deflate({0, 1, 1, 1, 1, 0, 1, 1})).iend();
+    const Bytes a = {40, 50, 60, 255}, b = {10, 20, 30, 255};
+    Bytes expected;
+    for (const Bytes* pixel : {&a, &a, &a, &a, &a, &a, &b, &b, &b, &b, &b, &b, &b, &b, &b, &b})
+        expected.insert(expected.end(), pixel->begin(), pixel->end());
+    EXPECT_EQ(decode(png.bytes()).pixels, expected);
+}
+
 TEST(ApngDecoderTest, LetterChunksAreSkippedAndOtherTypesEndTheFile)
 {
     PngWriter skipped;
