@@ -35,5 +35,7 @@ void QvMLListMemory::release(void* memory, size_t bytes)
 {
     if ((reinterpret_cast<uintptr_t>(memory) & (static_cast<uintptr_t>(kListAlignment) - 1)) == kArenaListOffset)
         return;
-    ::operator delete(memory, bytes, kListAlignment);
+    // The unsized form: clang declares the sized aligned delete only with -fsized-deallocation.
+    (void)bytes;
+    ::operator delete(memory, kListAlignment);
 }
