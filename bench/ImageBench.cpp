@@ -159,48 +159,47 @@ template <typename Allocate> bool libpngRead(std::FILE* file, MemoryInput* memor
     return true;
 }
 
-/// Each paired benchmark's counters: the project's time, both floors' and the two ratios.
-struct PairedTimes
+/// Times `project()` and `floor(checks)` with each kind of libpng checks in turn within every iteration,
+/// and reports the three times and the two ratios.
+template <typename Project, typename Floor> void runPaired(benchmark::State& state, Project&& project, Floor&& floor)
 {
-    double project = 0, likeOurs = 0, libpngDefaults = 0;
-
-    void report(benchmark::State& state) const
-    {
-        const double iterations = double(state.iterations());
-        state.counters["project_us"] = project / iterations * 1e-3;
-        state.counters["libpng_us"] = likeOurs / iterations * 1e-3;
-        state.counters["libpng_checked_us"] = libpngDefaults / iterations * 1e-3;
-        state.counters["ratio"] = project / likeOurs;
-        state.counters["ratio_checked"] = project / libpngDefaults;
+    double ours = 0, likeOurs = 0, libpngDefaults = 0;
+    for (auto _ : state) {
+        ours += timed(project);
+        likeOurs += timed([&] { floor(Checks::LikeOurs); });
+        libpngDefaults += timed([&] { floor(Checks::LibpngDefaults); });
     }
-};
+    const double iterations = double(state.iterations());
+    state.counters["project_us"] = ours / iterations * 1e-3;
+    state.counters["libpng_us"] = likeOurs / iterations * 1e-3;
+    state.counters["libpng_checked_us"] = libpngDefaults / iterations * 1e-3;
+    state.counters["ratio"] = ours / likeOurs;
+    state.counters["ratio_checked"] = ours / libpngDefaults;
+}
 
 void BM_Decode(benchmark::State& state)
 {
     const Bytes& file = pngFile(int(state.range(0)));
-    PairedTimes times;
     Bytes pixels;
     const auto intoPixels = [&](int width, int height) {
         pixels.assign(size_t(width) * height * 4, 0);
         return pixels.data();
     };
-    for (auto _ : state) {
-        times.project += timed([&] {
+    runPaired(
+        state,
+        [&] {
             ApngFrames frames;
             if (decodeApng(file.data(), file.size(), frames) != 0)
                 state.SkipWithError("decode failed");
             benchmark::DoNotOptimize(frames.pixels.data());
             releaseApngFrames(frames);
+        },
+        [&](Checks checks) {
+            MemoryInput input{file.data(), file.size()};
+            if (!libpngRead(nullptr, &input, checks, intoPixels))
+                state.SkipWithError("libpng failed");
+            benchmark::DoNotOptimize(pixels.data());
         });
-        for (const Checks checks : {Checks::LikeOurs, Checks::LibpngDefaults})
-            (checks == Checks::LikeOurs ? times.likeOurs : times.libpngDefaults) += timed([&] {
-                MemoryInput input{file.data(), file.size()};
-                if (!libpngRead(nullptr, &input, checks, intoPixels))
-                    state.SkipWithError("libpng failed");
-                benchmark::DoNotOptimize(pixels.data());
-            });
-    }
-    times.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * state.range(0) * 4);
 }
 
@@ -259,23 +258,20 @@ void BM_FileToImage(benchmark::State& state)
 {
     const int side = int(state.range(0));
     const std::string name = "/" + Files::name(side), path = files().systemPath(side);
-    PairedTimes times;
-    for (auto _ : state) {
-        times.project += timed([&] {
+    runPaired(
+        state,
+        [&] {
             const ImagePtr image = Image::loadPNG(name);
             if (!image)
                 state.SkipWithError("loadPNG failed");
             benchmark::DoNotOptimize(image.get());
+        },
+        [&](Checks checks) {
+            const ImagePtr image = libpngImage(path, checks);
+            if (!image)
+                state.SkipWithError("libpng failed");
+            benchmark::DoNotOptimize(image.get());
         });
-        for (const Checks checks : {Checks::LikeOurs, Checks::LibpngDefaults})
-            (checks == Checks::LikeOurs ? times.likeOurs : times.libpngDefaults) += timed([&] {
-                const ImagePtr image = libpngImage(path, checks);
-                if (!image)
-                    state.SkipWithError("libpng failed");
-                benchmark::DoNotOptimize(image.get());
-            });
-    }
-    times.report(state);
 }
 
 /// The floor's texture: what the cache's texture does with the picture, in plain GL calls.
@@ -297,23 +293,20 @@ void BM_FileToTexture(benchmark::State& state)
 {
     const int side = int(state.range(0));
     const std::string name = "/" + Files::name(side), path = files().systemPath(side);
-    PairedTimes times;
-    for (auto _ : state) {
-        times.project += timed([&] {
+    runPaired(
+        state,
+        [&] {
             if (!g_textures.getTexture(name))
                 state.SkipWithError("no texture");
             g_textures.clearCache();
+        },
+        [&](Checks checks) {
+            const ImagePtr image = libpngImage(path, checks);
+            if (!image)
+                state.SkipWithError("libpng failed");
+            else
+                uploadAndDrop(*image);
         });
-        for (const Checks checks : {Checks::LikeOurs, Checks::LibpngDefaults})
-            (checks == Checks::LikeOurs ? times.likeOurs : times.libpngDefaults) += timed([&] {
-                const ImagePtr image = libpngImage(path, checks);
-                if (!image)
-                    state.SkipWithError("libpng failed");
-                else
-                    uploadAndDrop(*image);
-            });
-    }
-    times.report(state);
 }
 
 const Bytes& screenshot()
