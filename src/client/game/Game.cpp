@@ -386,6 +386,7 @@ void Game::dropProtocolGame(bool disconnect)
 {
     ProtocolGamePtr protocol = std::move(m_protocolGame);
     m_protocolGame = nullptr;
+    protocol->detachFromGame();
     if (!disconnect)
         return;
     try {

@@ -231,6 +231,9 @@ std::map<std::string, std::string> Game::getRecordingInfo(const std::string& fil
 
 bool Game::saveRecordingToDisk(const std::string& fileName)
 {
+    // Refused before any file step, so nothing was tried and nothing is logged.
+    if (!RecordingFile::isValidName(fileName))
+        return false;
     try {
         RecordingFile file = openRecording(fileName);
         if (!file.isComplete())

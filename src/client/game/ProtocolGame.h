@@ -42,8 +42,12 @@ public:
     /// The answer to the challenge; the credentials are wiped once the block is encrypted.
     void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
 
-    /// Walks the records of one server message; a structural error drops the rest of it.
+    /// Walks the records of one server message; a structural error drops the rest of it, and so does
+    /// a handler that ends the game this protocol serves.
     void parseMessage(const InputMessagePtr& msg);
+    /// The game let go of this protocol (a logout, the end of a playback): what it still reads belongs
+    /// to no game.
+    void detachFromGame() { m_detached = true; }
 
     /// The program-wide set of opcodes that scripts may claim through "onOpcode".
     static void setLuaOpcode(uint16_t opcode, bool enabled);
@@ -244,6 +248,7 @@ private:
     bool m_mapKnown = false;
     bool m_firstRecv = true;
     bool m_playbackMode = false;
+    bool m_detached = false;
     std::string m_accountName;
     std::string m_accountPassword;
     std::string m_characterName;

@@ -49,7 +49,9 @@ void ProtocolGame::parseMessage(const InputMessagePtr& msg)
     int lastOpcode = -1;
     int prevOpcode = -1;
     try {
-        while (!msg->eof()) {
+        // A script handler may have logged out: the rest of the message would land in a world
+        // already cleaned, or start a game on a connection that is gone.
+        while (!m_detached && !msg->eof()) {
             const uint16_t opcode = msg->getU16();
             lastOpcode = opcode;
             const int recordStart = msg->getReadSize();

@@ -25,6 +25,11 @@ int wrapPattern(int value, int count)
 
 Effect::Effect() : m_timer(world::clock()) {}
 
+Effect::~Effect()
+{
+    cancelLoop();
+}
+
 EffectPtr Effect::createPooled()
 {
     return makePooled<Effect>();
@@ -72,16 +77,32 @@ void Effect::onAppear()
     world::dispatcher().scheduleEvent([self] { g_map.removeThing(self); }, int(delay));
 }
 
+void Effect::onDisappear()
+{
+    cancelLoop();
+}
+
 void Effect::loop()
 {
     const AnimatorPtr animator = idleAnimator();
     if (!animator)
         return;
-    if (const auto earlier = m_loopEvent.lock())
-        earlier->cancel();
-    auto self = selfAs<Effect>();
-    m_loopEvent = world::dispatcher().cycleEvent([self] { self->m_timer.restart(); },
-                                                 int(uint32_t(animator->getTotalDuration())));
+    cancelLoop();
+    // Held weakly: the cycle must not keep alive an effect that the map or a widget has let go of.
+    std::weak_ptr<Effect> self = selfAs<Effect>();
+    m_loopEvent = world::dispatcher().cycleEvent(
+        [self] {
+            if (const EffectPtr effect = self.lock())
+                effect->m_timer.restart();
+        },
+        int(uint32_t(animator->getTotalDuration())));
+}
+
+void Effect::cancelLoop()
+{
+    if (const auto cycle = m_loopEvent.lock())
+        cycle->cancel();
+    m_loopEvent.reset();
 }
 
 void Effect::drawEffect(const Point& dest, float scaleFactor, bool animate, int xPattern, int yPattern,

@@ -16,6 +16,7 @@ class Effect : public Thing
 {
 public:
     Effect();
+    ~Effect() override;
 
     /// An effect from the pool the protocol draws from.
     static EffectPtr createPooled();
@@ -27,12 +28,14 @@ public:
     const ThingTypePtr& getThingType() const override;
     ThingType* rawGetThingType() const override;
     void onAppear() override;
+    /// Leaving a square ends the loop.
+    void onDisappear() override;
 
     void updateDuration();
     void restartTimer() { m_timer.restart(); }
     bool isExpired() const { return m_timer.ticksElapsed() >= m_duration; }
-    /// Restarts the animation every time it ends, for as long as the effect lives. Called again, it
-    /// replaces its earlier cycle (which would otherwise run on, holding the effect, forever).
+    /// Restarts the animation every time it ends, until the effect leaves its square or is freed.
+    /// Called again, it replaces its earlier cycle.
     void loop();
 
     void drawEffect(const Point& dest, float scaleFactor, bool animate, int xPattern, int yPattern,
@@ -48,10 +51,10 @@ public:
 
 private:
     AnimatorPtr idleAnimator() const;
+    void cancelLoop();
 
     Timer m_timer;
-    /// The cycle of `loop`, which holds the effect (so the effect lives while it runs); held weakly
-    /// here, so the two never keep each other alive once the dispatcher lets go of the cycle.
+    /// The cycle of `loop`; it and the effect refer to each other weakly, so neither keeps the other.
     std::weak_ptr<ScheduledEvent> m_loopEvent;
     int64_t m_duration = 0;
     int64_t m_customDuration = 0;

@@ -62,9 +62,6 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         else
             m_effects.push_back(thing);
     } else {
-        if (thing->isCreature())
-            m_creatures.push_back(std::static_pointer_cast<Creature>(thing));
-
         size_t index;
         if (stackPos < 0 || stackPos == 255) {
             const int priority = thing->getStackPriority();
@@ -80,6 +77,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         } else {
             index = std::min(size_t(stackPos), m_things.size());
         }
+        // Index 10 of a full stack is the very place the full-tile rule empties: such a thing would
+        // leave in the same step, so it never joins the stack and nothing announces it.
+        if (index >= size_t(kMaxThings))
+            return;
+
+        if (thing->isCreature())
+            m_creatures.push_back(std::static_pointer_cast<Creature>(thing));
         m_things.insert(m_things.begin() + std::ptrdiff_t(index), thing);
         m_lightDirty = true;
         m_elevationDirty = true;
@@ -143,8 +147,13 @@ bool Tile::removeThing(const ThingPtr& thingRef)
 
 void Tile::clean()
 {
-    while (!m_things.empty())
-        removeThing(m_things.front());
+    // Only what lay here when the cleaning began: an "onRemoveThing" handler may put things back,
+    // and emptying the stack until it stays empty would then never end.
+    const boost::container::small_vector<ThingPtr, kMaxThings> things(m_things.begin(), m_things.end());
+    for (const ThingPtr& thing : things) {
+        if (hasThing(thing))
+            removeThing(thing);
+    }
     if (m_decorations && m_decorations->footprintEvent) {
         m_decorations->footprintEvent->cancel();
         m_decorations->footprintEvent.reset();

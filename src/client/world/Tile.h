@@ -37,11 +37,12 @@ public:
 
     // Stack changes.
     /// stackPos below 0 or 255 places by stack priority (-2 under the common items); any other
-    /// index is cut to the stack size.
+    /// index is cut to the stack size. On a full stack the thing at index 10 leaves; a thing that
+    /// would itself land there is not added.
     void addThing(const ThingPtr& thing, int stackPos);
     bool removeThing(const ThingPtr& thing);
-    /// Takes every thing off and drops the footprint event and the widget; effects, walking
-    /// creatures, label and timer stay.
+    /// Takes off every thing that lay here when it began and drops the footprint event and the
+    /// widget; effects, walking creatures, label and timer stay.
     void clean();
     void addWalkingCreature(const CreaturePtr& creature);
     void removeWalkingCreature(const CreaturePtr& creature);

@@ -21,6 +21,7 @@ namespace {
 /// Finished writes give their buffers back here, so steady traffic stops allocating.
 std::deque<netdetail::OutputBuffer> g_outputBufferPool;
 std::chrono::milliseconds g_timeout{30000};
+std::function<int64_t()> g_activityClock;
 
 bool isAborted(const std::error_code& error)
 {
@@ -41,7 +42,8 @@ asio::io_context& ioService()
 
 } // namespace netdetail
 
-Connection::Connection() : m_impl(std::make_unique<Impl>(netdetail::ioService())), m_activityTime(stdext::micros()) {}
+Connection::Connection() : m_impl(std::make_unique<Impl>(netdetail::ioService())), m_activityTime(activityClockMicros())
+{}
 
 Connection::~Connection()
 {
@@ -79,6 +81,16 @@ void Connection::setTimeout(std::chrono::milliseconds timeout)
 std::chrono::milliseconds Connection::getTimeout()
 {
     return g_timeout;
+}
+
+void Connection::setActivityClock(std::function<int64_t()> source)
+{
+    g_activityClock = std::move(source);
+}
+
+int64_t Connection::activityClockMicros()
+{
+    return g_activityClock ? g_activityClock() : stdext::micros();
 }
 
 std::size_t Connection::getPooledOutputBuffers()
@@ -140,7 +152,7 @@ void Connection::internalConnect()
 void Connection::onConnect(const std::error_code& error)
 {
     m_impl->readTimer.cancel();
-    m_activityTime = stdext::micros();
+    m_activityTime = activityClockMicros();
     if (isAborted(error) || !m_connecting)
         return;
     if (error) {
@@ -248,7 +260,7 @@ void Connection::read(uint16_t size, RecvCallback callback)
 void Connection::onRecv(const std::error_code& error, std::size_t bytesTransferred)
 {
     m_impl->readTimer.cancel();
-    m_activityTime = stdext::micros();
+    m_activityTime = activityClockMicros();
     m_reading = false;
     if (isAborted(error) || !m_connected)
         return;

@@ -43,6 +43,11 @@ public:
     /// Output buffers that finished writes gave back for reuse.
     static std::size_t getPooledOutputBuffers();
 
+    /// The clock of the activity times, in microseconds: the program clock (stdext::micros) unless a
+    /// test drives one; an empty source gives the program clock back.
+    static void setActivityClock(std::function<int64_t()> source);
+    static int64_t activityClockMicros();
+
     static bool isTimedOut(const std::error_code& error);
     static bool isEndOfStream(const std::error_code& error);
 
@@ -64,7 +69,7 @@ public:
     std::error_code getError() const { return m_error; }
     bool isConnected() const { return m_connected; }
     bool isConnecting() const { return m_connecting; }
-    /// Program clock (stdext::micros) of the construction or the last completed connect or read.
+    /// Activity clock of the construction or the last completed connect or read.
     int64_t getActivityTime() const { return m_activityTime; }
 
 private:

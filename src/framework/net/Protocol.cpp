@@ -7,7 +7,6 @@
 #include "framework/net/OutputMessage.h"
 #include "framework/net/Xtea.h"
 #include "framework/util/exception.h"
-#include "framework/util/time.h"
 
 #include <openssl/rand.h>
 
@@ -66,7 +65,7 @@ int64_t Protocol::getMillisSinceLastRead() const
 {
     if (!isConnected())
         return -1;
-    return (stdext::micros() - m_connection->getActivityTime()) / 1000;
+    return (Connection::activityClockMicros() - m_connection->getActivityTime()) / 1000;
 }
 
 void Protocol::generateXteaKey()

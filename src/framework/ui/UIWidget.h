@@ -238,6 +238,8 @@ private:
     void registerChildId(const UIWidgetPtr& child);
     void unregisterChildId(const UIWidgetPtr& child);
     void giveChildToLayout(const UIWidgetPtr& child);
+    /// Logs and answers true when `child` is this widget or one of its ancestors.
+    bool refusesAsChild(const UIWidgetPtr& child) const;
     /// Computes a state bit from the tree and the UI manager.
     bool computeState(Fw::WidgetState state) const;
     /// Writes a state bit directly; true when the states changed.

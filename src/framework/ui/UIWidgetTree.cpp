@@ -23,6 +23,20 @@ void UIWidget::giveChildToLayout(const UIWidgetPtr& child)
     m_layout->addWidget(child);
 }
 
+bool UIWidget::refusesAsChild(const UIWidgetPtr& child) const
+{
+    // Under itself, a widget would make every walk up its parents or down its children endless.
+    for (const UIWidget* widget = this; widget;) {
+        if (widget == child.get()) {
+            g_logger.logTraceback(Fw::LogError, "attempt to add a widget into itself or one of its descendants");
+            return true;
+        }
+        const UIWidgetPtr up = widget->getParent();
+        widget = up.get();
+    }
+    return false;
+}
+
 void UIWidget::addChild(const UIWidgetPtr& child)
 {
     if (!child) {
@@ -37,6 +51,8 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         g_logger.logTraceback(Fw::LogWarning, "attempt to add a child again into a UIWidget");
         return;
     }
+    if (refusesAsChild(child))
+        return;
 
     const UIWidgetPtr oldLastChild = getLastChild();
     m_children.push_back(child);
@@ -61,6 +77,8 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
         g_logger.logTraceback(Fw::LogWarning, "attempt to insert a child again into a UIWidget");
         return;
     }
+    if (refusesAsChild(child))
+        return;
 
     const int count = getChildCount();
     const int position = std::clamp(positionOf(index, count), 0, count);
@@ -120,6 +138,8 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
         return;
 
     const UIWidgetPtr self = selfAs<UIWidget>();
+    if (parent && parent->refusesAsChild(self))
+        return;
     if (oldParent && oldParent->hasChild(self))
         oldParent->removeChild(self);
 

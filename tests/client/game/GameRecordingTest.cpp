@@ -238,6 +238,7 @@ TEST_F(GameRecordingTest, NamesOutsideTheRuleAreRefusedWithoutTouchingAFile)
         EXPECT_TRUE(game().getRecordingInfo(name).empty());
         EXPECT_EQ(loggedSince(logStart, "Failed to read the recording"), 1) << name;
         EXPECT_FALSE(game().saveRecordingToDisk(name));
+        EXPECT_EQ(loggedSince(logStart, "Failed to save the recording"), 0) << name;
     }
     EXPECT_EQ(folder.read("keep.txt"), "text");
     EXPECT_FALSE(std::filesystem::exists(folder.path("../escape.velcam")));

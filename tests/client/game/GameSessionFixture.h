@@ -46,6 +46,13 @@ protected:
         server->waitForDisconnect(2s, pump);
         Connection::poll();
         Connection::terminate();
+        Connection::setActivityClock({});
+    }
+
+    /// Times the connection's reads on the driven clock, so that a test lets silence pass by advancing it.
+    void driveConnectionClock()
+    {
+        Connection::setActivityClock([this] { return harness.clock.clock().micros(); });
     }
 
     Game& game() { return harness.game; }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 using namespace gametest;
 using namespace std::chrono_literals;
@@ -96,15 +95,14 @@ TEST_F(GameSessionTest, PingsGoBothWays)
 TEST_F(GameSessionTest, SilenceRaisesConnectionFailingOnceAndAMessageClearsIt)
 {
     game().setConnectionCheckTimes(10, 300);
+    driveConnectionClock();
     ASSERT_TRUE(loginAndWait());
     enterGame();
 
-    // The watch runs on the driven clock while real time passes without a message.
-    const auto silenceEnds = std::chrono::steady_clock::now() + 700ms;
-    while (std::chrono::steady_clock::now() < silenceEnds) {
+    // The watch and the connection's reads both run on the driven clock: 700 ms pass without a message.
+    for (int i = 0; i < 70; ++i) {
         Connection::poll();
         harness.advance(10);
-        std::this_thread::sleep_for(1ms);
     }
     EXPECT_EQ(takeEvents(), "onConnectionFailing(true);");
     EXPECT_TRUE(game().getProtocolGame()->isConnected());

@@ -22,11 +22,18 @@ namespace {
 class GameTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        // The connection's reads are timed on the driven clock, so silence passes as the test advances it.
+        Connection::setActivityClock([this] { return harness.clock.clock().micros(); });
+    }
+
     void TearDown() override
     {
         harness.game.processDisconnect();
         Connection::poll();
         Connection::terminate();
+        Connection::setActivityClock({});
     }
 
     Game& game() { return harness.game; }
@@ -65,15 +72,13 @@ protected:
         return char(body.size() & 0xFF) + std::string(1, char(body.size() >> 8)) + body;
     }
 
-    /// Runs the driven clock in steps of 10 ms while real time passes, for the connection watch.
-    void watchFor(std::chrono::milliseconds duration)
+    /// Runs the driven clock in steps of 10 ms, for the connection watch.
+    void watchFor(int millis)
     {
-        pumpUntil(
-            [this] {
-                harness.advance(10);
-                return false;
-            },
-            duration);
+        for (int elapsed = 0; elapsed < millis; elapsed += 10) {
+            Connection::poll();
+            harness.advance(10);
+        }
     }
 
     GameLuaEvents lua;
@@ -196,7 +201,7 @@ TEST_F(GameTest, ASilentConnectionIsReportedFailingOnceAndClearedByTheNextRead)
     nextRequest();
     lua.events();
 
-    watchFor(400ms);
+    watchFor(400);
     EXPECT_EQ(lua.events(), "onConnectionFailing(true);");
     EXPECT_FALSE(game().isConnectionOk());
 
@@ -215,7 +220,7 @@ TEST_F(GameTest, TheGameEndClearsAFailingConnectionAfterItsOwnEvent)
     game().setPingDelay(1000000);
     login();
     game().processGameStart();
-    watchFor(400ms);
+    watchFor(400);
     lua.events();
 
     game().forceLogout();
@@ -238,6 +243,46 @@ TEST_F(GameTest, CancellingALoginSendsTheLogoutAndEndsNoGame)
     EXPECT_EQ(lua.events(), "");
     EXPECT_FALSE(game().getProtocolGame());
     EXPECT_FALSE(game().isLogging());
+}
+
+TEST_F(GameTest, AHandlerThatLogsOutEndsTheMessageItCameIn)
+{
+    g_lua.bindGlobalFunction("cancelLogin", [this] { game().cancelLogin(); });
+    g_lua.bindGlobalFunction("forceLogout", [this] { game().forceLogout(); });
+    struct Case
+    {
+        const char* name;
+        bool online;
+        const char* handler;
+        const char* records;
+        const char* events;
+    };
+    const Case cases[] = {
+        {"a login error", false,
+         "g_game.onLoginError = function(m) events = events .. 'onLoginError(' .. m .. ');' cancelLogin() end",
+         "14 00 03 00 62 61 64"                   // login error "bad"
+         "17 00 01 00 00 10 64 00 01 07 08 00 00" // login
+         "0F 00",                                 // enter game
+         "onLoginError(bad);"},
+        {"a death", true,
+         "g_game.onDeath = function(a, b) events = events .. 'onDeath(' .. a .. ',' .. b .. ');' forceLogout() end",
+         "28 00 03 04" // death
+         "1D 00",      // ping
+         "onDeath(3,4);onGameEnd();"},
+    };
+    for (const Case& c : cases) {
+        login();
+        if (c.online)
+            game().processGameStart();
+        lua.events();
+        lua.run(c.handler);
+        const ProtocolGamePtr protocol = game().getProtocolGame();
+        protocol->parseMessage(message(hex(c.records)));
+        EXPECT_EQ(lua.events(), c.events) << c.name;
+        EXPECT_FALSE(game().isOnline()) << c.name;
+        EXPECT_FALSE(game().getProtocolGame()) << c.name;
+        lua.run("g_game.onLoginError = nil g_game.onDeath = nil");
+    }
 }
 
 TEST_F(GameTest, LogoutsWhileOfflineSendNothing)

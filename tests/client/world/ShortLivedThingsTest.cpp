@@ -112,31 +112,73 @@ TEST_F(ShortLivedThingsTest, EffectIdsOutsideTheTypesAreNone)
     EXPECT_EQ(effect->getId(), 2u);
 }
 
-TEST_F(ShortLivedThingsTest, LoopingAgainReplacesTheEarlierCycle)
+class EffectLoopTest : public ShortLivedThingsTest
 {
-    DatWriter dat;
-    dat.item().group({});
-    dat.effect().group({});
-    dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
-    put("Loop.dat", dat.bytes());
-    ASSERT_TRUE(g_things.loadDat("/Loop"));
+protected:
+    void SetUp() override
+    {
+        ShortLivedThingsTest::SetUp();
+        DatWriter dat;
+        dat.item().group({});
+        dat.effect().group({});
+        dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
+        put("Loop.dat", dat.bytes());
+        ASSERT_TRUE(g_things.loadDat("/Loop"));
+    }
 
+    /// Effect type 2, whose animation lasts 200 ms.
+    static EffectPtr animated()
+    {
+        auto effect = std::make_shared<Effect>();
+        effect->setId(2);
+        return effect;
+    }
+};
+
+TEST_F(EffectLoopTest, LoopingAgainReplacesTheEarlierCycle)
+{
     auto still = std::make_shared<Effect>();
     still->setId(1);
     still->loop(); // no animation, no cycle
     EXPECT_EQ(still.use_count(), 1);
 
-    auto effect = std::make_shared<Effect>();
-    effect->setId(2);
+    EffectPtr effect = animated();
     effect->loop();
-    effect->loop();
-    effect->loop();
-    // Only the last cycle holds the effect; the earlier ones let go of it.
-    EXPECT_EQ(effect.use_count(), 2);
+    advance(100);
+    effect->loop(); // the first cycle was due at 200 ms
     advance(150);
-    EXPECT_EQ(effect->getTimer().ticksElapsed(), 150);
-    advance(100); // the cycle of 200 ms restarted the animation
+    EXPECT_EQ(effect->getTimer().ticksElapsed(), 250);
+    advance(100); // the second cycle, due at 300 ms, restarted the animation
     EXPECT_LT(effect->getTimer().ticksElapsed(), 100);
+}
+
+TEST_F(EffectLoopTest, ALoopEndsWhenTheEffectLeavesItsSquareOrIsLetGo)
+{
+    const Position pos(100, 100, 7);
+    g_map.setCentralPosition(pos);
+
+    // Removed by its own duration while a script still holds it: no restart after 500 ms.
+    EffectPtr effect = animated();
+    effect->setCustomDuration(500);
+    g_map.addThing(effect, pos, -1);
+    effect->loop();
+    for (int i = 0; i < 7; ++i)
+        advance(100);
+    ASSERT_TRUE(g_map.getTile(pos));
+    EXPECT_TRUE(g_map.getTile(pos)->getEffects().empty());
+    EXPECT_EQ(effect->getTimer().ticksElapsed(), 300) << "restarted at 400 ms, and not at 600";
+
+    // Dropped with the map's tiles, which tell their things nothing: the cycle does not keep it.
+    EffectPtr dropped = animated();
+    dropped->setCustomDuration(500);
+    g_map.addThing(dropped, pos, -1);
+    dropped->loop();
+    const std::weak_ptr<Effect> watched = dropped;
+    dropped.reset();
+    g_map.clean();
+    for (int i = 0; i < 7; ++i)
+        advance(100);
+    EXPECT_TRUE(watched.expired());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "MapFixture.h"
 
+#include "framework/lua/LuaBinder.h"
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -79,6 +81,63 @@ TEST_F(TileTest, TheEleventhThingPushesOutIndexTen)
 
     EXPECT_EQ(tile->getThing(-1), nullptr);
     EXPECT_EQ(tile->getThing(10), nullptr);
+    m_hooks.tileEvents = false;
+}
+
+TEST_F(TileTest, AThingThatAFullStackWouldPushStraightOffIsNeitherAddedNorAnnounced)
+{
+    startLua();
+    m_hooks.tileEvents = true;
+    struct Case
+    {
+        const char* name;
+        ThingPtr newcomer;
+        int stackPos;
+    };
+    auto creature = std::make_shared<TestCreature>(7);
+    const Case cases[] = {
+        {"a creature stepping onto ground and nine top items", creature, -1},
+        {"an item at index 10", item(ids::Common), 10},
+        {"a top item after the others", item(ids::Top), 255},
+    };
+    int x = 100;
+    for (const Case& c : cases) {
+        std::vector<ThingPtr> full{item(ids::Ground)};
+        for (int i = 0; i < 9; ++i)
+            full.push_back(item(ids::Top));
+        TilePtr tile = tileWith(full, Position(x++, 100, 7));
+        g_lua.pushObject(tile);
+        g_lua.setGlobal("tile");
+        lua("events = 0 "
+            "tile.onAddThing = function() events = events + 1 end "
+            "tile.onRemoveThing = function() events = events + 1 end");
+
+        tile->addThing(c.newcomer, c.stackPos);
+        EXPECT_EQ(stackOf(*tile), full) << c.name;
+        EXPECT_TRUE(tile->getCreatures().empty()) << c.name;
+        EXPECT_NE(c.newcomer->getPosition(), tile->getPosition()) << c.name;
+        EXPECT_EQ(lua("return tostring(events)"), "0") << c.name;
+    }
+    EXPECT_EQ(creature->appeared, 0);
+    EXPECT_EQ(creature->disappeared, 0);
+    m_hooks.tileEvents = false;
+}
+
+TEST_F(TileTest, CleaningTakesWhatLayThereEvenWhenAHandlerPutsThingsBack)
+{
+    startLua();
+    m_hooks.tileEvents = true;
+    ItemPtr ground = item(ids::Ground), a = item(ids::Common), b = item(ids::Other);
+    TilePtr tile = tileWith({ground, a, b});
+    g_lua.pushObject(tile);
+    g_lua.setGlobal("tile");
+    g_lua.pushObject(a);
+    g_lua.setGlobal("a");
+    g_lua.bindGlobalFunction("putBack", [&tile, &a] { tile->addThing(a, -1); });
+    lua("tile.onRemoveThing = function(t, thing) if thing == a then putBack() end end");
+
+    tile->clean();
+    EXPECT_EQ(stackOf(*tile), std::vector<ThingPtr>{a});
     m_hooks.tileEvents = false;
 }
 

@@ -4,6 +4,18 @@
 
 namespace {
 
+/// Runs a hook when it gains or loses the focus, as a script's "onFocusChange" would.
+class FocusHookWidget : public UIWidget
+{
+public:
+    void onFocusChange(bool focused, Fw::FocusReason) override
+    {
+        if (hook)
+            hook(focused);
+    }
+    std::function<void(bool)> hook;
+};
+
 class UIWidgetTreeTest : public UITest
 {
 protected:
@@ -60,6 +72,45 @@ TEST_F(UIWidgetTreeTest, RefusedAddsAndInsertsLogAndLeaveTheTreeAlone)
         EXPECT_TRUE(loggedContaining(c.message)) << c.message;
         EXPECT_EQ(ids(root->getChildren()), std::vector<std::string>{"held"}) << c.message;
     }
+}
+
+TEST_F(UIWidgetTreeTest, AWidgetIsNeverPutUnderItselfOrItsDescendants)
+{
+    const UIWidgetPtr root = g_ui.getRootWidget();
+    const auto a = child(root, "a");
+    const auto b = child(a, "b");
+    const auto c = child(b, "c");
+    const char* message = "attempt to add a widget into itself or one of its descendants";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"a:addChild(a)", [&] { a->addChild(a); }},
+        {"b:addChild(a)", [&] { b->addChild(a); }},
+        {"c:addChild(a)", [&] { c->addChild(a); }},
+        {"a:insertChild(1, a)", [&] { a->insertChild(1, a); }},
+        {"c:insertChild(-1, a)", [&] { c->insertChild(-1, a); }},
+        {"a:setParent(a)", [&] { a->setParent(a); }},
+        {"a:setParent(c)", [&] { a->setParent(c); }},
+    };
+    size_t refusals = 0;
+    for (const Case& refused : cases) {
+        refused.call();
+        EXPECT_EQ(countLogged(message), ++refusals) << refused.name;
+        EXPECT_EQ(a->getParent(), root) << refused.name;
+        EXPECT_EQ(ids(a->getChildren()), std::vector<std::string>{"b"}) << refused.name;
+        EXPECT_EQ(ids(b->getChildren()), std::vector<std::string>{"c"}) << refused.name;
+        EXPECT_FALSE(c->hasChildren()) << refused.name;
+        EXPECT_EQ(c->getRootParent(), root) << refused.name;
+    }
+
+    // Moving a descendant up, past its parent, is an ordinary move.
+    a->addChild(c);
+    EXPECT_EQ(ids(a->getChildren()), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(countLogged(message), refusals);
 }
 
 TEST_F(UIWidgetTreeTest, AddingAChildOfAnotherWidgetMovesIt)
@@ -262,6 +313,43 @@ TEST_F(UIWidgetTreeTest, DestroyChildrenTakesEveryChildWithoutPerChildBookkeepin
     EXPECT_FALSE(parent->isChildLocked(a));
     EXPECT_TRUE(a->isDestroyed() && b->isDestroyed());
     EXPECT_FALSE(parent->getLayout()->isUpdateDisabled());
+}
+
+TEST_F(UIWidgetTreeTest, AHandlerThatRemovesTheChildDuringItsRemovalLeavesTheOtherChildrenAlone)
+{
+    // The focus and lock changes that removeChild makes first run handlers, which may take the child
+    // out themselves; the outer removal must then find it gone, not erase a child that is not there.
+    const UIWidgetPtr parent = child(g_ui.getRootWidget(), "parent");
+    const auto a = std::make_shared<FocusHookWidget>();
+    const auto b = std::make_shared<FocusHookWidget>();
+    const auto c = std::make_shared<FocusHookWidget>();
+    for (const auto& [widget, id] : {std::pair{a, "a"}, std::pair{b, "b"}, std::pair{c, "c"}}) {
+        widget->setId(id);
+        parent->addChild(widget);
+    }
+    const auto removeC = [&](bool) { parent->removeChild(c); };
+
+    // Losing the focus.
+    c->focus();
+    c->hook = removeC;
+    parent->removeChild(c);
+    EXPECT_EQ(ids(parent->getChildren()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(c->getParent());
+
+    // Handing the lock back to the widget that held it before, which takes the focus.
+    c->hook = nullptr;
+    parent->addChild(c);
+    parent->lockChild(b);
+    parent->focusChild(nullptr, Fw::ActiveFocusReason);
+    c->setFocusable(false);
+    parent->lockChild(c);
+    b->hook = removeC;
+    parent->removeChild(c);
+    EXPECT_EQ(ids(parent->getChildren()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(c->getParent());
+    EXPECT_EQ(parent->getFocusedChild(), UIWidgetPtr(b));
+
+    EXPECT_FALSE(loggedContaining("attempt to remove an unknown child"));
 }
 
 } // namespace
