@@ -79,7 +79,8 @@ void loadThingTypes()
 }
 
 /// What scripts hold: a handler for every `g_game` event that reads what it is given the way modules
-/// do (objects through their getters), and the "onOpcode" handler that each login puts on its protocol.
+/// do (objects through their getters), one that logs out on the login error "leave", and the "onOpcode"
+/// handler that each login puts on its protocol.
 /// Records of opcode 0x32 (a module's own) and 0xB4 (text messages) go to the script first; it claims
 /// those whose first byte is odd, having read that byte.
 const char* const kScripts = R"(
@@ -113,6 +114,11 @@ meta.__index = function(table, name)
   if fallback then return fallback[name] end
 end
 setmetatable(g_game, meta)
+-- A module that leaves the game from inside the message when the server says so.
+rawset(g_game, 'onLoginError', function(message)
+  onEvent(message)
+  if message == 'leave' then g_game.forceLogout() end
+end)
 
 function listenToOpcodes(protocol)
   protocol.onOpcode = function(self, opcode, msg)

@@ -409,6 +409,9 @@ void addMessageRuns(std::vector<std::string>& out, const TestWorld& world)
     out.push_back(frame(ServerMessage().opcode(0x32).u8(1).opcode(0x32).u8(2).u8(7).bytes()) +
                   frame(ServerMessage().textMessage(20, "plain").bytes()) +
                   frame(ServerMessage().opcode(0xB4).u8(21).u16(0).bytes()));
+    // The scripts log out on this login error, in the middle of the message; the rest goes nowhere.
+    out.push_back(frame(ServerMessage().loginError("leave").creatureMove(player, {101, 100, 7}).ping().bytes()) +
+                  frame(ServerMessage().ping().bytes(), 4));
     // A second full description elsewhere, then a step down a floor.
     TestMap elsewhere;
     elsewhere.fillFloor({300, 300, 7}, 100);

@@ -469,7 +469,7 @@ Bytes interlacedByLibpng(const Bytes& pixels, uint32_t width, uint32_t height, i
 TEST(ApngDecoderTest, InterlacedFilesDecodeToTheSamePixels)
 {
     // Sizes where some passes are empty (1x1, 3x2) and where every pass has several rows.
-    for (const auto [width, height] : {std::pair{1u, 1u}, {3u, 2u}, {13u, 11u}, {40u, 33u}}) {
+    for (const auto& [width, height] : {std::pair{1u, 1u}, {3u, 2u}, {13u, 11u}, {40u, 33u}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         Bytes rgba(size_t(width) * height * 4), rgb;
         for (size_t i = 0; i < rgba.size(); ++i)
