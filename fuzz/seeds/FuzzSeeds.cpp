@@ -246,6 +246,18 @@ void addWorld(Seeds& seeds)
     creatures.creature().groupCount(0);
     seeds["dat_file"] = {items.plain(), creatures.plain()};
 
+    // The pictures of thing types: an item of layers and patterns, a masked outfit with addon rows, a
+    // phase too large for one picture, groups without size and sprites past the file.
+    DatWriter pictures(0x33);
+    pictures.item().group({.width = 2, .height = 3, .layers = 2, .patternX = 2, .phases = 2});
+    pictures.item().group({.width = 0, .sprites = {}});
+    pictures.item().group({.sprites = {77}});
+    pictures.creature().group({.layers = 2, .patternX = 4, .patternY = 3, .sprites = std::vector<uint32_t>(24, 2)});
+    pictures.creature().group(
+        {.width = 4, .height = 4, .layers = 2, .patternX = 4, .patternY = 4, .sprites = std::vector<uint32_t>(512, 1)});
+    pictures.effect().group({.width = 40, .sprites = std::vector<uint32_t>(40, 4)});
+    seeds["thing_textures"] = {pictures.plain(), creatures.plain()};
+
     QvbWriter qvb;
     qvb.item(QvbItem(1).serverId(100).clientId(2000).name("gold coin"));
     qvb.item(QvbItem(2).serverId(105).clientId(0xFDFE).name("\xFF\xFE").writable());
@@ -547,6 +559,69 @@ void addText(Seeds& seeds)
     };
 }
 
+/// Style files: every key group, inheritance, unique styles, variables, state sections, the layouts
+/// and a main widget with children.
+void addUiStyles(Seeds& seeds)
+{
+    seeds["qvui_style"] = {
+        "$var-gap: 4\n"
+        "Panel < UIWidget\n"
+        "  size: 100 50\n"
+        "  color: red\n"
+        "  background-color: #20202080\n"
+        "  border: 1 white\n"
+        "  margin: $var-gap 2\n"
+        "  padding: 1 2 3 4\n"
+        "  opacity: 0.5\n"
+        "  $hover !disabled:\n"
+        "    color: blue\n"
+        "  $checked:\n"
+        "    border-width-left: 3\n"
+        "#Button < Panel\n"
+        "  checked: true\n"
+        "  text: Press\n"
+        "  text-align: left\n"
+        "  image-border: 2\n"
+        "  icon-rect: 0 0 8 8\n"
+        "Button < UIWidget\n",
+        "Row < UIWidget\n"
+        "  layout:\n"
+        "    type: horizontalBox\n"
+        "    spacing: 2\n"
+        "    fit-children: true\n"
+        "  UIWidget\n"
+        "    width: 10\n"
+        "  UIWidget\n"
+        "    width: 20\n"
+        "    fixed-size: true\n"
+        "Grid < UIWidget\n"
+        "  size: 100 100\n"
+        "  layout:\n"
+        "    type: grid\n"
+        "    cell-size: 30 30\n"
+        "    flow: true\n"
+        "    auto-spacing: true\n"
+        "  Row\n"
+        "  Row\n",
+        "Window < UIWidget\n"
+        "  anchors.fill: parent\n"
+        "Window\n"
+        "  id: main\n"
+        "  UIWidget\n"
+        "    id: a\n"
+        "    size: 10 10\n"
+        "    anchors.top: parent.top\n"
+        "    anchors.horizontalCenter: parent.horizontalCenter\n"
+        "  UIWidget\n"
+        "    anchors.top: a.bottom\n"
+        "    anchors.left: prev.right\n"
+        "    &value: 1 + 1\n"
+        "    !text: 'x' .. 2\n"
+        "    @onSetup: self.ready = true\n",
+        "Loop < UIWidget\n  Hop\nHop < UIWidget\n  Loop\nSelf < Self\nA < UIWidget\nB < A\nA < B\n",
+    };
+}
+
 void addPictures(Seeds& seeds)
 {
     const auto add = [&](const PngWriter& png) {
@@ -616,6 +691,7 @@ int main(int argc, char** argv)
     addResources(seeds, scratch.path());
     addWorld(seeds);
     addText(seeds);
+    addUiStyles(seeds);
     addPictures(seeds);
     addMapFiles(seeds);
     addGame(seeds);

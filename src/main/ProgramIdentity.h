@@ -23,5 +23,6 @@ inline constexpr std::string_view kDataPack = "Velmora.bin";
 inline constexpr std::string_view kModulesPack = "Velmora.mod";
 inline constexpr std::string_view kSettingsFile = "/config.qvml";
 inline constexpr std::string_view kCursorsFile = "/cursors/cursors";
+inline constexpr std::string_view kStylesModule = "client_styles";
 
 } // namespace ProgramIdentity

@@ -14,6 +14,7 @@
 #include "framework/modules/ModuleManager.h"
 #include "framework/platform/Platform.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/ui/UIManager.h"
 #include "framework/util/time.h"
 #include "framework/window/Mouse.h"
 
@@ -56,6 +57,10 @@ void loadModules()
     g_modules.autoLoadModules(99);
     g_modules.ensureModuleLoaded("corelib");
     g_modules.ensureModuleLoaded("gamelib");
+    // The client's styles, before the modules that make their windows from them.
+    for (const std::string& file : g_resources.getPackModuleFiles(std::string(ProgramIdentity::kStylesModule)))
+        if (g_resources.isFileType(file, "qvui"))
+            g_ui.importStyle(file);
     g_modules.autoLoadModules(499);
     g_modules.ensureModuleLoaded("client");
     g_mouse.loadCursors(std::string(ProgramIdentity::kCursorsFile));

@@ -71,8 +71,12 @@ protected:
     {
         std::string name;
         int autoloadPriority = -1;
+        /// Lua run after the log line.
+        std::string onLoad = {};
     };
-    void writeModulesPack(const std::vector<ModuleSpec>& modules) const
+    /// The modules, and the style files of the folder "client_styles" (name, text).
+    void writeModulesPack(const std::vector<ModuleSpec>& modules,
+                          const std::vector<std::pair<std::string, std::string>>& styles = {}) const
     {
         PackWriter pack(0x0102, crypt_settings::fileKey());
         for (const ModuleSpec& module : modules) {
@@ -80,8 +84,13 @@ protected:
             if (module.autoloadPriority >= 0)
                 description +=
                     "  autoload: true\n  autoload-priority: " + std::to_string(module.autoloadPriority) + "\n";
-            description += "  @onLoad: g_logger.info('module " + module.name + " loaded')\n";
+            description += "  @onLoad: g_logger.info('module " + module.name + " loaded') " + module.onLoad + "\n";
             pack.folder(module.name).file(module.name + ".qvmod", description);
+        }
+        if (!styles.empty()) {
+            pack.folder("client_styles");
+            for (const auto& [name, text] : styles)
+                pack.file(name, text);
         }
         pack.save((work() / "Velmora.mod").string());
     }
@@ -162,15 +171,18 @@ TEST_F(StartupTest, WithItsDataTheProgramRunsUntilAskedToStopAndSavesItsSettings
 {
     writeSprites();
     writeDataPack();
+    // The client's styles are imported after "gamelib" and before the modules of priority 100 and up.
+    const std::string styleCheck = "g_logger.info('style class: ' .. g_ui.getStyleClass('StartupPanel'))";
     writeModulesPack({{"corelib"},
                       {"gamelib"},
                       {"client"},
                       {"game_interface"},
                       {"late", 600},
-                      {"early", 10},
-                      {"middle", 200},
+                      {"early", 10, styleCheck},
+                      {"middle", 200, styleCheck},
                       {"edge", 99},
-                      {"never", 9999}});
+                      {"never", 9999}},
+                     {{"panel.qvui", "StartupPanel < UIWidget\n  width: 10\n"}, {"notes.txt", "Not < A style\n"}});
     ChildProcess velmora(VELMORA_PROGRAM, {"--some-option"}, work());
     ASSERT_TRUE(velmora.waitForOutput("Load time: ", 60s)) << velmora.output() << velmora.errors();
 
@@ -184,6 +196,9 @@ TEST_F(StartupTest, WithItsDataTheProgramRunsUntilAskedToStopAndSavesItsSettings
     }
     EXPECT_EQ(loaded, (std::vector<std::string>{"early", "edge", "corelib", "gamelib", "middle", "client", "late",
                                                 "game_interface"}));
+    EXPECT_THAT(out, HasSubstr("[Info] style class: \n"));
+    EXPECT_THAT(out, HasSubstr("[Info] style class: UIWidget\n"));
+    EXPECT_LT(out.find("style class: \n"), out.find("style class: UIWidget"));
     EXPECT_THAT(out, HasSubstr("[Info] Startup options:  --some-option\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Version: 19.1.6 (dde80718 @ v19s2-prod-test)\n"));
     EXPECT_THAT(out, HasSubstr("[Info] Build: velmora-build:19.1.6:dde80718\n"));

@@ -4,6 +4,9 @@ Client.title = 'Velmora sample'
 
 function Client.init()
   g_window.setTitle(Client.title)
+  -- The world pane, and with it the whole loop, at most 60 times a second: an idle client then sleeps
+  -- between frames whatever the display does.
+  g_app.setBackgroundPaneMaxFps(60)
   g_logger.info(string.format('Sample: %s, %s build for %s on %s', g_app.getName(), g_app.getBuildType(),
                               g_app.getBuildArch(), g_app.getOs()))
   g_logger.info(string.format('Sample: drawing with %s (%s, %s)', g_graphics.getRenderer(), g_graphics.getVendor(),

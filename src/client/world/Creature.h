@@ -247,6 +247,9 @@ public:
     int getWalkAnimationPhase() const { return m_walkAnimationPhase; }
     int getStepDurationValue() const { return m_stepDuration; }
     int getVisualStepDuration() const;
+    /// With smooth walking, recomputes the drawn offset from the step's progress; the map view calls it
+    /// before it places its camera on a walking creature.
+    void updateVisualWalkOffset();
     const PointF& getWalkOffset() const { return m_walkOffset; }
     const Point& getWalkOffsetRounded() const { return m_walkOffsetRounded; }
     TilePtr getWalkingTile() const { return m_walkingTile.lock(); }
@@ -286,7 +289,6 @@ protected:
     /// Progress of the drawn step, 0 to 1.
     float getVisualProgress() const;
     void updateVisualStepDuration();
-    void updateVisualWalkOffset();
     void startPositionCorrection(const PointF& current);
     void clearPositionCorrection();
     void refreshWalkingTile();

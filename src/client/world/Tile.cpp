@@ -476,6 +476,34 @@ bool Tile::canShoot(int distance) const
     return g_map.isSightClear(from, m_position);
 }
 
+Size Tile::getCoverExtent() const
+{
+    int width = 0, height = 0;
+    for (size_t i = m_things.size(); i-- > 0;) {
+        const Thing& thing = *m_things[i];
+        if (!isPlain(thing) || thing.isCreature())
+            break;
+        if (thing.isLyingCorpse()) {
+            width = std::max(width, thing.getWidth() - 1);
+            height = std::max(height, thing.getHeight() - 1);
+        }
+    }
+    return {width, height};
+}
+
+void Tile::markNeighborsCovered(int extraWidth, int extraHeight)
+{
+    m_coverCount = 0;
+    for (int dx = 0; dx <= extraWidth; ++dx) {
+        for (int dy = 0; dy <= extraHeight; ++dy) {
+            if (dx == 0 && dy == 0)
+                continue;
+            if (const TilePtr& covered = g_map.getTile(m_position.translated(-dx, -dy)))
+                covered->setCoverCount(covered->getCoverCount() + 1);
+        }
+    }
+}
+
 uint8_t Tile::getMinimapColorByte() const
 {
     if (m_minimapColor != 0)

@@ -9,6 +9,7 @@
 #include "framework/core/Timer.h"
 #include "framework/ui/declarations.h"
 #include "framework/util/color.h"
+#include "framework/util/size.h"
 
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
@@ -118,6 +119,18 @@ public:
     void setLightBelow(bool lightBelow) { m_lightBelow = lightBelow; }
     bool hasLightBelow() const { return m_lightBelow; }
 
+    // What the map view keeps on the square.
+    /// A summary of what the map view's cache depends on; 0 until the view first computes it.
+    uint32_t getSignature() const { return m_signature; }
+    void setSignature(uint32_t signature) { m_signature = signature; }
+    /// How far, in whole squares, the lying corpses on top of the stack reach beyond the square to the
+    /// left and up: the largest width - 1 and height - 1 of the things above the last creature, top,
+    /// bottom, border or ground thing.
+    Size getCoverExtent() const;
+    /// Starts the square's own cover count afresh and counts one more cover on each square up and to
+    /// the left that a thing of this square reaches over, `extraWidth` columns and `extraHeight` rows.
+    void markNeighborsCovered(int extraWidth, int extraHeight);
+
     // Counters of the drawing passes.
     int getCoverCount() const { return m_coverCount; }
     void setCoverCount(int count) { m_coverCount = count; }
@@ -150,6 +163,7 @@ private:
     bool m_lightDirty = true;
     int m_coverCount = 0;
     int m_drawCount = 0;
+    uint32_t m_signature = 0;
     uint8_t m_groundElevation = 0;
     uint8_t m_topElevation = 0;
     bool m_singleSizedGround = true;

@@ -12,15 +12,21 @@
 #include "framework/window/Mouse.h"
 #include "framework/window/PlatformWindow.h"
 
+#include <cmath>
+
 GraphicalApplication g_app;
 
 namespace {
 /// A frame without a visible window sleeps instead of rendering.
 constexpr uint32_t kHiddenFrameSleepMs = 11;
+/// The rate a display is taken to have when the window reports none.
+constexpr int kUsualRefreshRate = 60;
 } // namespace
 
 void GraphicalApplication::init(std::vector<std::string>& args)
 {
+    // Before Application::init starts the first thread.
+    g_window.prepareProcess();
     // Every Fatal message from here on reaches the user, also before the window exists.
     g_logger.setFatalDialog([](std::string_view message) { g_window.displayFatalError(std::string(message)); });
 
@@ -130,7 +136,7 @@ void GraphicalApplication::runFrame()
 
     if (m_backgroundFrameCounter.update()) {
         raiseScriptEvent("onFps", m_backgroundFrameCounter.getFps());
-        setBackgroundPaneMaxFps(m_backgroundMaxFps);
+        applyBackgroundPaneMaxFps();
         m_foregroundFrameCounter.setToleranceCap(int64_t(float(m_backgroundFrameCounter.getAverageFrameTime())) / 2);
     }
     m_foregroundFrameCounter.update();
@@ -149,7 +155,21 @@ void GraphicalApplication::render()
     // draws them here once it exists.
     m_backgroundFrameCounter.frameRendered();
     m_foregroundFrameCounter.frameRendered();
+    g_graphics.captureScreenshots();
     g_window.swapBuffers();
+
+    if (!m_backgroundMaxFpsSet && m_swapWaitDetector.swapWaits()) {
+        m_swapWaitDetector.setRefreshInterval(1000000 / displayRefreshRate());
+        m_swapWaitDetector.framePresented(stdext::micros());
+        if (!m_swapWaitDetector.swapWaits())
+            applyBackgroundPaneMaxFps();
+    }
+}
+
+int GraphicalApplication::displayRefreshRate() const
+{
+    const float refreshRate = g_window.getDisplayRefreshRate();
+    return refreshRate >= 1 ? int(std::lround(refreshRate)) : kUsualRefreshRate;
 }
 
 bool GraphicalApplication::isWindowVisible() const
@@ -160,10 +180,23 @@ bool GraphicalApplication::isWindowVisible() const
 void GraphicalApplication::setBackgroundPaneMaxFps(int maxFps)
 {
     m_backgroundMaxFps = maxFps;
-    // A cap at or above the display's rate is the display's own pacing: no cap then.
+    m_backgroundMaxFpsSet = true;
+    applyBackgroundPaneMaxFps();
+}
+
+void GraphicalApplication::applyBackgroundPaneMaxFps()
+{
     const float refreshRate = g_window.getDisplayRefreshRate();
-    if (refreshRate > 0 && maxFps > 0 && float(maxFps) >= refreshRate - 0.5f)
+    int maxFps = m_backgroundMaxFps;
+    if (!m_backgroundMaxFpsSet) {
+        // Unlimited, the loop relies on the swap to wait for the display; where it returns at once (no
+        // vertical sync, a software rasteriser), an idle window would present thousands of frames a
+        // second, so the loop paces itself at the display's rate.
+        maxFps = m_swapWaitDetector.swapWaits() ? 0 : displayRefreshRate();
+    } else if (refreshRate > 0 && maxFps > 0 && float(maxFps) >= refreshRate - 0.5f) {
+        // A cap at or above the display's rate is the display's own pacing: no cap then.
         maxFps = 0;
+    }
     if (maxFps != m_backgroundFrameCounter.getMaxFps())
         m_backgroundFrameCounter.setMaxFps(maxFps);
 }

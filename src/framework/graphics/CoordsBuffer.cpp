@@ -54,6 +54,20 @@ void CoordsBuffer::addRect(const Rect& dest, const Rect& src, uint32_t color)
         m_colors.push_back(color);
 }
 
+void CoordsBuffer::addRect(const TRect<float>& dest, const TRect<float>& src)
+{
+    addTwoTriangles(dest.left(), dest.top(), dest.right() + 1.0f, dest.bottom() + 1.0f);
+    addTwoTexTriangles(src.left(), src.top(), src.right() + 1.0f, src.bottom() + 1.0f);
+    m_hardwareCached = false;
+}
+
+void CoordsBuffer::addRect(const TRect<float>& dest, const TRect<float>& src, uint32_t color)
+{
+    addRect(dest, src);
+    for (int i = 0; i < 6; ++i)
+        m_colors.push_back(color);
+}
+
 void CoordsBuffer::addStripQuad(float left, float top, float right, float bottom, const Rect& src, bool upsideDown)
 {
     const float vertices[8] = {left, top, right, top, left, bottom, right, bottom};

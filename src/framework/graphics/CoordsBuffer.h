@@ -28,6 +28,9 @@ public:
     void addRect(const Rect& dest);
     void addRect(const Rect& dest, const Rect& src);
     void addRect(const Rect& dest, const Rect& src, uint32_t color);
+    /// As `addRect` with float corners on both sides (right and bottom edges x2 + 1 and y2 + 1).
+    void addRect(const TRect<float>& dest, const TRect<float>& src);
+    void addRect(const TRect<float>& dest, const TRect<float>& src, uint32_t color);
     /// Four triangle-strip vertices: top-left, top-right, bottom-left, bottom-right.
     void addQuad(const Rect& dest, const Rect& src);
     /// As `addQuad` with float corners: the right and bottom edges are x2 + 1 and y2 + 1.

@@ -32,7 +32,7 @@ void registerTextures(LuaInterface& lua);             // g_textures
 void registerUIManager(LuaInterface& lua);            // g_ui
 void registerFonts(LuaInterface& lua);                // g_fonts
 void registerWidgetClass(LuaInterface& lua);          // UIWidget
-void registerLayoutClasses(LuaInterface& lua);        // UILayout, UIAnchorLayout
+void registerLayoutClasses(LuaInterface& lua);        // UILayout ... UIGridLayout, UIAnchorLayout
 void registerShaderClasses(LuaInterface& lua);        // ShaderProgram, PainterShaderProgram
 void registerNetwork(LuaInterface& lua);              // Connection, Protocol, InputMessage, OutputMessage
 void registerHttp(LuaInterface& lua);                 // g_http

@@ -6,6 +6,7 @@
 #include "framework/lua/LuaInterface.h"
 #include "framework/markup/QvUIVariables.h"
 #include "framework/text/TextMarkup.h"
+#include "framework/ui/UITranslator.h"
 #include "framework/util/cast.h"
 #include "framework/util/exception.h"
 #include "framework/util/string.h"
@@ -62,25 +63,6 @@ std::vector<uint32_t> listSubnetAddresses(uint32_t address, uint8_t prefix)
     return addresses;
 }
 
-/// An alignment name to the sum of its flags: left 1, right 2, top 4, bottom 8, horizontal centre 16,
-/// vertical centre 32; 0 for any other name.
-int translateAlignment(std::string name)
-{
-    stdext::tolower(name);
-    stdext::trim(name);
-    static constexpr struct
-    {
-        const char* name;
-        int flags;
-    } kAlignments[] = {{"topleft", 5}, {"topright", 6}, {"bottomleft", 9}, {"bottomright", 10}, {"left", 33},
-                       {"right", 34},  {"top", 20},     {"bottom", 24},    {"center", 48}};
-    for (const auto& alignment : kAlignments) {
-        if (name == alignment.name)
-            return alignment.flags;
-    }
-    return 0;
-}
-
 template <typename T> std::string toText(const T& value)
 {
     return stdext::unsafe_cast<std::string>(value);
@@ -109,7 +91,7 @@ void registerGlobalFunctions(LuaInterface& lua)
         stdext::ucwords(text);
         return text;
     });
-    lua.bindGlobalFunction("translateAlignment", &translateAlignment);
+    lua.bindGlobalFunction("translateAlignment", [](const std::string& text) { return translateAlignment(text); });
     lua.bindGlobalFunction("regexMatch", &regexMatch);
 }
 

@@ -27,6 +27,8 @@ void registerWidgetClass(LuaInterface& lua)
     bind("moveChildToIndex", &UIWidget::moveChildToIndex);
     bind("lockChild", &UIWidget::lockChild);
     bind("unlockChild", &UIWidget::unlockChild);
+    bind("mergeStyle", &UIWidget::mergeStyle);
+    bind("applyStyle", &UIWidget::applyStyle);
     bind("addAnchor", &UIWidget::addAnchor);
     bind("removeAnchor", &UIWidget::removeAnchor);
     bind("fill", &UIWidget::fill);
@@ -51,6 +53,8 @@ void registerWidgetClass(LuaInterface& lua)
     bind("setParent", &UIWidget::setParent);
     bind("setLayout", &UIWidget::setLayout);
     bind("setRect", &UIWidget::setRect);
+    bind("setStyle", &UIWidget::setStyle);
+    bind("setStyleFromNode", &UIWidget::setStyleFromNode);
     bind("setEnabled", &UIWidget::setEnabled);
     bind("setVisible", &UIWidget::setVisible);
     bind("setOn", &UIWidget::setOn);
@@ -91,6 +95,7 @@ void registerWidgetClass(LuaInterface& lua)
 
     bind("resize", &UIWidget::resize);
     bind("move", &UIWidget::move);
+    bind("rotate", &UIWidget::rotate);
     bind("hide", &UIWidget::hide);
     bind("show", &UIWidget::show);
     bind("disable", &UIWidget::disable);
@@ -131,11 +136,13 @@ void registerWidgetClass(LuaInterface& lua)
     bind("getFirstChild", &UIWidget::getFirstChild);
     bind("getLastChild", &UIWidget::getLastChild);
     bind("getLayout", &UIWidget::getLayout);
+    bind("getStyle", &UIWidget::getStyle);
     bind("getChildCount", &UIWidget::getChildCount);
     bind("getLastFocusReason", &UIWidget::getLastFocusReason);
     bind("getAutoFocusPolicy", &UIWidget::getAutoFocusPolicy);
     bind("getAutoRepeatDelay", &UIWidget::getAutoRepeatDelay);
     bind("getVirtualOffset", &UIWidget::getVirtualOffset);
+    bind("getStyleName", &UIWidget::getStyleName);
     bind("getLastClickPosition", &UIWidget::getLastClickPosition);
 
     bind("setX", &UIWidget::setX);
@@ -145,6 +152,37 @@ void registerWidgetClass(LuaInterface& lua)
     bind("setSize", &UIWidget::setSize);
     bind("setPosition", &UIWidget::setPosition);
 
+    // Base style: the setter of a border side puts the side last, its getter puts it first.
+    bind("setColor", &UIWidget::setColor);
+    bind("setBackgroundColor", &UIWidget::setBackgroundColor);
+    bind("setBackgroundOffsetX", &UIWidget::setBackgroundOffsetX);
+    bind("setBackgroundOffsetY", &UIWidget::setBackgroundOffsetY);
+    bind("setBackgroundOffset", &UIWidget::setBackgroundOffset);
+    bind("setBackgroundWidth", &UIWidget::setBackgroundWidth);
+    bind("setBackgroundHeight", &UIWidget::setBackgroundHeight);
+    bind("setBackgroundSize", &UIWidget::setBackgroundSize);
+    bind("setBackgroundRect", &UIWidget::setBackgroundRect);
+    bind("setIcon", &UIWidget::setIcon);
+    bind("setIconColor", &UIWidget::setIconColor);
+    bind("setIconOffsetX", &UIWidget::setIconOffsetX);
+    bind("setIconOffsetY", &UIWidget::setIconOffsetY);
+    bind("setIconOffset", &UIWidget::setIconOffset);
+    bind("setIconWidth", &UIWidget::setIconWidth);
+    bind("setIconHeight", &UIWidget::setIconHeight);
+    bind("setIconSize", &UIWidget::setIconSize);
+    bind("setIconRect", &UIWidget::setIconRect);
+    bind("setIconClip", &UIWidget::setIconClip);
+    bind("setIconAlign", &UIWidget::setIconAlign);
+    bind("setBorderWidth", &UIWidget::setBorderWidth);
+    bind("setBorderWidthTop", &UIWidget::setBorderWidthTop);
+    bind("setBorderWidthRight", &UIWidget::setBorderWidthRight);
+    bind("setBorderWidthBottom", &UIWidget::setBorderWidthBottom);
+    bind("setBorderWidthLeft", &UIWidget::setBorderWidthLeft);
+    bind("setBorderColor", &UIWidget::setBorderColor);
+    bind("setBorderColorTop", &UIWidget::setBorderColorTop);
+    bind("setBorderColorRight", &UIWidget::setBorderColorRight);
+    bind("setBorderColorBottom", &UIWidget::setBorderColorBottom);
+    bind("setBorderColorLeft", &UIWidget::setBorderColorLeft);
     bind("setMargin", &UIWidget::setMargin);
     bind("setMarginHorizontal", &UIWidget::setMarginHorizontal);
     bind("setMarginVertical", &UIWidget::setMarginVertical);
@@ -159,6 +197,8 @@ void registerWidgetClass(LuaInterface& lua)
     bind("setPaddingRight", &UIWidget::setPaddingRight);
     bind("setPaddingBottom", &UIWidget::setPaddingBottom);
     bind("setPaddingLeft", &UIWidget::setPaddingLeft);
+    bind("setOpacity", &UIWidget::setOpacity);
+    bind("setRotation", &UIWidget::setRotation);
 
     bind("getX", &UIWidget::getX);
     bind("getY", &UIWidget::getY);
@@ -167,6 +207,34 @@ void registerWidgetClass(LuaInterface& lua)
     bind("getHeight", &UIWidget::getHeight);
     bind("getSize", &UIWidget::getSize);
     bind("getRect", &UIWidget::getRect);
+    bind("getColor", &UIWidget::getColor);
+    bind("getBackgroundColor", &UIWidget::getBackgroundColor);
+    bind("getBackgroundOffsetX", &UIWidget::getBackgroundOffsetX);
+    bind("getBackgroundOffsetY", &UIWidget::getBackgroundOffsetY);
+    bind("getBackgroundOffset", &UIWidget::getBackgroundOffset);
+    bind("getBackgroundWidth", &UIWidget::getBackgroundWidth);
+    bind("getBackgroundHeight", &UIWidget::getBackgroundHeight);
+    bind("getBackgroundSize", &UIWidget::getBackgroundSize);
+    bind("getBackgroundRect", &UIWidget::getBackgroundRect);
+    bind("hasIcon", &UIWidget::hasIcon);
+    bind("getIconColor", &UIWidget::getIconColor);
+    bind("getIconOffsetX", &UIWidget::getIconOffsetX);
+    bind("getIconOffsetY", &UIWidget::getIconOffsetY);
+    bind("getIconOffset", &UIWidget::getIconOffset);
+    bind("getIconWidth", &UIWidget::getIconWidth);
+    bind("getIconHeight", &UIWidget::getIconHeight);
+    bind("getIconSize", &UIWidget::getIconSize);
+    bind("getIconRect", &UIWidget::getIconRect);
+    bind("getIconClip", &UIWidget::getIconClip);
+    bind("getIconAlign", &UIWidget::getIconAlign);
+    bind("getBorderTopColor", &UIWidget::getBorderTopColor);
+    bind("getBorderRightColor", &UIWidget::getBorderRightColor);
+    bind("getBorderBottomColor", &UIWidget::getBorderBottomColor);
+    bind("getBorderLeftColor", &UIWidget::getBorderLeftColor);
+    bind("getBorderTopWidth", &UIWidget::getBorderTopWidth);
+    bind("getBorderRightWidth", &UIWidget::getBorderRightWidth);
+    bind("getBorderBottomWidth", &UIWidget::getBorderBottomWidth);
+    bind("getBorderLeftWidth", &UIWidget::getBorderLeftWidth);
     bind("getMarginTop", &UIWidget::getMarginTop);
     bind("getMarginRight", &UIWidget::getMarginRight);
     bind("getMarginBottom", &UIWidget::getMarginBottom);
@@ -175,6 +243,70 @@ void registerWidgetClass(LuaInterface& lua)
     bind("getPaddingRight", &UIWidget::getPaddingRight);
     bind("getPaddingBottom", &UIWidget::getPaddingBottom);
     bind("getPaddingLeft", &UIWidget::getPaddingLeft);
+    bind("getOpacity", &UIWidget::getOpacity);
+    bind("getRotation", &UIWidget::getRotation);
+
+    // Image
+    bind("setImageSource", &UIWidget::setImageSource);
+    bind("setImageClip", &UIWidget::setImageClip);
+    bind("setImageOffsetX", &UIWidget::setImageOffsetX);
+    bind("setImageOffsetY", &UIWidget::setImageOffsetY);
+    bind("setImageOffset", &UIWidget::setImageOffset);
+    bind("setImageWidth", &UIWidget::setImageWidth);
+    bind("setImageHeight", &UIWidget::setImageHeight);
+    bind("setImageSize", &UIWidget::setImageSize);
+    bind("setImageRect", &UIWidget::setImageRect);
+    bind("setImageColor", &UIWidget::setImageColor);
+    bind("setImageFixedRatio", &UIWidget::setImageFixedRatio);
+    bind("setImageRepeated", &UIWidget::setImageRepeated);
+    bind("setImageSmooth", &UIWidget::setImageSmooth);
+    bind("setImageAutoResize", &UIWidget::setImageAutoResize);
+    bind("setImageBorderTop", &UIWidget::setImageBorderTop);
+    bind("setImageBorderRight", &UIWidget::setImageBorderRight);
+    bind("setImageBorderBottom", &UIWidget::setImageBorderBottom);
+    bind("setImageBorderLeft", &UIWidget::setImageBorderLeft);
+    bind("setImageBorder", &UIWidget::setImageBorder);
+    bind("getImageClip", &UIWidget::getImageClip);
+    bind("getImageOffsetX", &UIWidget::getImageOffsetX);
+    bind("getImageOffsetY", &UIWidget::getImageOffsetY);
+    bind("getImageOffset", &UIWidget::getImageOffset);
+    bind("getImageWidth", &UIWidget::getImageWidth);
+    bind("getImageHeight", &UIWidget::getImageHeight);
+    bind("getImageSize", &UIWidget::getImageSize);
+    bind("getImageRect", &UIWidget::getImageRect);
+    bind("getImageColor", &UIWidget::getImageColor);
+    bind("isImageFixedRatio", &UIWidget::isImageFixedRatio);
+    bind("isImageSmooth", &UIWidget::isImageSmooth);
+    bind("isImageAutoResize", &UIWidget::isImageAutoResize);
+    bind("getImageBorderTop", &UIWidget::getImageBorderTop);
+    bind("getImageBorderRight", &UIWidget::getImageBorderRight);
+    bind("getImageBorderBottom", &UIWidget::getImageBorderBottom);
+    bind("getImageBorderLeft", &UIWidget::getImageBorderLeft);
+    bind("getImageTextureWidth", &UIWidget::getImageTextureWidth);
+    bind("getImageTextureHeight", &UIWidget::getImageTextureHeight);
+
+    // Text; `setText` and `clearText` go through the virtual slot. The shader names join with drawing,
+    // between setFont and getText.
+    bind("resizeToText", &UIWidget::resizeToText);
+    bind("clearText", &UIWidget::clearText);
+    bind("setText", &UIWidget::setText);
+    bind("setTextAlign", &UIWidget::setTextAlign);
+    bind("setTextOffset", &UIWidget::setTextOffset);
+    bind("setTextWrap", &UIWidget::setTextWrap);
+    bind("setTextAutoResize", &UIWidget::setTextAutoResize);
+    bind("setTextVerticalAutoResize", &UIWidget::setTextVerticalAutoResize);
+    bind("setTextHorizontalAutoResize", &UIWidget::setTextHorizontalAutoResize);
+    bind("setFont", &UIWidget::setFont);
+    bind("getText", &UIWidget::getText);
+    bind("getMarkupSource", &UIWidget::getMarkupSource);
+    bind("setTextMarkup", &UIWidget::setTextMarkup);
+    bind("isTextMarkup", &UIWidget::isTextMarkup);
+    bind("getDrawText", &UIWidget::getDrawText);
+    bind("getTextAlign", &UIWidget::getTextAlign);
+    bind("getTextOffset", &UIWidget::getTextOffset);
+    bind("getTextWrap", &UIWidget::getTextWrap);
+    bind("getFont", &UIWidget::getFont);
+    bind("getTextSize", &UIWidget::getTextSize);
 }
 
 } // namespace luaapi

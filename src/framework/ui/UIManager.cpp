@@ -3,6 +3,7 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
 #include "framework/lua/LuaInterface.h"
+#include "framework/markup/QvUIVariables.h"
 #include "framework/ui/UIWidget.h"
 #include "framework/window/InputEvent.h"
 
@@ -42,6 +43,8 @@ void UIManager::terminate()
     if (m_checkEvent)
         m_checkEvent->cancel();
     m_checkEvent = nullptr;
+    clearStyles();
+    g_qvUIVars.clear();
 }
 
 Point UIManager::toUiCoordinates(const Point& windowPoint) const
@@ -293,18 +296,17 @@ void UIManager::scheduleDestroyedWidgetsCheck()
 void UIManager::checkDestroyedWidgets(const std::deque<UIWidgetPtr>& widgets)
 {
     g_lua.collectGarbage();
-    // Widgets carry no style name until styles are applied to them; the name is empty then.
-    const std::string styleName;
     for (const UIWidgetPtr& widget : widgets) {
         const long references = widget.use_count() - 1;
         if (references == 0)
             continue;
         if (const UIWidgetPtr parent = widget->getParent())
-            g_logger.warning("Widget {}::{} (parent: {}::{}) destroyed but still have {} reference(s) left", styleName,
-                             widget->getId(), styleName, parent->getId(), references);
-        else
-            g_logger.warning("Widget {}::{} destroyed but still have {} reference(s) left", styleName, widget->getId(),
+            g_logger.warning("Widget {}::{} (parent: {}::{}) destroyed but still have {} reference(s) left",
+                             widget->getStyleName(), widget->getId(), parent->getStyleName(), parent->getId(),
                              references);
+        else
+            g_logger.warning("Widget {}::{} destroyed but still have {} reference(s) left", widget->getStyleName(),
+                             widget->getId(), references);
     }
 }
 

@@ -1,23 +1,55 @@
 #pragma once
 
 #include "framework/core/ScheduledEvent.h"
+#include "framework/markup/QvMLNode.h"
 #include "framework/ui/declarations.h"
 #include "framework/util/point.h"
 #include "framework/util/size.h"
 
 #include <deque>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 struct InputEvent;
 
 /// The root of the widget tree and the router of input through it: it keeps the widgets that
-/// receive the mouse and the keyboard, and the hovered, pressed and dragged widgets.
-/// Styles, widget files and rendering are not here yet.
+/// receive the mouse and the keyboard, and the hovered, pressed and dragged widgets. It also keeps the
+/// style registry and the style variables, and makes widgets from styles and `.qvui` files
+/// (UIManagerStyles.cpp). Rendering is not here yet.
 class UIManager
 {
 public:
     void init();
     void terminate();
+
+    // Styles and widget creation
+
+    /// The style of that name; a name beginning "UI" that is not registered yet becomes a class style.
+    QvMLNodePtr getStyle(const std::string& styleName);
+    /// The style's "__class", or "".
+    std::string getStyleClass(const std::string& styleName);
+    /// Imports every declaration and variable of a `.qvui` file; false, logged, at the first error.
+    bool importStyle(const std::string& fileName);
+    bool importStyleFromString(const std::string& text);
+    /// One top-level node: a "$var-" variable or a "Name < Base" declaration. Throws on error.
+    void importStyleFromQvML(const QvMLNodePtr& styleNode);
+    /// Empties the style registry; the variables stay.
+    void clearStyles();
+    /// Makes the widget a node describes, with its children, through its class's Lua `create`.
+    /// Throws on error; a widget whose creation failed is destroyed, so nothing half made stays
+    /// under the parent.
+    UIWidgetPtr createWidgetFromQvML(const QvMLNodePtr& widgetNode, const UIWidgetPtr& parent);
+    /// As createWidgetFromQvML of a bare node of that style; errors are logged and give none.
+    UIWidgetPtr createWidget(const std::string& styleName, const UIWidgetPtr& parent);
+    /// The main widget of a `.qvui` file (none when it declares none); errors are logged and give none.
+    UIWidgetPtr loadUI(const std::string& fileName, const UIWidgetPtr& parent);
+    UIWidgetPtr loadUIFromString(const std::string& text, const UIWidgetPtr& parent);
+    UIWidgetPtr displayUI(const std::string& fileName) { return loadUI(fileName, m_rootWidget); }
+    /// A "$var-" value's variable (made empty when missing); other values unchanged.
+    std::string getQvUIVar(const std::string& value);
+    /// The variable named by the text (with or without "$var-"), or the text itself; adds nothing.
+    std::string getQvUIVarSafe(const std::string& text);
 
     void inputEvent(const InputEvent& event);
     /// The window's new size in pixels; the root gets it divided by the scale.
@@ -61,6 +93,13 @@ public:
     }
 
 private:
+    /// Registers the declarations and variables of a parsed document; with `parent`, also creates its
+    /// one main widget (loadUI), which it returns.
+    UIWidgetPtr loadDocument(const QvMLNodePtr& document, const UIWidgetPtr& parent, bool acceptsVariables);
+    struct Creation;
+    UIWidgetPtr createWidgetFromNode(const QvMLNodePtr& widgetNode, const UIWidgetPtr& parent);
+    /// Throws when registering `name` with the base `baseName` would make a style its own ancestor.
+    void checkInheritance(const QvMLNodePtr& styleNode, const std::string& name, const std::string& baseName) const;
     void applyHoveredWidget();
     void queueHoverUpdate();
     void scheduleDestroyedWidgetsCheck();
@@ -84,6 +123,12 @@ private:
     Point m_windowMousePos;
     bool m_mobile = false;
     std::function<void()> m_uiChangedCallback;
+    /// A registered name may map to no style: a declaration that failed on its base.
+    std::unordered_map<std::string, QvMLNodePtr> m_styles;
+    /// The base each declared style was made from, to refuse inheritance cycles.
+    std::unordered_map<std::string, std::string> m_styleBases;
+    /// The outermost createWidgetFromQvML under way, if any.
+    Creation* m_creation = nullptr;
 };
 
 extern UIManager g_ui;

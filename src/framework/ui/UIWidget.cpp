@@ -1,6 +1,8 @@
 #include "framework/ui/UIWidget.h"
 
 #include "framework/core/Logger.h"
+#include "framework/graphics/FontManager.h"
+#include "framework/graphics/Texture.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/ui/UILayout.h"
 #include "framework/ui/UIManager.h"
@@ -20,6 +22,7 @@ UIWidget::UIWidget()
     m_clickTimer.restart();
     m_clickTimer.stop();
     m_id = fmt::format("widget{}", ++s_widgetCounter);
+    m_font = g_fonts.getDefaultFont();
 }
 
 // Destruction raises no event and touches no other widget: that is destroy()'s job.

@@ -3,13 +3,22 @@
 #include "framework/core/LuaObject.h"
 #include "framework/core/Timer.h"
 #include "framework/core/const.h"
+#include "framework/graphics/declarations.h"
+#include "framework/markup/QvMLNode.h"
+#include "framework/text/TextMarkup.h"
+#include "framework/ui/UIGeometry.h"
 #include "framework/ui/declarations.h"
+#include "framework/util/color.h"
 #include "framework/util/point.h"
 #include "framework/util/rect.h"
 #include "framework/util/size.h"
 
 #include <map>
 #include <string>
+#include <vector>
+
+class BitmapFont;
+using BitmapFontPtr = std::shared_ptr<BitmapFont>;
 
 /// The node of the user interface. Its code is split by concern:
 ///   UIWidget.cpp          construction, ids, batch updates, destruction
@@ -17,6 +26,10 @@
 ///   UIWidgetGeometry.cpp  rects, margins and paddings, layout hooks, anchors
 ///   UIWidgetStates.cpp    state bits, enable/show/check, focus, locks, grabs
 ///   UIWidgetEvents.cpp    input events and their propagation through the tree
+///   UIWidgetStyle.cpp     style application: base style, state styles, "onStyleApply"
+///   UIWidgetBaseStyle.cpp the base style keys and the background, icon and border fields
+///   UIWidgetImage.cpp     the image keys and fields
+///   UIWidgetText.cpp      the text keys and fields
 /// Widgets are always owned by shared pointers; the parent is held weakly.
 class UIWidget : public LuaObject
 {
@@ -137,6 +150,98 @@ public:
     void grabKeyboard();
     void ungrabKeyboard();
 
+    // Styles (UIWidgetStyle.cpp)
+    void applyStyle(const QvMLNodePtr& styleNode);
+    void setStyle(const std::string& styleName);
+    void setStyleFromNode(const QvMLNodePtr& styleNode);
+    void mergeStyle(const QvMLNodePtr& styleNode);
+    /// Rebuilds and applies the state style from the conditional sections that hold now.
+    void updateStyle();
+    void updateStateStyleMask();
+    const QvMLNodePtr& getStyle() const { return m_style; }
+    /// The base style's tag; empty while the widget has no style.
+    std::string getStyleName() const;
+    uint32_t getStateStyleMask() const { return m_stateStyleMask; }
+
+    // Base style (UIWidgetBaseStyle.cpp)
+    void setColor(const Color& color) { m_color = color; }
+    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    void setBackgroundOffsetX(int x);
+    void setBackgroundOffsetY(int y);
+    void setBackgroundOffset(const Point& offset);
+    void setBackgroundWidth(int width);
+    void setBackgroundHeight(int height);
+    void setBackgroundSize(const Size& size);
+    void setBackgroundRect(const Rect& rect);
+    /// An empty path clears the icon; a texture with no clip yet gets its whole picture as the clip.
+    void setIcon(const std::string& iconFile);
+    void setIconColor(const Color& color) { m_iconColor = color; }
+    void setIconOffsetX(int x) { m_iconOffset.x = x; }
+    void setIconOffsetY(int y) { m_iconOffset.y = y; }
+    void setIconOffset(const Point& offset) { m_iconOffset = offset; }
+    void setIconWidth(int width);
+    void setIconHeight(int height);
+    void setIconSize(const Size& size);
+    void setIconRect(const Rect& rect);
+    void setIconClip(const Rect& clip) { m_iconClip = clip; }
+    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; }
+    void setBorderWidth(int width);
+    void setBorderWidthTop(int width) { m_borderWidth.top = width; }
+    void setBorderWidthRight(int width) { m_borderWidth.right = width; }
+    void setBorderWidthBottom(int width) { m_borderWidth.bottom = width; }
+    void setBorderWidthLeft(int width) { m_borderWidth.left = width; }
+    void setBorderColor(const Color& color);
+    void setBorderColorTop(const Color& color) { m_borderColor.top = color; }
+    void setBorderColorRight(const Color& color) { m_borderColor.right = color; }
+    void setBorderColorBottom(const Color& color) { m_borderColor.bottom = color; }
+    void setBorderColorLeft(const Color& color) { m_borderColor.left = color; }
+    /// Kept within 0 .. 1.
+    void setOpacity(float opacity);
+    void setRotation(float degrees) { m_rotation = degrees; }
+    void rotate(float degrees) { setRotation(degrees); }
+
+    // Image (UIWidgetImage.cpp)
+    /// An empty path clears the image; a widget without a valid size, or with auto resize, takes the
+    /// picture's size.
+    void setImageSource(const std::string& source);
+    void setImageClip(const Rect& clip);
+    void setImageOffsetX(int x);
+    void setImageOffsetY(int y);
+    void setImageOffset(const Point& offset);
+    void setImageWidth(int width);
+    void setImageHeight(int height);
+    void setImageSize(const Size& size);
+    void setImageRect(const Rect& rect);
+    void setImageColor(const Color& color);
+    void setImageFixedRatio(bool fixedRatio);
+    void setImageRepeated(bool repeated);
+    void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
+    void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
+    void setImageBorderTop(int border);
+    void setImageBorderRight(int border);
+    void setImageBorderBottom(int border);
+    void setImageBorderLeft(int border);
+    void setImageBorder(int border);
+
+    // Text (UIWidgetText.cpp)
+    virtual void setText(std::string text, bool dontFireLuaCall = false);
+    void clearText() { setText(std::string(), false); }
+    /// Recomputes the drawn text, and the size when the widget follows its text.
+    virtual void updateText();
+    virtual void onTextChange(const std::string& text, const std::string& oldText);
+    virtual void onFontChange(const std::string& font);
+    void setTextAlign(Fw::AlignmentFlag align);
+    void setTextOffset(const Point& offset);
+    void setTextWrap(bool wrap);
+    void setTextAutoResize(bool autoResize);
+    void setTextHorizontalAutoResize(bool autoResize);
+    void setTextVerticalAutoResize(bool autoResize);
+    void setTextOnlyUpperCase(bool onlyUpperCase);
+    /// A name without a loaded font gives the default font.
+    void setFont(const std::string& fontName);
+    void setTextMarkup(bool markup);
+    void resizeToText();
+
     // Input: the manager calls these; each base body raises the Lua field of its name.
     bool propagateOnKeyText(const std::string& keyText);
     bool propagateOnKeyDown(uint8_t keyCode, int keyboardModifiers);
@@ -198,6 +303,87 @@ public:
     int getAutoRepeatDelay() const { return m_autoRepeatDelay; }
     const Point& getLastClickPosition() const { return m_lastClickPosition; }
 
+    const Color& getColor() const { return m_color; }
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    int getBackgroundOffsetX() const { return m_backgroundRect.x(); }
+    int getBackgroundOffsetY() const { return m_backgroundRect.y(); }
+    Point getBackgroundOffset() const { return m_backgroundRect.topLeft(); }
+    int getBackgroundWidth() const { return m_backgroundRect.width(); }
+    int getBackgroundHeight() const { return m_backgroundRect.height(); }
+    Size getBackgroundSize() const { return m_backgroundRect.size(); }
+    const Rect& getBackgroundRect() const { return m_backgroundRect; }
+    bool hasIcon() const { return m_iconTexture != nullptr; }
+    const TexturePtr& getIconTexture() const { return m_iconTexture; }
+    const Color& getIconColor() const { return m_iconColor; }
+    /// The icon rect's top-left, not the offset that setIconOffset stores (see getIconDrawOffset).
+    int getIconOffsetX() const { return m_iconRect.x(); }
+    int getIconOffsetY() const { return m_iconRect.y(); }
+    Point getIconOffset() const { return m_iconRect.topLeft(); }
+    const Point& getIconDrawOffset() const { return m_iconOffset; }
+    int getIconWidth() const { return m_iconRect.width(); }
+    int getIconHeight() const { return m_iconRect.height(); }
+    Size getIconSize() const { return m_iconRect.size(); }
+    const Rect& getIconRect() const { return m_iconRect; }
+    const Rect& getIconClip() const { return m_iconClip; }
+    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+    const Color& getBorderTopColor() const { return m_borderColor.top; }
+    const Color& getBorderRightColor() const { return m_borderColor.right; }
+    const Color& getBorderBottomColor() const { return m_borderColor.bottom; }
+    const Color& getBorderLeftColor() const { return m_borderColor.left; }
+    int getBorderTopWidth() const { return m_borderWidth.top; }
+    int getBorderRightWidth() const { return m_borderWidth.right; }
+    int getBorderBottomWidth() const { return m_borderWidth.bottom; }
+    int getBorderLeftWidth() const { return m_borderWidth.left; }
+    float getOpacity() const { return m_opacity; }
+    float getRotation() const { return m_rotation; }
+
+    const TexturePtr& getImageTexture() const { return m_imageTexture; }
+    const Rect& getImageClip() const { return m_imageClip; }
+    int getImageOffsetX() const { return m_imageRect.x(); }
+    int getImageOffsetY() const { return m_imageRect.y(); }
+    Point getImageOffset() const { return m_imageRect.topLeft(); }
+    int getImageWidth() const { return m_imageRect.width(); }
+    int getImageHeight() const { return m_imageRect.height(); }
+    Size getImageSize() const { return m_imageRect.size(); }
+    const Rect& getImageRect() const { return m_imageRect; }
+    const Color& getImageColor() const { return m_imageColor; }
+    bool isImageFixedRatio() const { return m_imageFixedRatio; }
+    bool isImageRepeated() const { return m_imageRepeated; }
+    bool isImageSmooth() const { return m_imageSmooth; }
+    bool isImageAutoResize() const { return m_imageAutoResize; }
+    bool isImageBordered() const { return m_imageBordered; }
+    int getImageBorderTop() const { return m_imageBorder.top; }
+    int getImageBorderRight() const { return m_imageBorder.right; }
+    int getImageBorderBottom() const { return m_imageBorder.bottom; }
+    int getImageBorderLeft() const { return m_imageBorder.left; }
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
+    /// Whether the image geometry must be rebuilt at its next draw; the drawing clears it.
+    bool isImageMustRecache() const { return m_imageMustRecache; }
+    void setImageMustRecache(bool mustRecache) { m_imageMustRecache = mustRecache; }
+
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_drawText; }
+    const std::string& getMarkupSource() const { return m_textMarkup ? m_markupSource : m_text; }
+    bool isTextMarkup() const { return m_textMarkup; }
+    const std::vector<TextMarkupSpan>& getTextSpans() const { return m_textSpans; }
+    /// Where wrapping broke the lines, so span colours stay with their glyphs.
+    const std::vector<int>& getTextWrapPositions() const { return m_textWrapPositions; }
+    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
+    const Point& getTextOffset() const { return m_textOffset; }
+    bool getTextWrap() const { return m_textWrap; }
+    bool isTextHorizontalAutoResize() const { return m_textHorizontalAutoResize; }
+    bool isTextVerticalAutoResize() const { return m_textVerticalAutoResize; }
+    bool isTextOnlyUpperCase() const { return m_textOnlyUpperCase; }
+    const BitmapFontPtr& getFontPtr() const { return m_font; }
+    /// The font's name; empty without a font.
+    std::string getFont() const;
+    /// The size of the drawn text in the font; empty without a font.
+    Size getTextSize() const;
+    /// Whether the text geometry must be rebuilt at its next draw; the drawing clears it.
+    bool isTextMustRecache() const { return m_textMustRecache; }
+    void setTextMustRecache(bool mustRecache) { m_textMustRecache = mustRecache; }
+
     bool hasState(Fw::WidgetState state) const { return state != Fw::InvalidState && (m_states & uint32_t(state)); }
     uint32_t getStates() const { return m_states; }
     bool isActive() const { return hasState(Fw::ActiveState); }
@@ -224,14 +410,29 @@ public:
     bool isClipping() const { return m_clipping; }
     bool isDestroyed() const { return m_destroyed; }
 
+protected:
+    /// Applies the node's id, then its base, image and text keys; derived widgets read theirs after.
+    virtual void onStyleApply(const std::string& styleName, const QvMLNodePtr& styleNode);
+    void parseBaseStyle(const QvMLNodePtr& styleNode);
+    void parseImageStyle(const QvMLNodePtr& styleNode);
+    void parseTextStyle(const QvMLNodePtr& styleNode);
+
 private:
-    struct Edges
+    template <typename T> struct Sides
     {
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-        int left = 0;
+        T top{};
+        T right{};
+        T bottom{};
+        T left{};
     };
+    using Edges = Sides<int>;
+
+    void parseLayoutKey(const QvMLNodePtr& node);
+    void parseAnchorKey(const QvMLNodePtr& node, std::string_view edgeName);
+    /// Sets the sides that a "margin" or "padding" value of 1 to 4 parts gives.
+    void parseEdgesKey(const QvMLNodePtr& node, void (UIWidget::*const setters[4])(int));
+    /// Whether the conditional section, a "$" tag, holds for the current states.
+    bool sectionHolds(std::string_view tag) const;
 
     void internalDestroy();
     /// Records the child's id in the registry and as a Lua field, unless that name is taken.
@@ -242,7 +443,8 @@ private:
     bool refusesAsChild(const UIWidgetPtr& child) const;
     /// Computes a state bit from the tree and the UI manager.
     bool computeState(Fw::WidgetState state) const;
-    /// Writes a state bit directly; true when the states changed.
+    /// Writes a state bit directly; true when the states changed. A change of a bit that the style's
+    /// conditions test rebuilds the state style.
     bool storeState(Fw::WidgetState state, bool on);
     /// Makes the child explicitly enabled or not, outside setEnabled, for locks.
     void setChildLockEnabled(const UIWidgetPtr& child, bool enabled);
@@ -283,4 +485,57 @@ private:
     Edges m_padding;
     int m_autoRepeatDelay = 500; ///< ms
     Point m_lastClickPosition;
+
+    // Styles: the base style, the state style applied over it, and the bits its conditions test.
+    QvMLNodePtr m_style;
+    QvMLNodePtr m_stateStyle;
+    uint32_t m_stateStyleMask = 0;
+    bool m_hasStateSections = false; ///< the base style has "$" sections
+    bool m_loadingStyle = false;
+    bool m_styleUpdatePending = false;
+    bool m_firstStyle = true; ///< no style application has completed yet
+
+    // Base style
+    Color m_color = Color::white; ///< of the text
+    Color m_backgroundColor = Color::alpha;
+    Rect m_backgroundRect; ///< relative to the widget; invalid: the widget's size at the offset
+    TexturePtr m_iconTexture;
+    Color m_iconColor = Color::white;
+    Rect m_iconRect; ///< relative to the widget; invalid: placed by m_iconAlign
+    Rect m_iconClip;
+    Fw::AlignmentFlag m_iconAlign = Fw::AlignNone;
+    Point m_iconOffset;
+    Sides<Color> m_borderColor{Color::black, Color::black, Color::black, Color::black};
+    Edges m_borderWidth;
+    float m_opacity = 1.0f;
+    float m_rotation = 0.0f; ///< degrees
+
+    // Image
+    TexturePtr m_imageTexture;
+    Rect m_imageRect; ///< relative to the widget; invalid: the image fills the widget
+    Rect m_imageClip; ///< in the texture; invalid: the whole texture
+    Color m_imageColor = Color::white;
+    bool m_imageFixedRatio = false;
+    bool m_imageRepeated = false;
+    bool m_imageSmooth = false;
+    bool m_imageAutoResize = false;
+    bool m_imageBordered = false; ///< nine-slice; never cleared once set
+    bool m_imageMustRecache = true;
+    Edges m_imageBorder;
+
+    // Text
+    std::string m_text;
+    std::string m_markupSource;
+    bool m_textMarkup = false;
+    std::vector<TextMarkupSpan> m_textSpans;
+    std::vector<int> m_textWrapPositions;
+    std::string m_drawText;
+    Fw::AlignmentFlag m_textAlign = Fw::AlignCenter;
+    Point m_textOffset;
+    bool m_textWrap = false;
+    bool m_textHorizontalAutoResize = false;
+    bool m_textVerticalAutoResize = false;
+    bool m_textOnlyUpperCase = false;
+    bool m_textMustRecache = true;
+    BitmapFontPtr m_font;
 };

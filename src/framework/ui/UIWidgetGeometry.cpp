@@ -9,8 +9,9 @@
 
 #include <algorithm>
 
-bool UIWidget::setRect(const Rect& rect)
+bool UIWidget::setRect(const Rect& wanted)
 {
+    const Rect rect = clampedUiRect(wanted);
     if (rect == m_rect)
         return false;
     const Rect oldRect = m_rect;
@@ -35,16 +36,12 @@ bool UIWidget::setRect(const Rect& rect)
 
 void UIWidget::setPosition(const Point& position)
 {
-    Rect rect = m_rect;
-    rect.moveTo(position.x, position.y);
-    setRect(rect);
+    setRect(movedUiRect(m_rect, position));
 }
 
 void UIWidget::setSize(const Size& size)
 {
-    Rect rect = m_rect;
-    rect.setSize(size);
-    setRect(rect);
+    setRect(withUiSize(m_rect, size));
 }
 
 Rect UIWidget::getMarginRect() const
@@ -161,7 +158,7 @@ void UIWidget::updateParentLayout()
 
 void UIWidget::setVirtualOffset(const Point& offset)
 {
-    m_virtualOffset = offset;
+    m_virtualOffset = Point(clampUiCoordinate(offset.x), clampUiCoordinate(offset.y));
     if (m_layout)
         m_layout->update();
 }
@@ -173,89 +170,91 @@ void UIWidget::setFixedSize(bool fixed)
 }
 
 // Margins claim room around the widget (the parent's layout places it); paddings shrink the room
-// of the children (this widget's layout places them).
+// of the children (this widget's layout places them). Both are kept within the coordinate range.
 
 void UIWidget::setMarginTop(int margin)
 {
-    m_margin.top = margin;
+    m_margin.top = clampUiCoordinate(margin);
     updateParentLayout();
 }
 
 void UIWidget::setMarginRight(int margin)
 {
-    m_margin.right = margin;
+    m_margin.right = clampUiCoordinate(margin);
     updateParentLayout();
 }
 
 void UIWidget::setMarginBottom(int margin)
 {
-    m_margin.bottom = margin;
+    m_margin.bottom = clampUiCoordinate(margin);
     updateParentLayout();
 }
 
 void UIWidget::setMarginLeft(int margin)
 {
-    m_margin.left = margin;
+    m_margin.left = clampUiCoordinate(margin);
     updateParentLayout();
 }
 
 void UIWidget::setMargin(int margin)
 {
+    margin = clampUiCoordinate(margin);
     m_margin = {margin, margin, margin, margin};
     updateParentLayout();
 }
 
 void UIWidget::setMarginHorizontal(int margin)
 {
-    m_margin.left = m_margin.right = margin;
+    m_margin.left = m_margin.right = clampUiCoordinate(margin);
     updateParentLayout();
 }
 
 void UIWidget::setMarginVertical(int margin)
 {
-    m_margin.top = m_margin.bottom = margin;
+    m_margin.top = m_margin.bottom = clampUiCoordinate(margin);
     updateParentLayout();
 }
 
 void UIWidget::setPaddingTop(int padding)
 {
-    m_padding.top = padding;
+    m_padding.top = clampUiCoordinate(padding);
     updateLayout();
 }
 
 void UIWidget::setPaddingRight(int padding)
 {
-    m_padding.right = padding;
+    m_padding.right = clampUiCoordinate(padding);
     updateLayout();
 }
 
 void UIWidget::setPaddingBottom(int padding)
 {
-    m_padding.bottom = padding;
+    m_padding.bottom = clampUiCoordinate(padding);
     updateLayout();
 }
 
 void UIWidget::setPaddingLeft(int padding)
 {
-    m_padding.left = padding;
+    m_padding.left = clampUiCoordinate(padding);
     updateLayout();
 }
 
 void UIWidget::setPadding(int padding)
 {
+    padding = clampUiCoordinate(padding);
     m_padding = {padding, padding, padding, padding};
     updateLayout();
 }
 
 void UIWidget::setPaddingHorizontal(int padding)
 {
-    m_padding.left = m_padding.right = padding;
+    m_padding.left = m_padding.right = clampUiCoordinate(padding);
     updateLayout();
 }
 
 void UIWidget::setPaddingVertical(int padding)
 {
-    m_padding.top = m_padding.bottom = padding;
+    m_padding.top = m_padding.bottom = clampUiCoordinate(padding);
     updateLayout();
 }
 
@@ -329,7 +328,8 @@ void UIWidget::breakAnchors()
 
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
-    // Text wrapping follows the width once widget texts exist.
+    if (m_textWrap && (oldRect.width() != newRect.width() || oldRect.height() != newRect.height()))
+        updateText();
     const UIWidgetList children = m_children;
     for (const UIWidgetPtr& child : children)
         if (!child->isAnchored() && !child->hasState(Fw::HiddenState))

@@ -86,8 +86,12 @@ bool UIWidget::storeState(Fw::WidgetState state, bool on)
         m_states |= uint32_t(state);
     else
         m_states &= ~uint32_t(state);
-    // A state that the style's conditions test rebuilds the style, once styles are applied.
-    return m_states != old;
+    if (m_states == old)
+        return false;
+    // A state that the style's conditions test rebuilds the state style.
+    if (m_stateStyleMask & uint32_t(state))
+        updateStyle();
+    return true;
 }
 
 void UIWidget::updateState(Fw::WidgetState state)

@@ -221,9 +221,11 @@ void UIWidget::updateChildrenIndexStates()
 {
     if (m_destroyed)
         return;
-    const size_t count = m_children.size();
+    // A copy: a child's state style may run handlers that change this list.
+    const UIWidgetList children = m_children;
+    const size_t count = children.size();
     for (size_t i = 0; i < count; ++i) {
-        const UIWidgetPtr& child = m_children[i];
+        const UIWidgetPtr& child = children[i];
         child->storeState(Fw::FirstState, i == 0);
         child->storeState(Fw::MiddleState, i != 0 && i != count - 1);
         child->storeState(Fw::LastState, i == count - 1);

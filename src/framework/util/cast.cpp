@@ -175,6 +175,9 @@ template <> bool cast<Rect, std::string>(const std::string& in, Rect& out)
 
 template <> bool cast<Color, std::string>(const std::string& in, Color& out)
 {
+    // One word, the usual form, reads the same without a stream (styles read thousands of colours).
+    if (!in.empty() && in.find_first_of(" \t\n\v\f\r") == std::string::npos)
+        return Color::fromWord(in, out);
     std::istringstream stream(in);
     stream.imbue(std::locale::classic());
     stream >> out;

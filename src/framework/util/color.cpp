@@ -1,6 +1,7 @@
 #include "framework/util/color.h"
 #include "framework/util/string.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -27,7 +28,27 @@ float hexPairChannel(std::string_view pair)
     return static_cast<float>(stdext::hex_to_dec(pair) & 0xff) / 255.0f;
 }
 
+/// The channels of 6 or 8 hexadecimal digits (red, green, blue and perhaps alpha); false for any other
+/// length.
+bool readHexChannels(std::string_view hex, Color& color)
+{
+    if (hex.size() != 6 && hex.size() != 8)
+        return false;
+    color.setRed(hexPairChannel(hex.substr(0, 2)));
+    color.setGreen(hexPairChannel(hex.substr(2, 2)));
+    color.setBlue(hexPairChannel(hex.substr(4, 2)));
+    color.setAlpha(hex.size() == 8 ? hexPairChannel(hex.substr(6, 2)) : 1.0f);
+    return true;
+}
+
 } // namespace
+
+bool Color::fromWord(std::string_view word, Color& out)
+{
+    if (word.starts_with('#'))
+        return readHexChannels(word.substr(1), out);
+    return fromName(std::string(word), out);
+}
 
 uint8_t Color::toByte(float channel)
 {
@@ -36,6 +57,13 @@ uint8_t Color::toByte(float channel)
     if (!(scaled > -2147483648.0f && scaled < 2147483647.0f))
         return 0;
     return static_cast<uint8_t>(static_cast<int>(scaled) & 0xff);
+}
+
+uint8_t Color::toClampedByte(float channel)
+{
+    // Written so that NaN fails the first test: no float outside 0..1 ever reaches the conversion.
+    const float clamped = channel > 0.0f ? std::min(channel, 1.0f) : 0.0f;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
 bool Color::operator!=(const Color& other) const
@@ -69,14 +97,8 @@ std::istream& operator>>(std::istream& in, Color& color)
     std::string word;
     if (first == '#') {
         in >> word;
-        if (word.size() == 6 || word.size() == 8) {
-            const std::string_view hex(word);
-            color.setRed(hexPairChannel(hex.substr(0, 2)));
-            color.setGreen(hexPairChannel(hex.substr(2, 2)));
-            color.setBlue(hexPairChannel(hex.substr(4, 2)));
-            color.setAlpha(word.size() == 8 ? hexPairChannel(hex.substr(6, 2)) : 1.0f);
+        if (readHexChannels(word, color))
             return in;
-        }
     } else {
         in.unget();
         in >> word;

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 /// A colour with four channels from 0 to 1; the default is opaque white. Colours compare by their
 /// channels as bytes, so two colours closer than one 255th per channel are equal.
@@ -30,6 +31,8 @@ public:
 
     /// A channel as a byte: times 255, truncated toward zero, low 8 bits.
     static uint8_t toByte(float channel);
+    /// A channel as the byte a GL colour buffer stores: clamped to 0..1 (NaN as 0), times 255, rounded.
+    static uint8_t toClampedByte(float channel);
     uint8_t rByte() const { return toByte(m_r); }
     uint8_t gByte() const { return toByte(m_g); }
     uint8_t bByte() const { return toByte(m_b); }
@@ -60,6 +63,8 @@ public:
 
     /// The colour of a case-sensitive colour name ("red", "darkGray", ...); false for an unknown name.
     static bool fromName(const std::string& name, Color& out);
+    /// A colour written as one word: "#" and 6 or 8 hexadecimal digits, or a name.
+    static bool fromWord(std::string_view word, Color& out);
     /// The opaque colour of an index of the 6 x 6 x 6 colour cube (1 to 215); any other is black.
     static Color from8bit(int index);
 

@@ -10,6 +10,7 @@
 
 #include "support/Files.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -61,18 +62,27 @@ protected:
             g_clock.update();
         });
         g_lua.bindSingletonFunction("test", "logSize", [] { return int(g_logger.history().size()); });
-        g_lua.bindSingletonFunction("test", "logSince", [](int count) {
-            std::vector<std::string> lines;
-            const auto history = g_logger.history();
-            for (size_t i = size_t(std::max(count, 0)); i < history.size(); ++i)
-                lines.push_back(history[i].line);
-            return lines;
+        g_lua.bindSingletonFunction("test", "logSince", [](int count) { return logSince(count); });
+        // Whether a line logged after the mark holds the text.
+        g_lua.bindSingletonFunction("test", "logged", [](int count, const std::string& text) {
+            const std::vector<std::string> lines = logSince(count);
+            return std::any_of(lines.begin(), lines.end(),
+                               [&text](const std::string& line) { return line.find(text) != std::string::npos; });
         });
         g_lua.bindSingletonFunction("test", "press",
                                     [this](int x, int y, int button) { send(Fw::MousePressInputEvent, x, y, button); });
         g_lua.bindSingletonFunction(
             "test", "release", [this](int x, int y, int button) { send(Fw::MouseReleaseInputEvent, x, y, button); });
         g_lua.bindSingletonFunction("test", "move", [this](int x, int y) { send(Fw::MouseMoveInputEvent, x, y, 0); });
+    }
+
+    static std::vector<std::string> logSince(int count)
+    {
+        std::vector<std::string> lines;
+        const auto history = g_logger.history();
+        for (size_t i = size_t(std::max(count, 0)); i < history.size(); ++i)
+            lines.push_back(history[i].line);
+        return lines;
     }
 
     int64_t m_now = 1000000;
@@ -92,7 +102,8 @@ TEST_P(UiLuaApiTest, Runs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(UiLuaApi, UiLuaApiTest, ::testing::Values("ui_tree", "ui_focus", "ui_input"),
+INSTANTIATE_TEST_SUITE_P(UiLuaApi, UiLuaApiTest,
+                         ::testing::Values("ui_tree", "ui_focus", "ui_input", "ui_styles", "ui_layouts"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

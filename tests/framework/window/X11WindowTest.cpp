@@ -20,10 +20,12 @@
 #include <X11/keysym.h>
 #include <atomic>
 #include <chrono>
+#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -68,14 +70,14 @@ protected:
             condition);
     }
 
-    /// Lets the X server deliver what the test sent, then polls once.
+    /// Lets the X server handle what the test and the window sent, then polls once. A round trip on
+    /// each connection proves it: the server answers a client only after the events that the requests
+    /// before it caused, so by then every such event is in the window's queue.
     void settle()
     {
-        for (int i = 0; i < 25; ++i) {
-            XSync(m_display, False);
-            m_window.poll();
-            std::this_thread::sleep_for(2ms);
-        }
+        XSync(m_display, False);
+        m_window.sync();
+        m_window.poll();
     }
 
     void advanceMillis(int64_t millis)
@@ -579,6 +581,78 @@ TEST(EglContextTest, TheOptionsChooseTheDriversInTheirOrder)
         EXPECT_EQ(EglContext::driversFor(c.commandLine), c.drivers) << c.commandLine.back();
 }
 
+/// Changes of the process environment made through the C library, counted.
+std::atomic<int> g_environmentChanges = 0;
+
+} // namespace
+
+// The program's own calls, and its libraries', reach these first.
+extern "C" int setenv(const char* name, const char* value, int overwrite)
+{
+    static const auto next = reinterpret_cast<int (*)(const char*, const char*, int)>(dlsym(RTLD_NEXT, "setenv"));
+    ++g_environmentChanges;
+    return next(name, value, overwrite);
+}
+
+extern "C" int unsetenv(const char* name)
+{
+    static const auto next = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_NEXT, "unsetenv"));
+    ++g_environmentChanges;
+    return next(name);
+}
+
+namespace {
+
+TEST(EglContextTest, OpeningTheDisplayLeavesTheProcessEnvironmentAlone)
+{
+    // The display opens once threads run (the worker, the audio and GL libraries), which may read the
+    // environment at any moment.
+    XvfbServer xvfb;
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+    using Driver = EglContext::Driver;
+    const std::vector<Driver> lists[] = {{Driver::Hardware, Driver::Software}, {Driver::Hardware}, {Driver::Software}};
+    for (const auto& drivers : lists) {
+        const int changesBefore = g_environmentChanges;
+        EglContext egl;
+        egl.openDisplay(display, drivers);
+        EXPECT_EQ(g_environmentChanges, changesBefore)
+            << drivers.size() << " drivers, the first software: " << (drivers.front() == Driver::Software);
+        // The server has no hardware driver: a list without the software one falls back to the default.
+        EXPECT_EQ(egl.platformName(), "X11-EGL-software");
+        egl.terminate();
+    }
+    XCloseDisplay(display);
+}
+
+TEST(EglContextTest, PreparingTheProcessForcesOrLiftsTheSoftwareRasteriser)
+{
+    using Driver = EglContext::Driver;
+    const struct
+    {
+        std::vector<Driver> drivers;
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {{Driver::Software}, nullptr, "1"},
+        {{Driver::Software}, "0", "1"},
+        {{Driver::Hardware}, "1", nullptr},
+        {{Driver::Hardware, Driver::Software}, "1", "1"},
+        {{Driver::Hardware, Driver::Software}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.given)
+            setenv("LIBGL_ALWAYS_SOFTWARE", c.given, 1);
+        else
+            unsetenv("LIBGL_ALWAYS_SOFTWARE");
+        EglContext::prepareProcess(c.drivers);
+        const char* value = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        EXPECT_EQ(value ? std::optional<std::string>(value) : std::nullopt,
+                  c.expected ? std::optional<std::string>(c.expected) : std::nullopt)
+            << c.drivers.size() << " drivers, given " << (c.given ? c.given : "nothing");
+    }
+}
+
 TEST(X11WindowFailureTest, WithoutADisplayTheWindowEndsTheProgramWithAFatalMessage)
 {
     EXPECT_EXIT(
@@ -588,6 +662,27 @@ TEST(X11WindowFailureTest, WithoutADisplayTheWindowEndsTheProgramWithAFatalMessa
             window.init();
         },
         ::testing::ExitedWithCode(255), "FATAL ERROR: Failed to open the X display ':4093'.");
+}
+
+TEST(X11WindowFailureTest, ALostConnectionEndsTheProgramWithoutADialogOnThatDisplay)
+{
+    XvfbServer xvfb;
+    EXPECT_EXIT(
+        {
+            // With dialogs on, a dialog would wait for a user: the alarm ends a program that waits.
+            unsetenv(x11::kNoDialogsVariable);
+            alarm(20);
+            X11Window window;
+            g_logger.setFatalDialog([&](std::string_view message) { window.displayFatalError(std::string(message)); });
+            window.init();
+            // The server closes the window's connection, as when it ends the client; it still runs.
+            Display* other = XOpenDisplay(nullptr);
+            XKillClient(other, window.nativeWindow());
+            XSync(other, False);
+            for (;;)
+                window.sync();
+        },
+        ::testing::ExitedWithCode(255), "FATAL ERROR: Lost the connection to the X display");
 }
 
 /// The dialog's window on the display, once it is mapped.
@@ -631,12 +726,7 @@ TEST(X11FatalDialogTest, TheDialogWaitsForTheUserUnlessDialogsAreOff)
         closed = true;
     });
     Window window = 0;
-    for (int i = 0; i < 2500 && !window; ++i) {
-        window = findDialog(display);
-        if (!window)
-            std::this_thread::sleep_for(2ms);
-    }
-    ASSERT_NE(window, Window(0));
+    ASSERT_TRUE(pumpUntil([&] { window = findDialog(display); }, [&] { return window != 0; }));
     EXPECT_FALSE(closed);
 
     // The window manager's close request is the user closing it.

@@ -25,8 +25,15 @@ public:
     /// The drivers to try, in order, for the options of a command line (the first matching option wins).
     static std::vector<Driver> driversFor(const std::vector<std::string>& commandLine);
 
-    /// Opens EGL on the X display (an Xlib `Display*`) with the first driver of `drivers` that works,
-    /// falling back to the display's default driver, and chooses the RGBA8888 ES 2 configuration.
+    /// Tells Mesa which driver the process asks for, through the environment it reads when a display is
+    /// initialised: only the software rasteriser forces it, only the hardware driver lifts a force the
+    /// user's environment set, and both leave the choice to Mesa, which tries the hardware first. Call it
+    /// before the process starts any thread (changing the environment is unsafe while another thread
+    /// may read it); nothing else here touches the environment.
+    static void prepareProcess(const std::vector<Driver>& drivers);
+
+    /// Opens EGL on the X display (an Xlib `Display*`) and keeps it when its driver is one of `drivers`,
+    /// else falls back to the display's default driver; then chooses the RGBA8888 ES 2 configuration.
     /// Returns the X visual id the window must have for that configuration (0: any).
     unsigned long openDisplay(void* nativeDisplay, const std::vector<Driver>& drivers);
     void createSurface(unsigned long nativeWindow);

@@ -42,6 +42,7 @@ int onXError(Display* display, XErrorEvent* error)
 
 int onXConnectionLost(Display*)
 {
+    x11::markDisplayLost();
     g_logger.fatal("Lost the connection to the X display");
     return 0;
 }
@@ -109,6 +110,14 @@ void coverDisplay(const X11Window::Native& x, const Size& display)
     XMoveResizeWindow(x.display, x.window, 0, 0, unsigned(display.width()), unsigned(display.height()));
 }
 
+/// The drivers the process's command line asks for.
+std::vector<EglContext::Driver> commandLineDrivers()
+{
+    std::vector<std::string> commandLine;
+    g_platform.getCommandLineArgs(commandLine);
+    return EglContext::driversFor(commandLine);
+}
+
 } // namespace
 
 X11Window::X11Window(const Clock& clock) : PlatformWindow(clock), m_x(std::make_unique<Native>())
@@ -118,6 +127,11 @@ X11Window::X11Window(const Clock& clock) : PlatformWindow(clock), m_x(std::make_
 }
 
 X11Window::~X11Window() = default;
+
+void X11Window::prepareProcess()
+{
+    EglContext::prepareProcess(commandLineDrivers());
+}
 
 void X11Window::init()
 {
@@ -166,9 +180,7 @@ void X11Window::init()
     m_position.x = int((display.width() - m_size.width()) * 0.5f);
     m_position.y = int((display.height() - m_size.height()) * 0.5f);
 
-    std::vector<std::string> commandLine;
-    g_platform.getCommandLineArgs(commandLine);
-    const unsigned long visualId = x.egl.openDisplay(x.display, EglContext::driversFor(commandLine));
+    const unsigned long visualId = x.egl.openDisplay(x.display, commandLineDrivers());
     internalCreateWindow(visualId);
     internalCreateGLContext();
 }
@@ -808,4 +820,10 @@ std::string X11Window::getPlatformType()
 unsigned long X11Window::nativeWindow() const
 {
     return m_x->window;
+}
+
+void X11Window::sync()
+{
+    if (m_x->display)
+        XSync(m_x->display, False);
 }

@@ -21,6 +21,7 @@ public:
     explicit X11Window(const Clock& clock = g_clock);
     ~X11Window() override;
 
+    void prepareProcess() override;
     void init() override;
     void terminate() override;
     void move(const Point& pos) override;
@@ -53,6 +54,9 @@ public:
 
     /// The X window id (0 before `init`), for tools that talk to the window from outside.
     unsigned long nativeWindow() const;
+    /// Waits until the X server has handled every request the window sent so far; the events those
+    /// requests caused are then queued for the next `poll`.
+    void sync();
 
     /// The Xlib state; its definition is private to the window's sources.
     struct Native;

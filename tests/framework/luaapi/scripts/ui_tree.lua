@@ -1,12 +1,5 @@
 -- Building and tearing down widget trees through UIWidget.
 
-local function logged(mark, text)
-  for _, line in ipairs(test.logSince(mark)) do
-    if line:find(text, 1, true) then return true end
-  end
-  return false
-end
-
 local function ids(list)
   local out = {}
   for i, widget in ipairs(list) do out[i] = widget:getId() end
@@ -38,13 +31,13 @@ local a = UIWidget.create()
 a:setId('a')
 panel:addChild(a)
 panel:addChild(a)
-assert(logged(mark, 'attempt to add a child again into a UIWidget'))
+assert(test.logged(mark, 'attempt to add a child again into a UIWidget'))
 panel:addChild(nil)
-assert(logged(mark, 'attempt to add a null child into a UIWidget'))
+assert(test.logged(mark, 'attempt to add a null child into a UIWidget'))
 panel:insertChild(1, a)
-assert(logged(mark, 'attempt to insert a child again into a UIWidget'))
+assert(test.logged(mark, 'attempt to insert a child again into a UIWidget'))
 panel:removeChild(UIWidget.create())
-assert(logged(mark, 'attempt to remove an unknown child from a UIWidget'))
+assert(test.logged(mark, 'attempt to remove an unknown child from a UIWidget'))
 assert(panel:getChildCount() == 1)
 
 -- Index states follow inserts and removals; inside a batch only when it ends.
@@ -106,7 +99,7 @@ assert(not root:hasChild(window) and root.window == nil)
 
 mark = test.logSize()
 window:destroy()
-assert(logged(mark, "attempt to destroy widget 'window' two times"))
+assert(test.logged(mark, "attempt to destroy widget 'window' two times"))
 
 -- A widget destroyed from inside its own onDestroy handler warns once and ends.
 local selfish = UIWidget.create()
@@ -131,7 +124,7 @@ assert(list:getChildAfter(list:getChildById('x')):getId() == 'y')
 assert(list:getChildById('nothing') == nil)
 mark = test.logSize()
 list:moveChildToIndex(list:getChildById('x'), 0)
-assert(logged(mark, 'moving x to index 0 on'))
+assert(test.logged(mark, 'moving x to index 0 on'))
 list:moveChildToIndex(list:getChildById('x'), 3)
 assert(ids(list:getChildren()) == 'y z x')
 assert(root:recursiveGetChildById('z'):getParent() == list)

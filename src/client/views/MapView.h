@@ -1,0 +1,277 @@
+#pragma once
+
+#include "client/common/Position.h"
+#include "client/views/LightView.h"
+#include "client/world/Declarations.h"
+#include "client/world/WorldSeams.h"
+
+#include "framework/core/LuaObject.h"
+#include "framework/graphics/FrameBuffer.h"
+#include "framework/graphics/Painter.h"
+#include "framework/graphics/declarations.h"
+#include "framework/util/point.h"
+#include "framework/util/rect.h"
+#include "framework/util/size.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Turns the client's map into a picture. It owns a frame buffer the size of the drawn area, a camera
+/// (a followed creature or a position of its own), the number of squares shown and the tile size in
+/// pixels that follows from it, and a cache of the tiles to draw, one list per floor, rebuilt only when
+/// the camera, the geometry or a cached tile's signature changed. `draw` paints the cached floors into
+/// the frame buffer at most once per clock tick; `drawToScreen` shows the visible part of it. The map
+/// widget owns one and hands it to the map (`Map::setMapView`), which reports changed squares and moves
+/// of its centre. Main thread only.
+class MapView : public LuaObject, public MapViewSink
+{
+public:
+    /// Tiles drawn beyond the visible ones on each axis, for things that reach into the picture.
+    static constexpr int kDrawMargin = 3;
+    static constexpr int kMaxTileSize = 32;
+    /// Squares shown per side at most: more would only cost frame buffer memory and cache scans.
+    static constexpr int kMaxVisibleSide = 1023;
+    /// Frame buffer pixels per side at most, below the device's texture limit.
+    static constexpr int kMaxFrameSide = 8192;
+
+    /// The tile draw flags of the map's drawing passes.
+    enum TileDrawFlags : uint32_t
+    {
+        DrawGround = 0x1,
+        DrawGroundBorders = 0x2,
+        DrawOnBottom = 0x4,
+        DrawOnTop = 0x8,
+        DrawItems = 0x10,
+        DrawCreatures = 0x20,
+        DrawEffects = 0x40,
+        DrawMissiles = 0x80,
+        DrawAnimations = 0x800,
+        DrawTooltipMarker = 0x40000,
+    };
+    /// What `Creature::drawInformation` draws above a creature.
+    enum MapInformationFlags : uint32_t
+    {
+        DrawBars = 0x1000,
+        DrawNames = 0x2000,
+        DrawManaBar = 0x8000,
+        DrawArcs = 0x10000,
+        DrawManaBarOthers = 0x20000,
+    };
+
+    /// The squares around the camera whose tiles are drawn: rows up, columns right, rows down,
+    /// columns left (the second and fourth horizontal), one set per walking direction.
+    struct ViewRange
+    {
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int left = 0;
+    };
+
+    /// Per effect source (`Qvc::EffectSource` 0 to 3), whether and how opaquely its effects are drawn.
+    static constexpr int kEffectSources = 4;
+    struct EffectSettings
+    {
+        std::array<bool, kEffectSources> drawn{true, true, true, true};
+        std::array<float, kEffectSources> opacity{1.0f, 1.0f, 1.0f, 1.0f};
+    };
+
+    MapView();
+    ~MapView() override;
+
+    // Drawing.
+    /// Paints the visible floors into the frame buffer (and the light map, when lights are drawn).
+    void draw();
+    /// Shows the visible part of the frame buffer in `dest` and paints over it what must stay sharp.
+    void drawToScreen(const Rect& dest);
+
+    // Camera.
+    /// The followed creature's pre-walk square while one is followed; its last square on the map once
+    /// it left the map; else the position of the view's own camera.
+    Position getCameraPosition() const;
+    void followCreature(const CreaturePtr& creature);
+    void setCameraPosition(const Position& position);
+    /// Moves the view's own camera by pixels at 32 pixels per square; whole squares move the camera
+    /// position, the rest (within -31 to 31) shifts the picture.
+    void movePixels(int x, int y);
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    bool isFollowingCreature() const { return m_follow && m_followingCreature; }
+    const Point& getMoveOffset() const { return m_moveOffset; }
+
+    // Floors.
+    void lockVisibleFloor(int floor);
+    void unlockVisibleFloor();
+    int getLockedFirstVisibleFloor() const { return m_lockedFirstVisibleFloor; }
+    int computeFirstVisibleFloor() const;
+    /// The deepest floor drawn, never above `firstFloor`.
+    int computeLastVisibleFloor(int firstFloor) const;
+    int getCachedFirstVisibleFloor() const { return m_cachedFirstVisibleFloor; }
+    int getCachedLastVisibleFloor() const { return m_cachedLastVisibleFloor; }
+
+    // Geometry.
+    /// Odd sides of at least 3 squares; anything else is refused (logged). Sides above
+    /// `kMaxVisibleSide` are limited to it.
+    void setVisibleDimension(const Size& visibleDimension);
+    /// The pixel size of the rectangle the map is shown in; it decides the tile size.
+    void setOptimizedSize(const Size& optimizedSize);
+    /// Chooses the tile size for the visible dimension and the destination, and sizes the frame buffer.
+    void updateGeometry(const Size& visibleDimension, const Size& optimizedSize);
+    const Size& getVisibleDimension() const { return m_visibleDimension; }
+    const Size& getOptimizedSize() const { return m_optimizedSize; }
+    const Size& getDrawDimension() const { return m_drawDimension; }
+    const Point& getVirtualCenterOffset() const { return m_virtualCenterOffset; }
+    const Point& getVisibleCenterOffset() const { return m_visibleCenterOffset; }
+    int getTileSize() const { return m_tileSize; }
+    float getScaleFactor() const { return m_scaleFactor; }
+    /// The part of the frame buffer shown in a destination of `destSize` pixels: the visible area, cut
+    /// to the destination's aspect ratio and shifted by the camera's pixel offset.
+    Rect computeSourceRect(const Size& destSize) const;
+    /// The square under `point` of a destination of `destSize` pixels (point relative to its top-left
+    /// corner); invalid without a camera.
+    Position getPosition(const Point& point, const Size& destSize) const;
+    /// The top-left pixel of a square's cell in the frame buffer; squares below the camera's floor lie
+    /// one cell right and down per floor.
+    Point transformPositionTo2D(const Position& position, const Position& camera) const;
+
+    // The cache of visible tiles.
+    void updateVisibleTiles();
+    void refreshVisibleCreatures();
+    static uint32_t computeTileSignature(Tile& tile);
+    bool mustUpdateVisibleTiles() const { return m_mustUpdateVisibleTiles; }
+    bool mustRefreshCreatures() const { return m_mustRefreshCreatures; }
+    /// The cached tiles of a floor (0 to 15), in drawing order.
+    const TileVector& getVisibleTiles(int z) const { return m_visibleTiles[size_t(z)]; }
+    const CreatureVector& getVisibleCreatures() const { return m_visibleCreatures; }
+    /// The smallest and the largest z that hold cached tiles.
+    int getLowestCachedFloor() const { return m_lowestCachedFloor; }
+    int getHighestCachedFloor() const { return m_highestCachedFloor; }
+
+    // What the drawing passes ask.
+    /// The set of the view range for a pixel offset of the camera: more squares along the axes it moves on.
+    const ViewRange& getViewRange(const Point& pixelOffset) const;
+    const ViewRange& getViewRange(Qvc::Direction direction) const { return m_viewRanges[size_t(direction)]; }
+    bool isTileInViewRange(const Position& camera, Tile& tile, const ViewRange& range) const;
+    uint32_t getTileDrawFlags() const;
+    uint32_t getMapInformationFlags() const;
+    const EffectSettings& getEffectSettings() const { return m_effectSettings; }
+    int64_t getLastRenderStamp() const { return m_lastRenderStamp; }
+
+    // MapViewSink
+    void onTileUpdate(const Position& pos) override;
+    void onMapCenterChange(const Position& pos) override { requestVisibleTilesCacheUpdate(); }
+    void requestVisibleTilesCacheUpdate() override { m_mustUpdateVisibleTiles = true; }
+    bool isDrawingEffectSource(int source) const override;
+
+    // Lights.
+    /// Makes the light view or drops it.
+    void setDrawLights(bool enable);
+    bool isDrawingLights() const { return m_drawLights; }
+    const LightViewPtr& getLightView() const { return m_lightView; }
+    /// Whether overlapping lights add up (true) or the brightest wins; kept for a light view made later.
+    void setAddLightMethod(bool add);
+    Painter::BlendEquation getLightBlendEquation() const { return m_lightBlendEquation; }
+    /// A floor under the ambient light's intensity, 0 to 1.
+    void setMinimumAmbientLight(float intensity);
+    float getMinimumAmbientLight() const { return m_minimumAmbientLight; }
+
+    // Look.
+    void setAntiAliasing(bool enable);
+    void setMapShader(const PainterShaderProgramPtr& shader) { m_mapShader = shader; }
+    const PainterShaderProgramPtr& getMapShader() const { return m_mapShader; }
+    void setTooltipTexture(const std::string& fileName);
+    const TexturePtr& getTooltipTexture() const { return m_tooltipTexture; }
+    const FrameBufferPtr& getFrameBuffer() const { return m_frameBuffer; }
+    /// Sources outside 0 to 3 change nothing.
+    void setEffectDrawStatus(int source, bool drawn);
+    void setEffectDrawOpacity(int source, float opacity);
+
+    // Switches the map widget stores.
+    void setAnimated(bool animated);
+    bool isAnimating() const { return m_animated; }
+    void setDrawHigherFloors(bool enable);
+    bool isDrawingHigherFloors() const { return m_drawHigherFloors; }
+    void setDrawNames(bool enable) { m_drawNames = enable; }
+    bool isDrawingNames() const { return m_drawNames; }
+    void setDrawHealthBars(bool enable) { m_drawHealthBars = enable; }
+    bool isDrawingHealthBars() const { return m_drawHealthBars; }
+    void setDrawManaBar(bool enable) { m_drawManaBar = enable; }
+    bool isDrawingManaBar() const { return m_drawManaBar; }
+    void setDrawArcs(bool enable) { m_drawArcs = enable; }
+    bool isDrawingArcs() const { return m_drawArcs; }
+    void setDrawManaBarOthers(bool enable) { m_drawManaBarOthers = enable; }
+    bool isDrawingManaBarOthers() const { return m_drawManaBarOthers; }
+    void setDrawTilePings(bool enable) { m_drawTilePings = enable; }
+    bool isDrawingTilePings() const { return m_drawTilePings; }
+    void setDrawEffects(bool enable) { m_drawEffects = enable; }
+    bool isDrawingEffects() const { return m_drawEffects; }
+    void setDrawMissiles(bool enable) { m_drawMissiles = enable; }
+    bool isDrawingMissiles() const { return m_drawMissiles; }
+    void setDrawStaticTexts(bool enable) { m_drawStaticTexts = enable; }
+    bool isDrawingStaticTexts() const { return m_drawStaticTexts; }
+    void setDrawAnimatedTexts(bool enable) { m_drawAnimatedTexts = enable; }
+    bool isDrawingAnimatedTexts() const { return m_drawAnimatedTexts; }
+
+private:
+    /// A camera the cache can be built around: a square of the map.
+    static bool isUsableCamera(const Position& camera) { return camera.isMapPosition(); }
+    /// Appends the drawable tiles of floor z, scanned in diagonals from the top-left corner.
+    void cacheFloor(int z, const Position& camera, int topFloor);
+    /// Screen pixels per frame-buffer pixel is (h, v); `sourceTopLeft` is where the shown part begins.
+    Point toScreen(const Point& framePoint, const Rect& dest, const Point& sourceTopLeft, float h, float v) const;
+    void drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, float h, float v);
+
+    int m_cachedFirstVisibleFloor = 7;
+    int m_cachedLastVisibleFloor = 7;
+    int m_lockedFirstVisibleFloor = -1;
+    int m_tileSize = 0;
+    Size m_drawDimension;
+    Size m_visibleDimension{-1, -1};
+    Size m_optimizedSize;
+    /// The frame buffer's tile column and row of the camera.
+    Point m_virtualCenterOffset;
+    Point m_visibleCenterOffset;
+    /// Pixels of the own camera's shift, each within -31 to 31.
+    Point m_moveOffset;
+    Position m_customCameraPosition;
+    /// The followed creature's last square on the map: the camera stays there once it leaves.
+    mutable Position m_lastFollowedPosition;
+    /// Indexed by `Qvc::Direction`, the invalid direction (8) last.
+    std::array<ViewRange, 9> m_viewRanges;
+    bool m_mustUpdateVisibleTiles = true;
+    bool m_mustRefreshCreatures = false;
+    bool m_animated = true;
+    bool m_drawNames = true;
+    bool m_drawHealthBars = true;
+    bool m_drawLights = false;
+    bool m_drawManaBar = true;
+    bool m_drawArcs = true;
+    bool m_drawManaBarOthers = true;
+    bool m_drawTilePings = true;
+    bool m_drawEffects = true;
+    bool m_drawMissiles = true;
+    bool m_drawStaticTexts = true;
+    bool m_drawAnimatedTexts = true;
+    bool m_drawHigherFloors = false;
+    bool m_follow = true;
+    std::array<TileVector, 16> m_visibleTiles;
+    /// Per tile of the floor being drawn, the light view its lights go to (none for a covered tile).
+    std::vector<LightView*> m_tileLightTargets;
+    CreatureVector m_visibleCreatures;
+    CreaturePtr m_followingCreature;
+    /// The clock's cached microseconds at the last `draw`.
+    int64_t m_lastRenderStamp = -1;
+    FrameBufferPtr m_frameBuffer;
+    PainterShaderProgramPtr m_mapShader;
+    LightViewPtr m_lightView;
+    Painter::BlendEquation m_lightBlendEquation = Painter::BlendEquation_Add;
+    float m_minimumAmbientLight = 0;
+    float m_scaleFactor = 0;
+    uint8_t m_lowestCachedFloor = 0;
+    int8_t m_highestCachedFloor = 0;
+    TexturePtr m_tooltipTexture;
+    EffectSettings m_effectSettings;
+};
+
+using MapViewPtr = std::shared_ptr<MapView>;

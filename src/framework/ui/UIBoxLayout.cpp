@@ -1,0 +1,134 @@
+#include "framework/ui/UIBoxLayout.h"
+
+#include "framework/core/EventDispatcher.h"
+#include "framework/ui/UIWidget.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+/// One axis of a rect or an edge set: `start` and `end` are the low and high coordinates along it.
+struct Span
+{
+    int64_t start;
+    int64_t end;
+};
+
+Span alongOf(const Rect& rect, bool horizontal)
+{
+    return horizontal ? Span{rect.left(), rect.right()} : Span{rect.top(), rect.bottom()};
+}
+
+} // namespace
+
+void UIBoxLayout::applyStyle(const QvMLNodePtr& styleNode)
+{
+    for (const QvMLNodePtr& node : styleNode->children()) {
+        if (node->tag() == "spacing")
+            setSpacing(node->value<int>());
+        else if (node->tag() == "fit-children")
+            setFitChildren(node->value<bool>());
+    }
+}
+
+void UIBoxLayout::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    update();
+}
+
+void UIBoxLayout::setFitChildren(bool fitChildren)
+{
+    m_fitChildren = fitChildren;
+    update();
+}
+
+bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
+{
+    const UIWidgetPtr parent = getParentWidget();
+    if (!parent)
+        return false;
+
+    // A copy: placing a child may run handlers that change the list.
+    const UIWidgetList& list = parent->getChildren();
+    std::vector<UIWidgetPtr> children;
+    children.reserve(list.size());
+    if (reversed)
+        children.assign(list.rbegin(), list.rend());
+    else
+        children.assign(list.begin(), list.end());
+
+    const Rect pad = parent->getPaddingRect();
+    const Span along = alongOf(pad, horizontal);
+    const Span across = alongOf(pad, !horizontal);
+    const Point offset = parent->getVirtualOffset();
+    // 64 bits: styles and scripts may give sizes and margins whose sums leave the int range.
+    int64_t pos = reversed ? along.end : along.start;
+    int64_t extent = 0;
+    bool changed = false;
+
+    for (const UIWidgetPtr& child : children) {
+        if (!child->isExplicitlyVisible())
+            continue;
+        const int64_t length = horizontal ? child->getWidth() : child->getHeight();
+        int64_t thickness = horizontal ? child->getHeight() : child->getWidth();
+        const int64_t marginBefore = horizontal ? child->getMarginLeft() : child->getMarginTop();
+        const int64_t marginAfter = horizontal ? child->getMarginRight() : child->getMarginBottom();
+        const int64_t crossBefore = horizontal ? child->getMarginTop() : child->getMarginLeft();
+        const int64_t crossAfter = horizontal ? child->getMarginBottom() : child->getMarginRight();
+
+        int64_t step = reversed ? -length - marginAfter : marginBefore;
+        pos += step;
+        extent += std::abs(step);
+
+        int64_t crossStart;
+        if (child->isFixedSize()) {
+            const int align = child->getTextAlign();
+            const int startFlag = horizontal ? Fw::AlignTop : Fw::AlignLeft;
+            if (align & startFlag)
+                crossStart = across.start + crossBefore;
+            else if (horizontal && (align & Fw::AlignBottom))
+                crossStart = std::max(across.start, across.end - crossAfter - thickness);
+            else
+                crossStart = std::max(
+                    across.start,
+                    across.start + ((across.end - across.start) - crossBefore - crossAfter - (thickness - 1)) / 2);
+        } else {
+            thickness = (across.end - across.start + 1) - crossBefore - crossAfter;
+            crossStart = across.start + (crossBefore + crossAfter) / 2;
+        }
+
+        const int64_t alongStart = pos - (horizontal ? offset.x : offset.y);
+        const int64_t crossFirst = crossStart - (horizontal ? offset.y : offset.x);
+        const int x1 = clampUiCoordinate(horizontal ? alongStart : crossFirst);
+        const int y1 = clampUiCoordinate(horizontal ? crossFirst : alongStart);
+        const int x2 = clampUiCoordinate(int64_t(x1) + (horizontal ? length : thickness) - 1);
+        const int y2 = clampUiCoordinate(int64_t(y1) + (horizontal ? thickness : length) - 1);
+        changed |= child->setRect(Rect(Point(x1, y1), Point(x2, y2)));
+
+        const int64_t placedLength = horizontal ? child->getWidth() : child->getHeight();
+        step = reversed ? -marginBefore - m_spacing : marginAfter + placedLength + m_spacing;
+        pos += step;
+        extent += std::abs(step);
+    }
+
+    extent += horizontal ? int64_t(parent->getPaddingLeft()) + parent->getPaddingRight()
+                         : int64_t(parent->getPaddingTop()) + parent->getPaddingBottom();
+    extent -= m_spacing;
+
+    const int64_t current = horizontal ? parent->getWidth() : parent->getHeight();
+    if (m_fitChildren && extent != current) {
+        // The parent is resized after this update, not during it.
+        g_dispatcher.addEvent([parent, horizontal, size = clampUiCoordinate(extent)] {
+            Rect rect = parent->getRect();
+            if (horizontal)
+                rect.setRight(clampUiCoordinate(int64_t(rect.left()) + size - 1));
+            else
+                rect.setBottom(clampUiCoordinate(int64_t(rect.top()) + size - 1));
+            parent->setRect(rect);
+        });
+    }
+    return changed;
+}

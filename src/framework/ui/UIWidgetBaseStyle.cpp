@@ -1,0 +1,448 @@
+// The base style keys (geometry, background, icon, states, border, margins, paddings, layout,
+// tooltip, anchors, and the "@" and "&" keys that attach Lua code) and the fields they set.
+
+#include "framework/ui/UIWidget.h"
+
+#include "framework/core/Logger.h"
+#include "framework/graphics/Texture.h"
+#include "framework/graphics/TextureManager.h"
+#include "framework/lua/LuaObjectEvents.h"
+#include "framework/markup/QvMLException.h"
+#include "framework/ui/UIAnchorLayout.h"
+#include "framework/ui/UIGridLayout.h"
+#include "framework/ui/UIHorizontalLayout.h"
+#include "framework/ui/UIManager.h"
+#include "framework/ui/UIStyleKeys.h"
+#include "framework/ui/UIStyleValues.h"
+#include "framework/ui/UITranslator.h"
+#include "framework/ui/UIVerticalLayout.h"
+#include "framework/util/string.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace {
+
+void requireLua(const QvMLNode& node)
+{
+    if (!g_lua.isInitialized())
+        throw QvMLException(node, "no Lua state for the code of this key");
+}
+
+/// Stores a value in a Lua field of the widget; without a Lua state there are no fields to hold it.
+template <typename T> void storeLuaField(UIWidget& widget, const std::string& key, const T& value)
+{
+    if (!g_lua.isInitialized())
+        return;
+    push_luavalue(value);
+    widget.setLuaField(key);
+}
+
+} // namespace
+
+void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
+{
+    const QvMLNodeList nodes = styleNode->children();
+
+    // Lua fields first: "@" functions once, at the first application; "&" values at every one.
+    for (const QvMLNodePtr& node : nodes) {
+        const std::string_view tag = node->tag();
+        if (tag.starts_with('@')) {
+            if (!m_firstStyle)
+                continue;
+            requireLua(*node);
+            g_lua.loadFunction(node->value<std::string>(), styleChunkName(*node));
+            setLuaField(std::string(tag.substr(1)));
+        } else if (tag.starts_with('&')) {
+            requireLua(*node);
+            g_lua.evaluateExpression(node->value<std::string>(), styleChunkName(*node));
+            setLuaField(std::string(tag.substr(1)));
+        }
+    }
+
+    for (const QvMLNodePtr& node : nodes) {
+        const StyleKey key = findStyleKey(node->tag());
+        switch (key) {
+        case StyleKey::Color:
+            setColor(node->value<Color>());
+            break;
+        case StyleKey::X:
+            setX(node->value<int>());
+            break;
+        case StyleKey::Y:
+            setY(node->value<int>());
+            break;
+        case StyleKey::Pos:
+            setPosition(node->value<Point>());
+            break;
+        case StyleKey::Width:
+            setWidth(node->value<int>());
+            break;
+        case StyleKey::Height:
+            setHeight(node->value<int>());
+            break;
+        case StyleKey::Rect:
+            setRect(node->value<Rect>());
+            break;
+        case StyleKey::Background:
+        case StyleKey::BackgroundColor:
+            setBackgroundColor(node->value<Color>());
+            break;
+        case StyleKey::BackgroundOffsetX:
+            setBackgroundOffsetX(node->value<int>());
+            break;
+        case StyleKey::BackgroundOffsetY:
+            setBackgroundOffsetY(node->value<int>());
+            break;
+        case StyleKey::BackgroundOffset:
+            setBackgroundOffset(node->value<Point>());
+            break;
+        case StyleKey::BackgroundWidth:
+            setBackgroundWidth(node->value<int>());
+            break;
+        case StyleKey::BackgroundHeight:
+            setBackgroundHeight(node->value<int>());
+            break;
+        case StyleKey::BackgroundSize:
+            setBackgroundSize(node->value<Size>());
+            break;
+        case StyleKey::BackgroundRect:
+            setBackgroundRect(node->value<Rect>());
+            break;
+        case StyleKey::Icon:
+        case StyleKey::IconSource:
+            setIcon(stylePath(*node));
+            break;
+        case StyleKey::IconColor:
+            setIconColor(node->value<Color>());
+            break;
+        case StyleKey::IconOffsetX:
+            setIconOffsetX(node->value<int>());
+            break;
+        case StyleKey::IconOffsetY:
+            setIconOffsetY(node->value<int>());
+            break;
+        case StyleKey::IconOffset:
+            setIconOffset(node->value<Point>());
+            break;
+        case StyleKey::IconWidth:
+            setIconWidth(node->value<int>());
+            break;
+        case StyleKey::IconHeight:
+            setIconHeight(node->value<int>());
+            break;
+        case StyleKey::IconSize:
+            setIconSize(node->value<Size>());
+            break;
+        case StyleKey::IconRect:
+            setIconRect(node->value<Rect>());
+            break;
+        case StyleKey::IconClip:
+            setIconClip(node->value<Rect>());
+            break;
+        case StyleKey::IconAlign:
+            setIconAlign(translateAlignment(node->value<std::string>()));
+            break;
+        case StyleKey::Opacity:
+            setOpacity(node->value<float>());
+            break;
+        case StyleKey::Rotation:
+            setRotation(node->value<float>());
+            break;
+        case StyleKey::Enabled:
+            setEnabled(node->value<bool>());
+            break;
+        case StyleKey::Visible:
+            setVisible(node->value<bool>());
+            break;
+        case StyleKey::Checked:
+            setChecked(node->value<bool>());
+            break;
+        case StyleKey::Draggable:
+            setDraggable(node->value<bool>());
+            break;
+        case StyleKey::On:
+            setOn(node->value<bool>());
+            break;
+        case StyleKey::Focusable:
+            setFocusable(node->value<bool>());
+            break;
+        case StyleKey::AutoFocus:
+            setAutoFocusPolicy(translateAutoFocusPolicy(node->value<std::string>()));
+            break;
+        case StyleKey::Phantom:
+            setPhantom(node->value<bool>());
+            break;
+        case StyleKey::Size:
+            setSize(node->value<Size>());
+            break;
+        case StyleKey::FixedSize:
+            setFixedSize(node->value<bool>());
+            break;
+        case StyleKey::Clipping:
+            m_clipping = node->value<bool>();
+            break;
+        case StyleKey::Border: {
+            // The parts are read as written: no variable stands for them.
+            const std::vector<std::string> parts = stdext::split(node->rawValue(), " ");
+            if (parts.size() != 2)
+                throw QvMLException(*node, "border param must have its width followed by its color");
+            setBorderWidth(castStylePart<int>(parts[0]));
+            setBorderColor(castStylePart<Color>(parts[1]));
+            break;
+        }
+        case StyleKey::BorderWidth:
+            setBorderWidth(node->value<int>());
+            break;
+        case StyleKey::BorderWidthTop:
+            setBorderWidthTop(node->value<int>());
+            break;
+        case StyleKey::BorderWidthRight:
+            setBorderWidthRight(node->value<int>());
+            break;
+        case StyleKey::BorderWidthBottom:
+            setBorderWidthBottom(node->value<int>());
+            break;
+        case StyleKey::BorderWidthLeft:
+            setBorderWidthLeft(node->value<int>());
+            break;
+        case StyleKey::BorderColor:
+            setBorderColor(node->value<Color>());
+            break;
+        case StyleKey::BorderColorTop:
+            setBorderColorTop(node->value<Color>());
+            break;
+        case StyleKey::BorderColorRight:
+            setBorderColorRight(node->value<Color>());
+            break;
+        case StyleKey::BorderColorBottom:
+            setBorderColorBottom(node->value<Color>());
+            break;
+        case StyleKey::BorderColorLeft:
+            setBorderColorLeft(node->value<Color>());
+            break;
+        case StyleKey::MarginTop:
+            setMarginTop(node->value<int>());
+            break;
+        case StyleKey::MarginRight:
+            setMarginRight(node->value<int>());
+            break;
+        case StyleKey::MarginBottom:
+            setMarginBottom(node->value<int>());
+            break;
+        case StyleKey::MarginLeft:
+            setMarginLeft(node->value<int>());
+            break;
+        case StyleKey::Margin: {
+            static void (UIWidget::*const setters[4])(int) = {&UIWidget::setMarginTop, &UIWidget::setMarginRight,
+                                                              &UIWidget::setMarginBottom, &UIWidget::setMarginLeft};
+            parseEdgesKey(node, setters);
+            break;
+        }
+        case StyleKey::PaddingTop:
+            setPaddingTop(node->value<int>());
+            break;
+        case StyleKey::PaddingRight:
+            setPaddingRight(node->value<int>());
+            break;
+        case StyleKey::PaddingBottom:
+            setPaddingBottom(node->value<int>());
+            break;
+        case StyleKey::PaddingLeft:
+            setPaddingLeft(node->value<int>());
+            break;
+        case StyleKey::Padding: {
+            static void (UIWidget::*const setters[4])(int) = {&UIWidget::setPaddingTop, &UIWidget::setPaddingRight,
+                                                              &UIWidget::setPaddingBottom, &UIWidget::setPaddingLeft};
+            parseEdgesKey(node, setters);
+            break;
+        }
+        case StyleKey::Layout:
+            parseLayoutKey(node);
+            break;
+        case StyleKey::Tooltip:
+            storeLuaField(*this, "tooltip", node->value<std::string>());
+            break;
+        case StyleKey::TooltipTextAlign:
+            storeLuaField(*this, "tooltipTextAlign", int(translateAlignment(node->value<std::string>())));
+            break;
+        case StyleKey::TooltipTextOffset: {
+            const std::string text = node->value<std::string>();
+            Point offset;
+            if (stdext::cast<Point>(text, offset))
+                storeLuaField(*this, "tooltipTextOffset", offset);
+            else
+                g_logger.warning("{}: invalid tooltip-text-offset '{}'", node->source(), text);
+            break;
+        }
+        case StyleKey::None: {
+            std::string_view edgeName;
+            if (splitAnchorKey(node->tag(), edgeName))
+                parseAnchorKey(node, edgeName);
+            break;
+        }
+        default:
+            // The id, image and text keys are read elsewhere.
+            break;
+        }
+    }
+}
+
+void UIWidget::parseEdgesKey(const QvMLNodePtr& node, void (UIWidget::*const setters[4])(int))
+{
+    // Each part may name a variable of its own; the value as a whole names none.
+    std::vector<int> values;
+    for (const std::string& part : stdext::split(node->rawValue(), " "))
+        values.push_back(castStylePart<int>(g_ui.getQvUIVarSafe(part)));
+    // Like the CSS shorthand: top, right, bottom, left; missing sides repeat their opposites.
+    static constexpr int kSidesFrom[5][4] = {{}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+    if (values.empty() || values.size() > 4)
+        return;
+    for (int side = 0; side < 4; ++side)
+        (this->*setters[side])(values[kSidesFrom[values.size()][side]]);
+}
+
+void UIWidget::parseLayoutKey(const QvMLNodePtr& node)
+{
+    const std::string type = node->hasValue() ? node->value<std::string>() : node->valueAt<std::string>("type", {});
+    if (!type.empty()) {
+        const UIWidgetPtr self = selfAs<UIWidget>();
+        UILayoutPtr layout;
+        if (type == "horizontalBox")
+            layout = std::make_shared<UIHorizontalLayout>(self);
+        else if (type == "verticalBox")
+            layout = std::make_shared<UIVerticalLayout>(self);
+        else if (type == "grid")
+            layout = std::make_shared<UIGridLayout>(self);
+        else if (type == "anchor")
+            layout = std::make_shared<UIAnchorLayout>(self);
+        else
+            throw QvMLException(*node, "cannot determine layout type");
+        setLayout(layout);
+    }
+    if (node->hasChildren() && m_layout)
+        m_layout->applyStyle(node);
+}
+
+void UIWidget::parseAnchorKey(const QvMLNodePtr& node, std::string_view edgeName)
+{
+    const UIWidgetPtr parent = getParent();
+    if (!parent) {
+        // Later applications of a widget taken out of its parent keep its other keys.
+        if (m_firstStyle)
+            throw QvMLException(*node, "cannot create anchor, there is no parent widget!");
+        return;
+    }
+    const UILayoutPtr& parentLayout = parent->getLayout();
+    if (!parentLayout || !parentLayout->isUIAnchorLayout())
+        throw QvMLException(*node, "cannot create anchor, the parent widget doesn't use anchor layout!");
+
+    static const std::string fillAlias = styleAliasOf("fill");
+    static const std::string centerInAlias = styleAliasOf("centerIn");
+    const std::string value = node->value<std::string>();
+    if (edgeName == "fill" || edgeName == fillAlias) {
+        fill(value);
+        return;
+    }
+    if (edgeName == "centerIn" || edgeName == centerInAlias) {
+        centerIn(value);
+        return;
+    }
+
+    const Fw::AnchorEdge anchoredEdge = translateAnchorEdge(std::string(edgeName));
+    if (value == "none") {
+        removeAnchor(anchoredEdge);
+        return;
+    }
+    const std::vector<std::string> parts = stdext::split(value, ".");
+    if (parts.size() != 2)
+        throw QvMLException(*node, "invalid anchor description");
+    const std::string hookedWidgetId = g_ui.getQvUIVarSafe(parts[0]);
+    const Fw::AnchorEdge hookedEdge = translateAnchorEdge(g_ui.getQvUIVarSafe(parts[1]));
+    if (anchoredEdge == Fw::AnchorNone)
+        throw QvMLException(*node, "invalid anchor edge");
+    if (hookedEdge == Fw::AnchorNone)
+        throw QvMLException(*node, "invalid anchor target edge");
+    addAnchor(anchoredEdge, hookedWidgetId, hookedEdge);
+}
+
+// Fields
+
+void UIWidget::setBackgroundOffsetX(int x)
+{
+    m_backgroundRect = clampedUiRect(x, m_backgroundRect.top(), m_backgroundRect.right(), m_backgroundRect.bottom());
+}
+
+void UIWidget::setBackgroundOffsetY(int y)
+{
+    m_backgroundRect = clampedUiRect(m_backgroundRect.left(), y, m_backgroundRect.right(), m_backgroundRect.bottom());
+}
+
+void UIWidget::setBackgroundOffset(const Point& offset)
+{
+    m_backgroundRect = movedUiRect(m_backgroundRect, offset);
+}
+
+void UIWidget::setBackgroundWidth(int width)
+{
+    m_backgroundRect = withUiWidth(m_backgroundRect, width);
+}
+
+void UIWidget::setBackgroundHeight(int height)
+{
+    m_backgroundRect = withUiHeight(m_backgroundRect, height);
+}
+
+void UIWidget::setBackgroundSize(const Size& size)
+{
+    m_backgroundRect = withUiSize(m_backgroundRect, size);
+}
+
+void UIWidget::setBackgroundRect(const Rect& rect)
+{
+    m_backgroundRect = clampedUiRect(rect);
+}
+
+void UIWidget::setIcon(const std::string& iconFile)
+{
+    m_iconTexture = iconFile.empty() ? nullptr : g_textures.getTexture(iconFile);
+    if (m_iconTexture && !m_iconClip.isValid())
+        m_iconClip = Rect(0, 0, m_iconTexture->getWidth(), m_iconTexture->getHeight());
+}
+
+void UIWidget::setIconWidth(int width)
+{
+    m_iconRect = withUiWidth(m_iconRect, width);
+}
+
+void UIWidget::setIconHeight(int height)
+{
+    m_iconRect = withUiHeight(m_iconRect, height);
+}
+
+void UIWidget::setIconSize(const Size& size)
+{
+    m_iconRect = withUiSize(m_iconRect, size);
+}
+
+void UIWidget::setIconRect(const Rect& rect)
+{
+    m_iconRect = clampedUiRect(rect);
+}
+
+void UIWidget::setBorderWidth(int width)
+{
+    m_borderWidth = {width, width, width, width};
+    updateLayout();
+}
+
+void UIWidget::setBorderColor(const Color& color)
+{
+    m_borderColor = {color, color, color, color};
+    updateLayout();
+}
+
+void UIWidget::setOpacity(float opacity)
+{
+    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+}

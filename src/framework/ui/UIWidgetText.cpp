@@ -1,0 +1,205 @@
+// The text keys and fields: the text, its markup spans, the drawn (wrapped) text, alignment, font
+// and the widget size that follows the text. Drawing reads them.
+
+#include "framework/ui/UIWidget.h"
+
+#include "framework/graphics/BitmapFont.h"
+#include "framework/graphics/FontManager.h"
+#include "framework/lua/LuaObjectEvents.h"
+#include "framework/ui/UIManager.h"
+#include "framework/ui/UIStyleKeys.h"
+#include "framework/ui/UIStyleValues.h"
+#include "framework/ui/UITranslator.h"
+#include "framework/util/string.h"
+
+namespace {
+
+bool sameSpans(const std::vector<TextMarkupSpan>& a, const std::vector<TextMarkupSpan>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TextMarkupSpan& x, const TextMarkupSpan& y) {
+        return x.start == y.start && x.end == y.end && x.color == y.color && x.tooltip == y.tooltip &&
+               x.link == y.link && x.keyword == y.keyword;
+    });
+}
+
+} // namespace
+
+void UIWidget::parseTextStyle(const QvMLNodePtr& styleNode)
+{
+    forEachStyleChild(*styleNode, [this](const QvMLNodePtr& node) {
+        switch (findStyleKey(node->tag())) {
+        case StyleKey::Text:
+            setText(node->value<std::string>());
+            break;
+        case StyleKey::TextAlign:
+            setTextAlign(translateAlignment(node->value<std::string>()));
+            break;
+        case StyleKey::TextOffset:
+            setTextOffset(node->value<Point>());
+            break;
+        case StyleKey::TextWrap:
+            setTextWrap(node->value<bool>());
+            break;
+        case StyleKey::TextAutoResize:
+            setTextAutoResize(node->value<bool>());
+            break;
+        case StyleKey::TextHorizontalAutoResize:
+            setTextHorizontalAutoResize(node->value<bool>());
+            break;
+        case StyleKey::TextVerticalAutoResize:
+            setTextVerticalAutoResize(node->value<bool>());
+            break;
+        case StyleKey::TextOnlyUpperCase:
+            setTextOnlyUpperCase(node->value<bool>());
+            break;
+        case StyleKey::Font:
+            setFont(node->value<std::string>());
+            break;
+        case StyleKey::TextMarkup:
+            setTextMarkup(node->value<bool>());
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void UIWidget::setText(std::string text, bool dontFireLuaCall)
+{
+    bool spansChanged = false;
+    if (m_textMarkup) {
+        m_markupSource = text;
+        ParsedTextMarkup parsed = parseTextMarkup(text);
+        text = std::move(parsed.text);
+        if (!sameSpans(parsed.spans, m_textSpans)) {
+            m_textSpans = std::move(parsed.spans);
+            spansChanged = true;
+        }
+    }
+    if (m_textOnlyUpperCase)
+        stdext::toupper(text);
+
+    if (text != m_text) {
+        std::string oldText = std::move(m_text);
+        m_text = std::move(text);
+        updateText();
+        if (!dontFireLuaCall)
+            onTextChange(m_text, oldText);
+    } else if (spansChanged) {
+        updateText();
+    }
+}
+
+void UIWidget::updateText()
+{
+    m_textWrapPositions.clear();
+    if (m_textWrap && m_rect.isValid() && m_font)
+        m_drawText =
+            m_font->wrapText(m_text, getWidth() - m_textOffset.x, m_textSpans.empty() ? nullptr : &m_textWrapPositions);
+    else
+        m_drawText = m_text;
+
+    if ((m_rect.isValid() && !m_textHorizontalAutoResize && !m_textVerticalAutoResize) || !m_font) {
+        m_textMustRecache = true;
+        return;
+    }
+
+    const Size textSize = m_font->calculateTextRectSize(m_drawText);
+    const int64_t wantedWidth = int64_t(textSize.width()) + m_padding.left + m_padding.right + m_textOffset.x;
+    const int64_t wantedHeight = int64_t(textSize.height()) + m_textOffset.y + m_padding.bottom + m_padding.top;
+    // With wrap on, a positive width stays: the text wraps to it.
+    const int64_t width = getWidth() > 0 && !(m_textHorizontalAutoResize && !m_textWrap) ? getWidth() : wantedWidth;
+    const int64_t height = getHeight() > 0 && !m_textVerticalAutoResize ? getHeight() : wantedHeight;
+    setSize(Size(clampUiCoordinate(width), clampUiCoordinate(height)));
+    m_textMustRecache = true;
+}
+
+void UIWidget::onTextChange(const std::string& text, const std::string& oldText)
+{
+    g_ui.notifyUiChanged();
+    callLuaField<void>("onTextChange", text, oldText);
+}
+
+void UIWidget::onFontChange(const std::string& font)
+{
+    callLuaField<void>("onFontChange", font);
+}
+
+void UIWidget::setTextAlign(Fw::AlignmentFlag align)
+{
+    m_textAlign = align;
+    updateText();
+}
+
+void UIWidget::setTextOffset(const Point& offset)
+{
+    m_textOffset = Point(clampUiCoordinate(offset.x), clampUiCoordinate(offset.y));
+    updateText();
+}
+
+void UIWidget::setTextWrap(bool wrap)
+{
+    m_textWrap = wrap;
+    updateText();
+}
+
+void UIWidget::setTextAutoResize(bool autoResize)
+{
+    m_textHorizontalAutoResize = m_textVerticalAutoResize = autoResize;
+    updateText();
+}
+
+void UIWidget::setTextHorizontalAutoResize(bool autoResize)
+{
+    m_textHorizontalAutoResize = autoResize;
+    updateText();
+}
+
+void UIWidget::setTextVerticalAutoResize(bool autoResize)
+{
+    m_textVerticalAutoResize = autoResize;
+    updateText();
+}
+
+void UIWidget::setTextOnlyUpperCase(bool onlyUpperCase)
+{
+    m_textOnlyUpperCase = onlyUpperCase;
+    setText(m_textMarkup ? m_markupSource : m_text);
+}
+
+void UIWidget::setFont(const std::string& fontName)
+{
+    m_font = g_fonts.getFont(fontName);
+    updateText();
+    onFontChange(fontName);
+}
+
+void UIWidget::setTextMarkup(bool markup)
+{
+    if (markup == m_textMarkup)
+        return;
+    std::string source = m_textMarkup ? m_markupSource : m_text;
+    m_textMarkup = markup;
+    m_markupSource.clear();
+    m_textSpans.clear();
+    setText(std::move(source));
+}
+
+void UIWidget::resizeToText()
+{
+    if (!m_font)
+        return;
+    const Size textSize = m_font->calculateTextRectSize(m_drawText);
+    setSize(Size(clampUiCoordinate(int64_t(textSize.width()) + m_padding.left + m_padding.right + m_textOffset.x),
+                 clampUiCoordinate(int64_t(textSize.height()) + m_textOffset.y + m_padding.bottom + m_padding.top)));
+}
+
+std::string UIWidget::getFont() const
+{
+    return m_font ? m_font->getName() : std::string();
+}
+
+Size UIWidget::getTextSize() const
+{
+    return m_font ? m_font->calculateTextRectSize(m_drawText) : Size();
+}

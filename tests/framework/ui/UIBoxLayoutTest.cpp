@@ -1,0 +1,151 @@
+#include "UITestFixture.h"
+
+#include "framework/ui/UIHorizontalLayout.h"
+#include "framework/ui/UIVerticalLayout.h"
+
+namespace {
+
+class UIBoxLayoutTest : public UITest
+{
+protected:
+    /// A parent at (0, 0) of the size, with the layout, and children of the given sizes.
+    template <typename Layout> std::shared_ptr<Layout> lineUp(const Size& size, const std::vector<Size>& children)
+    {
+        parent = child(g_ui.getRootWidget(), "parent", Rect(Point(0, 0), size));
+        auto layout = std::make_shared<Layout>(parent);
+        parent->setLayout(layout);
+        layout->disableUpdates();
+        for (size_t i = 0; i < children.size(); ++i)
+            kids.push_back(child(parent, "kid" + std::to_string(i), Rect(Point(0, 0), children[i])));
+        layout->enableUpdates();
+        settle();
+        return layout;
+    }
+
+    std::vector<int> lefts() const
+    {
+        std::vector<int> xs;
+        for (const auto& kid : kids)
+            xs.push_back(kid->getX());
+        return xs;
+    }
+
+    std::shared_ptr<RecordingWidget> parent;
+    std::vector<std::shared_ptr<RecordingWidget>> kids;
+};
+
+TEST_F(UIBoxLayoutTest, AHorizontalLineTakesEachVisibleChildsWidthMarginsAndTheSpacing)
+{
+    const auto layout = lineUp<UIHorizontalLayout>({200, 30}, {{10, 5}, {20, 5}, {30, 5}});
+    parent->setPaddingLeft(4);
+    parent->setPaddingRight(6);
+    layout->setSpacing(2);
+    EXPECT_EQ(lefts(), (std::vector<int>{4, 16, 38}));
+
+    // An invisible child takes no room and no spacing.
+    kids[1]->hide();
+    layout->update();
+    EXPECT_EQ(kids[2]->getX(), 16);
+    kids[1]->show();
+
+    kids[1]->setMarginLeft(3);
+    kids[1]->setMarginRight(1);
+    layout->update();
+    EXPECT_EQ(lefts(), (std::vector<int>{4, 19, 42}));
+}
+
+TEST_F(UIBoxLayoutTest, AcrossTheLineChildrenStretchUnlessTheyHaveAFixedSize)
+{
+    const auto layout = lineUp<UIHorizontalLayout>({100, 31}, {{10, 5}, {10, 10}, {10, 10}, {10, 10}});
+    kids[0]->setMarginTop(4);
+    kids[0]->setMarginBottom(2);
+    // The first update stretched them all; a fixed size keeps the size they are given now.
+    for (int i = 1; i < 4; ++i) {
+        kids[i]->setFixedSize(true);
+        kids[i]->setHeight(10);
+    }
+    kids[2]->setTextAlign(Fw::AlignBottomCenter);
+    kids[3]->setTextAlign(Fw::AlignTopLeft);
+    kids[3]->setMarginTop(2);
+    layout->update();
+
+    // Stretched: 31 - 4 - 2 high, its top at (4 + 2) / 2.
+    EXPECT_EQ(kids[0]->getRect(), Rect(0, 3, 10, 25));
+    EXPECT_EQ(kids[1]->getY(), 10); // centred: (30 - 9) / 2
+    EXPECT_EQ(kids[2]->getRect().top(), 20);
+    EXPECT_EQ(kids[2]->getRect().bottom(), 29);
+    EXPECT_EQ(kids[3]->getY(), 2);
+}
+
+TEST_F(UIBoxLayoutTest, AlignRightStartsFromTheRightEdgeWithTheLastChild)
+{
+    const auto layout = lineUp<UIHorizontalLayout>({100, 20}, {{10, 5}, {20, 5}});
+    layout->setSpacing(2);
+    layout->setAlignRight(true);
+    EXPECT_EQ(kids[1]->getRect().left(), 79);
+    EXPECT_EQ(kids[1]->getRect().right(), 98);
+    EXPECT_EQ(kids[0]->getRect().left(), 67);
+    EXPECT_EQ(kids[0]->getRect().right(), 76);
+
+    layout->setFitChildren(true);
+    settle();
+    EXPECT_EQ(parent->getWidth(), 10 + 2 + 20);
+}
+
+TEST_F(UIBoxLayoutTest, FitChildrenResizesTheParentOnlyAfterTheDispatcherRuns)
+{
+    const auto layout = lineUp<UIVerticalLayout>({50, 200}, {{10, 10}, {10, 20}, {10, 30}});
+    parent->setPaddingTop(4);
+    parent->setPaddingBottom(6);
+    layout->setSpacing(2);
+    takeEvents();
+    layout->setFitChildren(true);
+    EXPECT_EQ(parent->getHeight(), 200);
+    EXPECT_EQ(takeEvents(), std::vector<std::string>{"parent: layout"});
+    settle();
+    EXPECT_EQ(parent->getHeight(), 10 + 2 + 20 + 2 + 30 + 4 + 6);
+
+    // With no visible child the parent keeps its padding less one spacing.
+    for (const auto& kid : kids)
+        kid->hide();
+    layout->update();
+    settle();
+    EXPECT_EQ(parent->getHeight(), 4 + 6 - 2);
+}
+
+TEST_F(UIBoxLayoutTest, AVerticalLineHasNoRightAlignmentAcrossIt)
+{
+    const auto layout = lineUp<UIVerticalLayout>({31, 100}, {{10, 10}, {10, 10}, {10, 10}, {8, 10}});
+    for (const auto& kid : kids) {
+        kid->setFixedSize(true);
+        kid->setWidth(kid == kids[3] ? 8 : 10);
+    }
+    kids[1]->setTextAlign(Fw::AlignLeftCenter);
+    kids[1]->setMarginLeft(3);
+    kids[2]->setTextAlign(Fw::AlignRightCenter);
+    kids[3]->setMarginRight(4);
+    layout->update();
+    EXPECT_EQ(kids[0]->getX(), 10);
+    EXPECT_EQ(kids[1]->getX(), 3);
+    EXPECT_EQ(kids[2]->getX(), 10);
+    EXPECT_EQ(kids[3]->getX(), 9); // (30 - 4 - 7) / 2
+    EXPECT_EQ(kids[3]->getY(), 30);
+
+    layout->setAlignBottom(true);
+    EXPECT_TRUE(layout->isAlignBottom());
+    EXPECT_EQ(kids[3]->getRect().bottom(), 98);
+}
+
+TEST_F(UIBoxLayoutTest, HugeSizesAndMarginsStayInsideTheCoordinateRange)
+{
+    const auto layout = lineUp<UIHorizontalLayout>({100, 20}, {{10, 5}, {10, 5}});
+    kids[0]->setMarginLeft(2147483647);
+    kids[1]->setWidth(2147483647);
+    layout->setSpacing(2147483647);
+    layout->setFitChildren(true);
+    settle();
+    EXPECT_LE(kids[1]->getRect().right(), kMaxUiCoordinate);
+    EXPECT_LE(parent->getRect().right(), kMaxUiCoordinate);
+}
+
+} // namespace
