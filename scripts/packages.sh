@@ -18,7 +18,7 @@ VELMORA_TEST_PACKAGES=(
     libpng-dev
 )
 
-# Needed only to build and run the fuzz targets with libFuzzer (scripts/fuzz).
+# Needed to build and run the fuzz targets with libFuzzer (scripts/fuzz); scripts/test builds one of them.
 VELMORA_FUZZ_PACKAGES=(
     clang-14 libclang-rt-14-dev
 )
