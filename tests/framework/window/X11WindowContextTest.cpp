@@ -56,8 +56,8 @@ TEST_F(X11WindowTest, OpensHiddenAndCentredThenShowsAndPresentsAClearColour)
     EXPECT_TRUE(g_logger.historySince(m_logMark).empty());
 }
 
-// Some drivers let a resized window's context go stale, so every size change of the shown window makes
-// it current again; a hidden window's size changes do not.
+// Drivers that take a surface's size when a context is bound need it bound again after a resize: every
+// size change of the shown window makes the context current again; a hidden window's size changes do not.
 TEST_F(X11WindowTest, SizeChangesOfTheShownWindowMakeItsContextCurrentAgain)
 {
     showAndWait();

@@ -525,8 +525,9 @@ void X11Window::handleEvent(void* nativeEvent)
 
 void X11Window::takeSize(int width, int height, bool force)
 {
-    // Some drivers let a resized window's context go stale: every size change of the shown window makes
-    // it current again (an iconified window is not shown).
+    // Drivers that take a surface's size when a context is bound need it bound again after a resize:
+    // every size change of the shown window makes the context current again (an iconified window is
+    // not shown).
     if (m_visible && m_contextCreated)
         m_context->makeCurrent();
     const Size size(std::clamp(width, kMinClientWidth, kMaxClientWidth),
