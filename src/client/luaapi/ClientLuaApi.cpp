@@ -24,5 +24,7 @@ void registerClientLuaApi()
     luaapi::registerCreatureKinds(g_lua);
     luaapi::registerLocalPlayer(g_lua);
     luaapi::registerTile(g_lua);
-    // The game widgets (UIItem to UIMissile) join here with the game views.
+    // The game widgets: UIItem, UIGraph, UISprite and UICreature come before the map widget; UIMinimap,
+    // UIProgressRect, UIMapAnchorLayout, UITile, UIEffect and UIMissile after it.
+    luaapi::registerMapWidget(g_lua);
 }

@@ -25,5 +25,6 @@ void registerAnimatedText(LuaInterface& lua);      // AnimatedText
 void registerCreatureKinds(LuaInterface& lua);     // Player, Npc, Monster
 void registerLocalPlayer(LuaInterface& lua);       // LocalPlayer
 void registerTile(LuaInterface& lua);              // Tile
+void registerMapWidget(LuaInterface& lua);         // UIMap
 
 } // namespace luaapi
