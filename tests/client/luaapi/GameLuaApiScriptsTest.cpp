@@ -26,6 +26,7 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/FileStream.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/ui/UIManager.h"
 #include "support/DatWriter.h"
 #include "support/GameTestServer.h"
 #include "support/LoadedThings.h"
@@ -103,7 +104,15 @@ protected:
             ASSERT_TRUE(loadThings(dat, SprWriter().picture(spritePicture({{0, 0, 31, 31, {220, 20, 30}}}))));
             world::setPainter(&m_graphicsPainter);
         }
-        if (script == "recording" || script == "map_paths" || script == "shaders") {
+        if (script == "map_widget") {
+            // Map widgets size their frame buffers on a started device and register with the UI.
+            m_gl = std::make_unique<OffscreenGl>(64, 64);
+            g_graphics.resize({64, 64});
+            g_graphics.init();
+            g_graphics.resize({64, 64});
+            g_ui.init();
+        }
+        if (script == "recording" || script == "map_paths" || script == "shaders" || script == "map_widget") {
             // Recordings and map files go to the write directory.
             g_resources.init(g_platform.getProgramFile(), "velmora");
             ASSERT_TRUE(g_resources.setWriteDir(m_writeDir.path().string() + "/"));
@@ -138,6 +147,10 @@ protected:
             g_things.terminate();
             g_sprites.unload();
         }
+        if (GetParam() == "map_widget") {
+            g_map.setMapView(nullptr);
+            g_ui.terminate();
+        }
         if (m_gl)
             g_graphics.terminate();
         g_lua.closeLuaState();
@@ -147,7 +160,8 @@ protected:
             g_map.terminate();
             g_minimap.clean();
         }
-        if (GetParam() == "recording" || GetParam() == "map_paths" || GetParam() == "shaders")
+        if (GetParam() == "recording" || GetParam() == "map_paths" || GetParam() == "shaders" ||
+            GetParam() == "map_widget")
             g_resources.terminate();
     }
 
@@ -261,7 +275,7 @@ TEST_P(GameLuaApiScriptTest, Runs)
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "outfit_colors", "things", "effects", "creatures", "local_player",
                                            "map_tile", "map_paths", "login", "recording", "game_actions", "registries",
-                                           "playback", "readers", "shaders"),
+                                           "playback", "readers", "shaders", "map_widget"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
