@@ -4,6 +4,7 @@
 
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/Painter.h"
+#include "framework/markup/QvMLDocument.h"
 #include "framework/ui/UIManager.h"
 
 namespace {
@@ -53,6 +54,17 @@ TEST_F(UIMapTest, ANewMapWidgetAsksForElevenRowsAndBecomesTheMapsView)
     map->getMapView()->draw();
     ASSERT_FALSE(map->getMapView()->mustUpdateVisibleTiles());
     g_map.addThing(item(ids::Ground), {100, 100, 7});
+    EXPECT_TRUE(map->getMapView()->mustUpdateVisibleTiles());
+}
+
+TEST_F(UIMapTest, StylesSwitchLightsAndAnimation)
+{
+    map->applyStyle(QvMLDocument::parseText("Map\n  draw-lights: true\n  animated: false\n", "/map.qvui")
+                        ->children()
+                        .front());
+    EXPECT_TRUE(map->isDrawingLights());
+    EXPECT_NE(map->getMapView()->getLightView(), nullptr);
+    EXPECT_FALSE(map->isAnimating());
     EXPECT_TRUE(map->getMapView()->mustUpdateVisibleTiles());
 }
 
