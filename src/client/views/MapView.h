@@ -244,8 +244,16 @@ private:
     bool m_drawHigherFloors = false;
     bool m_follow = true;
     std::array<TileVector, 16> m_visibleTiles;
-    /// Per tile of the floor being drawn, the light view its lights go to (none for a covered tile).
-    std::vector<LightView*> m_tileLightTargets;
+    /// What the passes over the floor being drawn ask of each of its tiles, in the floor's order.
+    struct TileDraw
+    {
+        Point dest;
+        bool inRange = false;
+        bool singleSizedGround = false;
+        /// The light view its lights go to; none for a covered tile.
+        LightView* lightTarget = nullptr;
+    };
+    std::vector<TileDraw> m_tileDraws;
     CreatureVector m_visibleCreatures;
     CreaturePtr m_followingCreature;
     /// The clock's cached microseconds at the last `draw`.

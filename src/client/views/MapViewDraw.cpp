@@ -139,41 +139,43 @@ Point MapView::cameraPixelOffset() const
 void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
 {
     const TileVector& tiles = m_visibleTiles[size_t(z)];
-    // A covered tile's light never reaches the picture.
-    m_tileLightTargets.assign(tiles.size(), nullptr);
-    if (m_lightView) {
-        for (size_t i = 0; i < tiles.size(); ++i)
-            if (!g_map.isCovered(tiles[i]->getPosition(), m_lowestCachedFloor))
-                m_tileLightTargets[i] = m_lightView.get();
+    // What every pass asks of a tile, asked once per frame.
+    m_tileDraws.resize(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        Tile& tile = *tiles[i];
+        TileDraw& entry = m_tileDraws[i];
+        entry.dest = transformPositionTo2D(tile.getPosition(), camera);
+        entry.inRange = isTileInViewRange(camera, tile, range);
+        entry.singleSizedGround = entry.inRange && tile.isSingleSizedGround();
+        // A covered tile's light never reaches the picture.
+        entry.lightTarget =
+            m_lightView && !g_map.isCovered(tile.getPosition(), m_lowestCachedFloor) ? m_lightView.get() : nullptr;
     }
 
     const float scale = m_scaleFactor;
     // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
     for (size_t i = 0; i < tiles.size(); ++i) {
-        Tile& tile = *tiles[i];
-        if (tile.isSingleSizedGround() && isTileInViewRange(camera, tile, range))
-            tiledraw::drawGround(tile, transformPositionTo2D(tile.getPosition(), camera), scale, flags,
-                                 m_tileLightTargets[i]);
+        const TileDraw& entry = m_tileDraws[i];
+        if (entry.singleSizedGround)
+            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
-        Tile& tile = *tiles[i];
-        if (tile.isSingleSizedGround() && isTileInViewRange(camera, tile, range))
-            tiledraw::drawGroundBorders(tile, transformPositionTo2D(tile.getPosition(), camera), scale, flags,
-                                        m_tileLightTargets[i]);
+        const TileDraw& entry = m_tileDraws[i];
+        if (entry.singleSizedGround)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
     }
     const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
     for (size_t i = 0; i < tiles.size(); ++i) {
+        const TileDraw& entry = m_tileDraws[i];
         Tile& tile = *tiles[i];
-        if (!isTileInViewRange(camera, tile, range))
+        if (!entry.inRange)
             continue;
-        const Point dest = transformPositionTo2D(tile.getPosition(), camera);
-        LightView* light = m_tileLightTargets[i];
-        if (tile.isSingleSizedGround()) {
-            tiledraw::drawThings(tile, dest, scale, flags, opacities, m_tooltipTexture, light);
-            tiledraw::drawCreatures(tile, dest, scale, flags, light);
-            tiledraw::drawEffects(tile, dest, scale, flags, opacities, m_tooltipTexture, light);
+        if (entry.singleSizedGround) {
+            tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+            tiledraw::drawCreatures(tile, entry.dest, scale, flags, entry.lightTarget);
+            tiledraw::drawEffects(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
         } else {
-            tiledraw::draw(tile, dest, scale, flags, opacities, m_tooltipTexture, light);
+            tiledraw::draw(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
         }
     }
 

@@ -92,26 +92,24 @@ protected:
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
             world::setPainter(&m_painter);
         }
-        if (script == "shaders") {
-            // A red stone drawn through the client's painter, with the game's shaders.
+        if (script == "shaders" || script == "map_widget") {
+            // Drawn on a device sized to its surface: the item of the shaders, the frame buffers of the
+            // map widgets.
             m_gl = std::make_unique<OffscreenGl>(64, 64);
             g_graphics.resize({64, 64});
             g_graphics.init();
             g_graphics.resize({64, 64});
+        }
+        if (script == "shaders") {
+            // A red stone drawn through the client's painter, with the game's shaders.
             g_shaders.init();
             DatWriter dat;
             dat.item().group({});
             ASSERT_TRUE(loadThings(dat, SprWriter().picture(spritePicture({{0, 0, 31, 31, {220, 20, 30}}}))));
             world::setPainter(&m_graphicsPainter);
         }
-        if (script == "map_widget") {
-            // Map widgets size their frame buffers on a started device and register with the UI.
-            m_gl = std::make_unique<OffscreenGl>(64, 64);
-            g_graphics.resize({64, 64});
-            g_graphics.init();
-            g_graphics.resize({64, 64});
-            g_ui.init();
-        }
+        if (script == "map_widget")
+            g_ui.init(); // map widgets register with it
         if (script == "recording" || script == "map_paths" || script == "shaders" || script == "map_widget") {
             // Recordings and map files go to the write directory.
             g_resources.init(g_platform.getProgramFile(), "velmora");
