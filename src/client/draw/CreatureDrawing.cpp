@@ -435,10 +435,8 @@ void drawOutfit(Creature& creature, const Rect& destRect, bool exactSizeOnly, bo
     const Color keptColor = g_painter->getColor();
     if (g_painter->getOpacity() >= 1.0f && keptColor.a() >= 1.0f && destRect.width() == destRect.height()) {
         const Rect keptClip = g_painter->getClipRect();
-        Rect clip = destRect;
-        if (keptClip.isValid())
-            clip = Rect(Point(std::max(clip.left(), keptClip.left()), std::max(clip.top(), keptClip.top())),
-                        Point(std::min(clip.right(), keptClip.right()), std::min(clip.bottom(), keptClip.bottom())));
+        // An invalid clip of the painter means none; an empty rectangle stays empty, not unlimited.
+        const Rect clip = keptClip.isValid() && destRect.isValid() ? destRect.intersection(keptClip) : destRect;
         if (!clip.isValid())
             return;
         g_painter->setClipRect(clip);

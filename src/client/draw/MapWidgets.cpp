@@ -1,5 +1,6 @@
 #include "client/draw/MapWidgets.h"
 
+#include "framework/core/const.h"
 #include "framework/ui/UIWidget.h"
 
 namespace mapwidgets {
@@ -11,7 +12,7 @@ void drawCentred(const UIWidgetPtr& widget, const Point& point)
     const Rect& current = widget->getRect();
     const Rect rect(point.x - current.width() / 2, point.y - current.height() / 2, current.width(), current.height());
     widget->setRect(rect);
-    // The widget draws itself into `rect` with pane 1 here, once widgets draw (`UIWidget::draw`).
+    widget->draw(rect, Fw::ForegroundPane);
 }
 
 } // namespace mapwidgets

@@ -293,6 +293,16 @@ TEST_F(CreatureDrawingTest, ACreatureWidgetDrawsDirectlyIntoASquareAndThroughThe
     EXPECT_TRUE(near(at(Point(100 + 44, 100 + 40)), opaque(kAfoot)));
     EXPECT_TRUE(near(at(Point(100 + 30, 100 + 40)), kBackground));
 
+    // Directly drawn, it stays inside the painter's clip too, which is given back afterwards.
+    const Rect keptClip = g_painter->getClipRect();
+    const Rect clip(500, 100, 64, 42);
+    g_painter->setClipRect(clip);
+    creaturedraw::drawOutfit(*creature, Rect(500, 100, 64, 64), false, false);
+    EXPECT_EQ(g_painter->getClipRect(), clip);
+    g_painter->setClipRect(keptClip);
+    EXPECT_TRUE(near(at(Point(500 + 44, 100 + 41)), opaque(kAfoot)));
+    EXPECT_TRUE(near(at(Point(500 + 44, 100 + 42)), kBackground));
+
     creaturedraw::drawOutfit(*creature, Rect(200, 100, 64, 48), false, false);
     EXPECT_EQ(buffer->getSize(), Size(48, 48)) << "through the frame buffer";
     EXPECT_TRUE(near(at(Point(200 + 44, 100 + 30)), opaque(kAfoot)));
@@ -341,8 +351,9 @@ TEST_F(CreatureDrawingTest, ACreatureShedsItsLightAndTheLocalPlayerAlwaysSomeInT
         player->setLight(c.own);
         player->draw(Point(200, 100), 1.0f, false, &lights);
         ASSERT_EQ(lights.getLightSources().size(), c.sources) << int(c.ambient) << " " << c.z;
-        if (c.sources)
+        if (c.sources) {
             EXPECT_EQ(lights.getLightSources()[0].radius, c.radius);
+        }
     }
 }
 

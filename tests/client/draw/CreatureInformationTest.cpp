@@ -292,6 +292,12 @@ TEST_F(CreatureWidgetsTest, WidgetsAreCentredBottomDirectionalThenTop)
     EXPECT_EQ(bottom->getRect(), Rect(95, 47, 10, 6));
     EXPECT_EQ(directional->getRect(), Rect(98, 48, 4, 4));
     EXPECT_EQ(top->getRect(), Rect(90, 46, 20, 8));
+    // Drawn where they were moved, the top one over the others.
+    bottom->setBackgroundColor(Color::red);
+    top->setBackgroundColor(Color::blue);
+    creaturedraw::drawWidgets(*m_monster, Point(100, 50));
+    gl().finish();
+    EXPECT_TRUE(near(pixel(95, 47), {0, 0, 255, 255}));
 
     moves.clear();
     m_monster->setDirection(Qvc::NorthEast);

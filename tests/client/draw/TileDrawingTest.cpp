@@ -356,10 +356,14 @@ TEST_F(TileDrawingTest, TheWidgetIsCentredAndMayBeRemovedWhileItMoves)
     widget->setRect(Rect(0, 0, 10, 7));
     const auto layout = std::make_shared<CallbackLayout>(widget);
     widget->setLayout(layout);
+    widget->setBackgroundColor(Color::red);
     tile->setWidget(widget);
 
     tiledraw::drawWidget(*tile, Point(200, 100));
     EXPECT_EQ(widget->getRect(), Rect(195, 97, 10, 7));
+    EXPECT_TRUE(near(at(Point(195, 97)), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(Point(204, 103)), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(Point(205, 103)), kBackground));
 
     layout->onMove = [&] { g_map.getTile(position)->removeWidget(); };
     tiledraw::drawWidget(*tile, Point(300, 100));
