@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/GameTestServer.h"
+#include "support/ServerMessage.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 #include "support/X11CloseRequest.h"
@@ -10,6 +11,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <array>
 #include <chrono>
@@ -227,4 +230,73 @@ TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition
     EXPECT_THAT(velmora.output(), HasSubstr("[Info] Sample: in the world \"Sample\" as Sample Knight\n"));
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+}
+
+// The sample shows the map around its character: the squares the server sent, 15 by 11 at 32 pixels
+// each, the character in the middle; a click names the square under it.
+TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheClickedSquare)
+{
+    TempDir temp;
+    const fs::path work = copySampleFolder(temp);
+    XvfbServer xvfb;
+    TestWorld world;
+    world.position = {120, 130, 7};
+    GameTestServer::Options options;
+    options.answerPings = true;
+    options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
+        server.send(world.loginSequence(login.characterName));
+    };
+    options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
+        for (const ServerMessage& message : world.answerWalk(request))
+            server.send(message);
+    };
+    GameTestServer server(options);
+
+    ChildProcess velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(server.port())}, work);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+    ASSERT_TRUE(window);
+    // The map rectangle starts at (111, 121); the character's square at (335, 281), one square in from
+    // the map's top-left corner of shown squares (7, 5). The grass of the square to its right begins
+    // with a dark pixel, then a light one; the character's body is blue above its eye.
+    EXPECT_EQ(waitForPixels(display, *window,
+                            {{{367, 281}, {40, 150, 40}},
+                             {{368, 282}, {60, 170, 60}},
+                             {{351, 292}, {60, 80, 200}},
+                             {{111, 121}, {40, 150, 40}},
+                             {{110, 200}, {0, 0, 0}}}),
+              "")
+        << velmora.output() << velmora.errors();
+
+    int originX = 0, originY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    const auto click = [&] {
+        XTestFakeMotionEvent(display, -1, originX + 377, originY + 291, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    };
+    click();
+    EXPECT_TRUE(velmora.waitForOutput("Sample: the map shows (121, 130, 7) under (377, 291), a tile to click", 60s))
+        << velmora.output() << velmora.errors();
+
+    // A step east moves the view with the character: the same point now shows the next square.
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Right), True, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Right), False, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (121, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    click();
+    EXPECT_TRUE(velmora.waitForOutput("Sample: the map shows (122, 130, 7) under (377, 291), a tile to click", 60s))
+        << velmora.output() << velmora.errors();
+    XCloseDisplay(display);
+
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+    EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
 }

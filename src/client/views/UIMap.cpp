@@ -82,7 +82,8 @@ void UIMap::drawSelf(Fw::DrawPane drawPane)
             g_painter->setCompositionMode(mode);
         }
     }
-    if ((drawPane & Fw::BackgroundPane) && unscaled) {
+    // A widget too small for a map rectangle shows no map.
+    if ((drawPane & Fw::BackgroundPane) && unscaled && m_mapRect.isValid()) {
         g_painter->setColor(Color::white);
         m_mapView->drawToScreen(m_mapRect);
     }

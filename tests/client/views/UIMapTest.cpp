@@ -194,4 +194,30 @@ TEST_F(UIMapTest, TheWidgetLayerLeavesAHoleWhereTheMapPaneShows)
     EXPECT_TRUE(near(gl().pixel(200, 150), {0, 0, 0, 255}));
 }
 
+TEST_F(UIMapTest, AtAnotherUiScaleTheMapIsDrawnUnderTheScaledWidgetsAtWindowPixels)
+{
+    place(Rect(10, 10, 242, 178)); // map rectangle (11, 11) to (250, 186)
+    const Position camera(100, 100, 7);
+    g_map.addThing(item(ids::Ground), camera);
+    g_map.getTile(camera)->setFill(Color::green);
+    map->setCameraPosition(camera);
+    g_ui.scale(2.0f);
+
+    g_painter->clear(Color::red);
+    map->drawSelf(Fw::BackgroundPane);
+    Painter::flushBatch();
+    gl().finish();
+    EXPECT_TRUE(near(gl().pixel(100, 100), {255, 0, 0, 255})) << "the map pane waits for the scaled drawing";
+
+    map->drawMapPaneScaled();
+    Painter::flushBatch();
+    gl().finish();
+    // Twice the map rectangle: (22, 22) to (501, 373), the fill of the camera's square around (246, 182).
+    EXPECT_TRUE(near(gl().pixel(250, 186), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(gl().pixel(400, 300), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(gl().pixel(20, 20), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(gl().pixel(503, 300), {255, 0, 0, 255}));
+    g_ui.scale(1.0f);
+}
+
 } // namespace
