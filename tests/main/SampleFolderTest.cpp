@@ -300,3 +300,57 @@ TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheC
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
 }
+
+// In a dark world the character's own light brightens the squares around it once the sample's L key
+// switches lights on; squares beyond its reach stay black.
+TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkWorld)
+{
+    TempDir temp;
+    const fs::path work = copySampleFolder(temp);
+    XvfbServer xvfb;
+    TestWorld world;
+    world.position = {120, 130, 7};
+    world.lightIntensity = 4;
+    world.lightColor = 215;
+    GameTestServer::Options options;
+    options.answerPings = true;
+    options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
+        server.send(world.loginSequence(login.characterName));
+        server.send(ServerMessage().opcode(0x82).u8(0).u8(215)); // the world's light: darkness
+    };
+    GameTestServer server(options);
+
+    ChildProcess velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(server.port())}, work);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+    ASSERT_TRUE(window);
+    // The light grass right of the character, unlit.
+    ASSERT_EQ(waitForPixels(display, *window, {{{368, 282}, {60, 170, 60}}}), "");
+
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_l), True, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_l), False, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: lights on", 60s)) << velmora.output() << velmora.errors();
+    // Six squares right of the character lies beyond its light's four; the square next to it is lit,
+    // dimmer than by day.
+    std::array<int, 3> near{}, far{};
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        near = windowPixel(display, *window, 368, 282);
+        far = windowPixel(display, *window, 336 + 6 * 32, 282);
+        if (far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 165)
+            break;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(far, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_GT(near[1], 40) << near[0] << " " << near[1] << " " << near[2];
+    EXPECT_LT(near[1], 165);
+    EXPECT_GT(near[1], near[0]) << "still grass";
+    XCloseDisplay(display);
+
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+}

@@ -56,8 +56,14 @@ function GameInterface.showMap(player)
     g_logger.info(string.format('Sample: %s walked to %s', walker:getName(),
                                 SampleWorld.describePosition(walker:getPosition())))
   end
-  -- The arrow keys walk (the key codes of Up, Down, Left and Right, to North, South, West and East).
+  -- The arrow keys walk (the key codes of Up, Down, Left and Right, to North, South, West and East);
+  -- L switches the lights.
   g_ui.getRootWidget().onKeyDown = function(self, keyCode, modifiers)
+    if keyCode == 76 then
+      map:setDrawLights(not map:isDrawingLights())
+      g_logger.info('Sample: lights ' .. (map:isDrawingLights() and 'on' or 'off'))
+      return true
+    end
     local direction = ({[14] = 0, [15] = 2, [16] = 3, [17] = 1})[keyCode]
     if not direction then
       return false
