@@ -227,9 +227,11 @@ Scene& scene()
     return instance;
 }
 
+/// Argument 1: with the light map; 0: without.
 void BM_PairedMapFrame(benchmark::State& state)
 {
     Scene& s = scene();
+    s.view->setDrawLights(state.range(0) != 0);
     double project = 0, floor = 0;
     int projectCalls = 0, floorCalls = 0, projectQuads = 0;
     for (auto _ : state) {
@@ -250,7 +252,7 @@ void BM_PairedMapFrame(benchmark::State& state)
     state.counters["quads_batched"] = double(s.quads.size());
     state.counters["quads_counted"] = projectQuads;
 }
-BENCHMARK(BM_PairedMapFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PairedMapFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

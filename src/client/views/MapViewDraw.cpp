@@ -248,7 +248,11 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
     const int width = int(float(m_tileSize) * h);
     const int height = int(float(m_tileSize) * v);
     for (int z = m_highestCachedFloor; z >= m_lowestCachedFloor; --z) {
-        for (const TilePtr& tile : m_visibleTiles[size_t(z)]) {
+        // By index, each tile held: a tile's widget runs scripts while it moves, which may show the
+        // view again and rebuild its cache.
+        const TileVector& tiles = m_visibleTiles[size_t(z)];
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const TilePtr tile = tiles[i];
             const Point point = toScreen(transformPositionTo2D(tile->getPosition(), camera), dest, sourceTopLeft, h, v);
             // A fill is a square of one tile's screen size centred on the tile's top-left corner.
             if (tile->getFill() != Color::alpha) {
