@@ -30,6 +30,14 @@ constexpr int kHiddenEffectOutfit = 13;
 /// The animated text mode of a tile ping.
 constexpr int kTilePingMode = 2;
 
+/// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes; the plain zero of a tile
+/// without a fill is told without converting it.
+bool hasFill(const Color& fill)
+{
+    const bool zero = fill.r() == 0.0f && fill.g() == 0.0f && fill.b() == 0.0f && fill.a() == 0.0f;
+    return !zero && fill != Color::alpha;
+}
+
 } // namespace
 
 uint32_t MapView::getTileDrawFlags() const
@@ -248,14 +256,19 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
     const int width = int(float(m_tileSize) * h);
     const int height = int(float(m_tileSize) * v);
     for (int z = m_highestCachedFloor; z >= m_lowestCachedFloor; --z) {
-        // By index, each tile held: a tile's widget runs scripts while it moves, which may show the
-        // view again and rebuild its cache.
         const TileVector& tiles = m_visibleTiles[size_t(z)];
         for (size_t i = 0; i < tiles.size(); ++i) {
+            // Most tiles have nothing over them: they cost no screen point and no reference.
+            const Tile& plain = *tiles[i];
+            const bool filled = hasFill(plain.getFill());
+            if (!filled && !plain.getTextLabel() && !plain.getTimerText() && !plain.getWidget())
+                continue;
+            // Held, and the list read by index: the tile's widget runs scripts while it moves, which may
+            // show the view again and rebuild its cache.
             const TilePtr tile = tiles[i];
             const Point point = toScreen(transformPositionTo2D(tile->getPosition(), camera), dest, sourceTopLeft, h, v);
             // A fill is a square of one tile's screen size centred on the tile's top-left corner.
-            if (tile->getFill() != Color::alpha) {
+            if (filled) {
                 g_painter->setColor(tile->getFill());
                 g_painter->drawFilledRect(Rect(point.x - width / 2, point.y - height / 2, width, height));
                 g_painter->setColor(Color::white);
