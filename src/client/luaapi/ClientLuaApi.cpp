@@ -24,5 +24,11 @@ void registerClientLuaApi()
     luaapi::registerCreatureKinds(g_lua);
     luaapi::registerLocalPlayer(g_lua);
     luaapi::registerTile(g_lua);
-    // The game widgets (UIItem to UIMissile) join here with the game views.
+    luaapi::registerThingWidgets(g_lua);
+    // UICreature, and then UIMap, join here.
+    luaapi::registerMinimapWidget(g_lua);
+    luaapi::registerProgressRect(g_lua);
+    luaapi::registerMapAnchorLayout(g_lua);
+    // UITile joins here.
+    luaapi::registerShownThingWidgets(g_lua);
 }

@@ -1,0 +1,91 @@
+#include "client/luaapi/ClientLuaApiSegments.h"
+
+#include "client/luaapi/GameLuaValues.h"
+#include "client/views/UIEffect.h"
+#include "client/views/UIGraph.h"
+#include "client/views/UIItem.h"
+#include "client/views/UIMissile.h"
+#include "client/views/UIProgressRect.h"
+#include "client/views/UISprite.h"
+#include "client/world/Effect.h"
+#include "client/world/Item.h"
+#include "client/world/Missile.h"
+
+#include "framework/lua/LuaBinder.h"
+#include "framework/lua/LuaInterface.h"
+
+namespace luaapi {
+
+namespace {
+
+/// The class with its base and its `create`, which makes a widget with no parent.
+template <typename W> void registerWidgetClass(LuaInterface& lua)
+{
+    lua.registerClass<W, UIWidget>();
+    lua.bindClassStaticFunction<W>("create", [] { return std::make_shared<W>(); });
+}
+
+} // namespace
+
+void registerThingWidgets(LuaInterface& lua)
+{
+    registerWidgetClass<UIItem>(lua);
+    lua.bindClassMemberFunction<UIItem>("setItemId", &UIItem::setItemId);
+    lua.bindClassMemberFunction<UIItem>("setItemCount", &UIItem::setItemCount);
+    lua.bindClassMemberFunction<UIItem>("setItemSubType", &UIItem::setItemCount);
+    lua.bindClassMemberFunction<UIItem>("setItemVisible", &UIItem::setItemVisible);
+    lua.bindClassMemberFunction<UIItem>("setItemCountVisible", &UIItem::setItemCountVisible);
+    lua.bindClassMemberFunction<UIItem>("setForceItemCountVisible", &UIItem::setForceItemCountVisible);
+    lua.bindClassMemberFunction<UIItem>("setItem", &UIItem::setItem);
+    lua.bindClassMemberFunction<UIItem>("setVirtual", &UIItem::setVirtual);
+    lua.bindClassMemberFunction<UIItem>("clearItem", &UIItem::clearItem);
+    lua.bindClassMemberFunction<UIItem>("getItemId", &UIItem::getItemId);
+    lua.bindClassMemberFunction<UIItem>("getItemCount", &UIItem::getItemCount);
+    lua.bindClassMemberFunction<UIItem>("getItemSubType", &UIItem::getItemSubType);
+    lua.bindClassMemberFunction<UIItem>("getItem", &UIItem::getItem);
+    lua.bindClassMemberFunction<UIItem>("isVirtual", &UIItem::isVirtual);
+    lua.bindClassMemberFunction<UIItem>("isItemVisible", &UIItem::isItemVisible);
+    lua.bindClassMemberFunction<UIItem>("getAppearanceId", &UIItem::getAppearanceId);
+    lua.bindClassMemberFunction<UIItem>("setAppearanceId", &UIItem::setAppearanceId);
+
+    registerWidgetClass<UIGraph>(lua);
+    lua.bindClassMemberFunction<UIGraph>("clear", &UIGraph::clear);
+    lua.bindClassMemberFunction<UIGraph>("createGraph", &UIGraph::createGraph);
+    lua.bindClassMemberFunction<UIGraph>("addValue", &UIGraph::addValue);
+    lua.bindClassMemberFunction<UIGraph>("setCapacity", &UIGraph::setCapacity);
+    lua.bindClassMemberFunction<UIGraph>("setTitle", &UIGraph::setTitle);
+    lua.bindClassMemberFunction<UIGraph>("setShowLabels", &UIGraph::setShowLabels);
+    lua.bindClassMemberFunction<UIGraph>("setShowInfo", &UIGraph::setShowInfo);
+    lua.bindClassMemberFunction<UIGraph>("setLineWidth", &UIGraph::setLineWidth);
+    lua.bindClassMemberFunction<UIGraph>("setLineColor", &UIGraph::setLineColor);
+    lua.bindClassMemberFunction<UIGraph>("setInfoText", &UIGraph::setInfoText);
+    lua.bindClassMemberFunction<UIGraph>("setInfoLineColor", &UIGraph::setInfoLineColor);
+    lua.bindClassMemberFunction<UIGraph>("setTextBackground", &UIGraph::setTextBackground);
+    lua.bindClassMemberFunction<UIGraph>("setGraphVisible", &UIGraph::setGraphVisible);
+    lua.bindClassMemberFunction<UIGraph>("getGraphsCount", &UIGraph::getGraphsCount);
+
+    registerWidgetClass<UISprite>(lua);
+    lua.bindClassMemberFunction<UISprite>("setSpriteId", &UISprite::setSpriteId);
+    lua.bindClassMemberFunction<UISprite>("clearSprite", &UISprite::clearSprite);
+    lua.bindClassMemberFunction<UISprite>("getSpriteId", &UISprite::getSpriteId);
+    lua.bindClassMemberFunction<UISprite>("setSpriteColor", &UISprite::setSpriteColor);
+    lua.bindClassMemberFunction<UISprite>("hasSprite", &UISprite::hasSprite);
+}
+
+void registerProgressRect(LuaInterface& lua)
+{
+    registerWidgetClass<UIProgressRect>(lua);
+    lua.bindClassMemberFunction<UIProgressRect>("setPercent", &UIProgressRect::setPercent);
+    lua.bindClassMemberFunction<UIProgressRect>("getPercent", &UIProgressRect::getPercent);
+}
+
+void registerShownThingWidgets(LuaInterface& lua)
+{
+    registerWidgetClass<UIEffect>(lua);
+    lua.bindClassMemberFunction<UIEffect>("getEffect", &UIEffect::getEffect);
+
+    registerWidgetClass<UIMissile>(lua);
+    lua.bindClassMemberFunction<UIMissile>("getMissile", &UIMissile::getMissile);
+}
+
+} // namespace luaapi
