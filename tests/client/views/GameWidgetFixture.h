@@ -38,8 +38,9 @@ protected:
         DatWriter dat;
         dat.item().group({.sprites = {1}});
         dat.item().flag(ThingAttrStackable).group({.sprites = {2}});
-        dat.effect().group({.sprites = {3}});
-        dat.missile().group({.sprites = {4}});
+        // Only animated effects draw; a missile faces its direction, a pattern each.
+        dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}, .sprites = {3, 3}});
+        dat.missile().group({.patternX = 3, .patternY = 3, .sprites = {4, 4, 4, 4, 4, 4, 4, 4, 4}});
         SprWriter sprites;
         sprites.picture(spritePicture({{0, 0, 31, 31, {255, 0, 0}}, {16, 16, 31, 31, {0, 0, 255}}}));
         sprites.picture(spritePicture({{0, 0, 31, 31, {0, 255, 0}}}));
