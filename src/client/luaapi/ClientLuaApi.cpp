@@ -25,10 +25,9 @@ void registerClientLuaApi()
     luaapi::registerLocalPlayer(g_lua);
     luaapi::registerTile(g_lua);
     luaapi::registerThingWidgets(g_lua);
-    // UICreature, and then UIMap, join here.
+    // UIMap joins here.
     luaapi::registerMinimapWidget(g_lua);
     luaapi::registerProgressRect(g_lua);
     luaapi::registerMapAnchorLayout(g_lua);
-    // UITile joins here.
     luaapi::registerShownThingWidgets(g_lua);
 }

@@ -1,15 +1,19 @@
 #include "client/luaapi/ClientLuaApiSegments.h"
 
 #include "client/luaapi/GameLuaValues.h"
+#include "client/views/UICreature.h"
 #include "client/views/UIEffect.h"
 #include "client/views/UIGraph.h"
 #include "client/views/UIItem.h"
 #include "client/views/UIMissile.h"
 #include "client/views/UIProgressRect.h"
 #include "client/views/UISprite.h"
+#include "client/views/UITile.h"
+#include "client/world/Creature.h"
 #include "client/world/Effect.h"
 #include "client/world/Item.h"
 #include "client/world/Missile.h"
+#include "client/world/Tile.h"
 
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
@@ -70,6 +74,17 @@ void registerThingWidgets(LuaInterface& lua)
     lua.bindClassMemberFunction<UISprite>("getSpriteId", &UISprite::getSpriteId);
     lua.bindClassMemberFunction<UISprite>("setSpriteColor", &UISprite::setSpriteColor);
     lua.bindClassMemberFunction<UISprite>("hasSprite", &UISprite::hasSprite);
+
+    registerWidgetClass<UICreature>(lua);
+    lua.bindClassMemberFunction<UICreature>("setCreature", &UICreature::setCreature);
+    lua.bindClassMemberFunction<UICreature>("setOutfit", &UICreature::setOutfit);
+    lua.bindClassMemberFunction<UICreature>("setFixedCreatureSize", &UICreature::setFixedCreatureSize);
+    lua.bindClassMemberFunction<UICreature>("getCreature", &UICreature::getCreature);
+    lua.bindClassMemberFunction<UICreature>("isFixedCreatureSize", &UICreature::isFixedCreatureSize);
+    lua.bindClassMemberFunction<UICreature>("getDirection", &UICreature::getDirection);
+    lua.bindClassMemberFunction<UICreature>("setDirection", &UICreature::setDirection);
+    lua.bindClassMemberFunction<UICreature>("isAnimating", &UICreature::isAnimating);
+    lua.bindClassMemberFunction<UICreature>("setAnimate", &UICreature::setAnimate);
 }
 
 void registerProgressRect(LuaInterface& lua)
@@ -81,6 +96,9 @@ void registerProgressRect(LuaInterface& lua)
 
 void registerShownThingWidgets(LuaInterface& lua)
 {
+    registerWidgetClass<UITile>(lua);
+    lua.bindClassMemberFunction<UITile>("getTile", &UITile::getTile);
+
     registerWidgetClass<UIEffect>(lua);
     lua.bindClassMemberFunction<UIEffect>("getEffect", &UIEffect::getEffect);
 

@@ -579,7 +579,11 @@ std::vector<std::string> expectedGameRegistration()
                true)
         .klass("UISprite", "UIWidget", {"setSpriteId", "clearSprite", "getSpriteId", "setSpriteColor", "hasSprite"},
                true)
-        // UICreature, and then UIMap, join here.
+        .klass("UICreature", "UIWidget",
+               {"setCreature", "setOutfit", "setFixedCreatureSize", "getCreature", "isFixedCreatureSize",
+                "getDirection", "setDirection", "isAnimating", "setAnimate"},
+               true)
+        // UIMap joins here.
         .klass("UIMinimap", "UIWidget",
                {"zoomIn", "zoomOut", "setZoom", "setMixZoom", "setMaxZoom", "setCameraPosition", "floorUp", "floorDown",
                 "getTilePoint", "getTilePosition", "getTileRect", "getCameraPosition", "getMinZoom", "getMaxZoom",
@@ -587,7 +591,7 @@ std::vector<std::string> expectedGameRegistration()
                true)
         .klass("UIProgressRect", "UIWidget", {"setPercent", "getPercent"}, true)
         .klass("UIMapAnchorLayout", "UIAnchorLayout", {})
-        // UITile joins here.
+        .klass("UITile", "UIWidget", {"getTile"}, true)
         .klass("UIEffect", "UIWidget", {"getEffect"}, true)
         .klass("UIMissile", "UIWidget", {"getMissile"}, true);
     return golden.lines();

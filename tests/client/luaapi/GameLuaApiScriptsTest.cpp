@@ -92,10 +92,11 @@ protected:
             world::setPainter(&m_painter);
         }
         if (script == "game_widgets") {
-            // Item 100 plain, 101 stackable; effect 2 animated.
+            // Item 100 plain, 101 stackable; creature look type 1; effect 2 animated.
             DatWriter dat;
             dat.item().group({});
             dat.item().flag(ThingAttrStackable).group({});
+            dat.creature().group({});
             dat.effect().group({});
             dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));

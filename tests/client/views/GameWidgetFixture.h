@@ -20,10 +20,12 @@ enum : uint16_t
     GreenCoins = 101, ///< stackable, a full green square
     Spark = 1,        ///< effect: a yellow 8 x 8 square in the cell's top-left corner
     Bolt = 1,         ///< missile: a cyan 8 x 8 square in the cell's top-left corner
+    Person = 1,       ///< creature look type: a magenta square facing North, East and South, green facing West
 };
 } // namespace widgetids
 
 inline constexpr Pixel kCyan = {0, 255, 255, 255};
+inline constexpr Pixel kMagenta = {255, 0, 255, 255};
 inline constexpr Pixel kTransparentBlack = {0, 0, 0, 255};
 
 /// The UI on an 800 x 600 offscreen surface (`UIDrawTest`), the widget tests' thing types and sprites,
@@ -41,11 +43,13 @@ protected:
         // Only animated effects draw; a missile faces its direction, a pattern each.
         dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}, .sprites = {3, 3}});
         dat.missile().group({.patternX = 3, .patternY = 3, .sprites = {4, 4, 4, 4, 4, 4, 4, 4, 4}});
+        dat.creature().group({.patternX = 4, .sprites = {5, 5, 5, 2}});
         SprWriter sprites;
         sprites.picture(spritePicture({{0, 0, 31, 31, {255, 0, 0}}, {16, 16, 31, 31, {0, 0, 255}}}));
         sprites.picture(spritePicture({{0, 0, 31, 31, {0, 255, 0}}}));
         sprites.picture(spritePicture({{0, 0, 7, 7, {255, 255, 0}}}));
         sprites.picture(spritePicture({{0, 0, 7, 7, {0, 255, 255}}}));
+        sprites.picture(spritePicture({{0, 0, 31, 31, {255, 0, 255}}}));
         ASSERT_TRUE(loadThings(dat, sprites));
         world::setPainter(&m_painter);
     }

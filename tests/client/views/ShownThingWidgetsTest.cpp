@@ -2,8 +2,11 @@
 
 #include "client/views/UIEffect.h"
 #include "client/views/UIMissile.h"
+#include "client/views/UITile.h"
 #include "client/world/Effect.h"
+#include "client/world/Item.h"
 #include "client/world/Missile.h"
+#include "client/world/Tile.h"
 
 namespace {
 
@@ -38,6 +41,22 @@ TEST_F(ShownThingWidgetsTest, AThingIsCentredInALargerWidgetAndElseSitsOnItsBott
     // No room in 20 pixels: the cell ends on the corner (319, 119), so it starts at (287, 87).
     EXPECT_EQ(firstPixel(*this, Rect(280, 80, 50, 50), kCyan), Point(287, 87));
     EXPECT_TRUE(shows(294, 94, kCyan));
+}
+
+TEST_F(ShownThingWidgetsTest, ATileIsDrawnWithItsCellCentredInTheWidget)
+{
+    // (300, 300)-(363, 363): the cell from (331 - 16, 331 - 16).
+    const auto widget = this->widget<UITile>(root, Rect(300, 300, 64, 64));
+    const TilePtr tile = widget->getTile();
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(widget->getTile(), tile);
+    EXPECT_FALSE(tile->getPosition().isValid());
+    tile->addThing(Item::create(widgetids::RedStone), -1);
+    render();
+    EXPECT_EQ(firstPixel(*this, Rect(290, 290, 84, 84), kRed), Point(315, 315));
+    EXPECT_TRUE(shows(330, 330, kRed));
+    EXPECT_TRUE(shows(346, 346, kBlue));
+    EXPECT_TRUE(shows(347, 347, kTransparentBlack));
 }
 
 } // namespace

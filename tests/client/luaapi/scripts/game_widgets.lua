@@ -96,8 +96,28 @@ for _, case in ipairs({ {150, 100}, {-5, 0}, {0 / 0, 0}, {12.5, 12.5} }) do
   assert(progress:getPercent() == case[2], tostring(case[1]))
 end
 
+-- Creatures: an outfit makes one, facing the widget's direction.
+local creatureWidget = UICreature.create()
+assert(creatureWidget:getCreature() == nil and creatureWidget:getDirection() == 2)
+assert(not creatureWidget:isAnimating() and not creatureWidget:isFixedCreatureSize())
+creatureWidget:setOutfit({type = 1, head = 3})
+local creature = creatureWidget:getCreature()
+assert(creature and creature:getDirection() == 2 and creature:getOutfit().type == 1 and creature:getOutfit().head == 3)
+creatureWidget:setDirection(3)
+creatureWidget:setAnimate(true)
+creatureWidget:setFixedCreatureSize(true)
+assert(creature:getDirection() == 3 and creatureWidget:getDirection() == 3)
+assert(creatureWidget:isAnimating() and creatureWidget:isFixedCreatureSize())
+local player = test.player()
+creatureWidget:setCreature(player)
+assert(creatureWidget:getCreature() == player)
+creatureWidget:setCreature(graph) -- not a creature: clears
+assert(creatureWidget:getCreature() == nil)
+assert(not pcall(creatureWidget.setOutfit, creatureWidget, nil))
+
 -- Widgets that show an object of their own give the same one on every call.
 local shown = {
+  {UITile.create(), "getTile", "Tile"},
   {UIEffect.create(), "getEffect", "Effect"},
   {UIMissile.create(), "getMissile", "Missile"},
 }
@@ -106,18 +126,19 @@ for _, case in ipairs(shown) do
   local object = w[getter](w)
   assert(object and object:getClassName() == class and w[getter](w) == object, class)
 end
-shown[1][1]:getEffect():setId(2)
-assert(shown[1][1]:getEffect():getId() == 2)
+shown[2][1]:getEffect():setId(2)
+assert(shown[2][1]:getEffect():getId() == 2)
+assert(shown[1][1]:getTile():getPosition() == nil)
 
 -- Every class answers the widget names, and refuses other receivers.
-for _, class in ipairs({UIItem, UIGraph, UISprite, UIProgressRect, UIEffect, UIMissile}) do
+for _, class in ipairs({UIItem, UIGraph, UISprite, UICreature, UIProgressRect, UITile, UIEffect, UIMissile}) do
   local w = class.create()
   assert(w:getClassName() ~= "UIWidget" and w:isVisible())
   w:setId("w")
   assert(w:getId() == "w")
 end
 for _, call in ipairs({ function() UIItem.getItemId(nil) end, function() UIGraph.createGraph(sprite) end,
-                        function() UIProgressRect.getPercent(graph) end, function() UIEffect.getEffect(shown[2][1]) end }) do
+                        function() UIProgressRect.getPercent(graph) end, function() UIEffect.getEffect(shown[3][1]) end }) do
   local ok, err = pcall(call)
   assert(not ok and err:find("failed to call a member function because the passed object is nil"), err)
 end
