@@ -131,6 +131,17 @@ void closeSampleWindow()
     XCloseDisplay(display);
 }
 
+/// Waits until the sample's window shows each colour at its point; the points that never did, described.
+void expectSampleWindowShows(const std::vector<std::pair<Point, std::array<int, 3>>>& probes)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(waitForPixels(display, *window, probes), "");
+    XCloseDisplay(display);
+}
+
 } // namespace
 
 /// One of the two programs, and how it names itself and its GL in the log.
@@ -179,16 +190,7 @@ TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWi
         << velmora.output() << velmora.errors();
 
     // The sample's UI window, drawn in the client's window: its frame's corner and centre, and the icon.
-    {
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
-        ASSERT_TRUE(window);
-        EXPECT_EQ(waitForPixels(display, *window,
-                                {{{21, 21}, {200, 160, 60}}, {{150, 100}, {30, 35, 48}}, {{48, 48}, {255, 204, 0}}}),
-                  "");
-        XCloseDisplay(display);
-    }
+    expectSampleWindowShows({{{21, 21}, {200, 160, 60}}, {{150, 100}, {30, 35, 48}}, {{48, 48}, {255, 204, 0}}});
 
     closeSampleWindow();
 
@@ -253,23 +255,14 @@ TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer
         << velmora.output() << velmora.errors();
     ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 102", 60s))
         << velmora.output() << velmora.errors();
-    {
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
-        ASSERT_TRUE(window);
-        // The minimap (20, 160)-(147, 287) at 4 pixels a square: the grass's minimap colour around its
-        // middle. The apple's red in the item widget at twice its size from (170, 160); the creature's
-        // blue body filling the creature widget at (250, 160).
-        EXPECT_EQ(waitForPixels(display, *window,
-                                {{{84, 224}, {0, 204, 0}},
-                                 {{64, 210}, {0, 204, 0}},
-                                 {{104, 240}, {0, 204, 0}},
-                                 {{202, 196}, {200, 30, 30}},
-                                 {{282, 185}, {60, 80, 200}}}),
-                  "");
-        XCloseDisplay(display);
-    }
+    // The minimap (20, 160)-(147, 287) at 4 pixels a square: the grass's minimap colour around its middle.
+    // The apple's red in the item widget at twice its size from (170, 160); the creature's blue body filling
+    // the creature widget at (250, 160).
+    expectSampleWindowShows({{{84, 224}, {0, 204, 0}},
+                             {{64, 210}, {0, 204, 0}},
+                             {{104, 240}, {0, 204, 0}},
+                             {{202, 196}, {200, 30, 30}},
+                             {{282, 185}, {60, 80, 200}}});
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
