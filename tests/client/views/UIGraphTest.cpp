@@ -182,8 +182,10 @@ TEST_F(UIGraphTest, LinesAreDrawnAsThickAsTheirWidthAndOneWideLinesShow)
 
 TEST_F(UIGraphTest, InformationBoxesOfTwoGraphsNeverOverlap)
 {
-    // Two graphs with the same values, so their boxes start at the same place; no font, so each box
-    // is 24 x 8.
+    // Two graphs with the same values, so their boxes start at the same place. In the test font a box is
+    // 16 high (8 + 8) and 24 pixels wider than its text.
+    importTestFont();
+    graph->setFont("test");
     graph->setShowInfo(true);
     for (uint32_t index : {graph->createGraph(), graph->createGraph()}) {
         graph->addValue(index, 0, false);
@@ -195,13 +197,13 @@ TEST_F(UIGraphTest, InformationBoxesOfTwoGraphsNeverOverlap)
         Point mouse;
         Rect first, second;
     } cases[] = {
-        // Value 0 at x 100: the box would stand on row 201; the first goes up inside the rect, the second
-        // with its bottom 2 pixels above the first one's top.
-        {"the lowest value", {100, 150}, {110, 193, 24, 8}, {110, 184, 24, 8}},
+        // Value 0 at x 100, "Value:  0" 58 pixels wide: the box would stand on row 201 (193 to 208); the first
+        // goes up inside the rect, the second with its bottom 2 pixels above the first one's top.
+        {"the lowest value", {100, 150}, {110, 185, 82, 16}, {110, 168, 82, 16}},
         // Value 100 at x 301, past the middle, so left of the line: the box would stand above the rect; the
         // first goes down into it, the second, kept out of the rect above, goes below the first with its top
         // 2 pixels below the first one's bottom.
-        {"the highest value", {300, 150}, {268, 100, 24, 8}, {268, 109, 24, 8}},
+        {"the highest value", {300, 150}, {198, 100, 94, 16}, {198, 117, 94, 16}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,8 +217,10 @@ TEST_F(UIGraphTest, InformationBoxesOfTwoGraphsNeverOverlap)
         const Rect& b = graphs[1].infoBox;
         EXPECT_TRUE(a.bottom() < b.top() || b.bottom() < a.top());
         EXPECT_EQ(graphs[0].infoValue, graphs[0].infoIndex == 0 ? "Value:  0" : "Value:  100");
-        // The legend square is centred in its box, the marker on the value.
-        EXPECT_EQ(graphs[1].legendRect.top(), c.second.top() - 1);
+        // The legend square is centred in the box that moved, the text's rectangle too.
+        EXPECT_EQ(graphs[1].legendRect.top(), c.second.top() + 3);
+        EXPECT_EQ(graphs[1].infoTextRect.top(), c.second.top() + 4);
+        EXPECT_EQ(graphs[1].infoTextRect.right(), c.second.right() - 4);
     }
 }
 
