@@ -1,6 +1,7 @@
 #include "client/luaapi/ClientLuaApiSegments.h"
 
 #include "client/luaapi/GameLuaValues.h"
+#include "client/luaapi/GameWidgetClass.h"
 #include "client/views/UICreature.h"
 #include "client/views/UIEffect.h"
 #include "client/views/UIGraph.h"
@@ -20,20 +21,9 @@
 
 namespace luaapi {
 
-namespace {
-
-/// The class with its base and its `create`, which makes a widget with no parent.
-template <typename W> void registerWidgetClass(LuaInterface& lua)
-{
-    lua.registerClass<W, UIWidget>();
-    lua.bindClassStaticFunction<W>("create", [] { return std::make_shared<W>(); });
-}
-
-} // namespace
-
 void registerThingWidgets(LuaInterface& lua)
 {
-    registerWidgetClass<UIItem>(lua);
+    registerGameWidgetClass<UIItem>(lua);
     lua.bindClassMemberFunction<UIItem>("setItemId", &UIItem::setItemId);
     lua.bindClassMemberFunction<UIItem>("setItemCount", &UIItem::setItemCount);
     lua.bindClassMemberFunction<UIItem>("setItemSubType", &UIItem::setItemCount);
@@ -52,7 +42,7 @@ void registerThingWidgets(LuaInterface& lua)
     lua.bindClassMemberFunction<UIItem>("getAppearanceId", &UIItem::getAppearanceId);
     lua.bindClassMemberFunction<UIItem>("setAppearanceId", &UIItem::setAppearanceId);
 
-    registerWidgetClass<UIGraph>(lua);
+    registerGameWidgetClass<UIGraph>(lua);
     lua.bindClassMemberFunction<UIGraph>("clear", &UIGraph::clear);
     lua.bindClassMemberFunction<UIGraph>("createGraph", &UIGraph::createGraph);
     lua.bindClassMemberFunction<UIGraph>("addValue", &UIGraph::addValue);
@@ -68,14 +58,14 @@ void registerThingWidgets(LuaInterface& lua)
     lua.bindClassMemberFunction<UIGraph>("setGraphVisible", &UIGraph::setGraphVisible);
     lua.bindClassMemberFunction<UIGraph>("getGraphsCount", &UIGraph::getGraphsCount);
 
-    registerWidgetClass<UISprite>(lua);
+    registerGameWidgetClass<UISprite>(lua);
     lua.bindClassMemberFunction<UISprite>("setSpriteId", &UISprite::setSpriteId);
     lua.bindClassMemberFunction<UISprite>("clearSprite", &UISprite::clearSprite);
     lua.bindClassMemberFunction<UISprite>("getSpriteId", &UISprite::getSpriteId);
     lua.bindClassMemberFunction<UISprite>("setSpriteColor", &UISprite::setSpriteColor);
     lua.bindClassMemberFunction<UISprite>("hasSprite", &UISprite::hasSprite);
 
-    registerWidgetClass<UICreature>(lua);
+    registerGameWidgetClass<UICreature>(lua);
     lua.bindClassMemberFunction<UICreature>("setCreature", &UICreature::setCreature);
     lua.bindClassMemberFunction<UICreature>("setOutfit", &UICreature::setOutfit);
     lua.bindClassMemberFunction<UICreature>("setFixedCreatureSize", &UICreature::setFixedCreatureSize);
@@ -89,20 +79,20 @@ void registerThingWidgets(LuaInterface& lua)
 
 void registerProgressRect(LuaInterface& lua)
 {
-    registerWidgetClass<UIProgressRect>(lua);
+    registerGameWidgetClass<UIProgressRect>(lua);
     lua.bindClassMemberFunction<UIProgressRect>("setPercent", &UIProgressRect::setPercent);
     lua.bindClassMemberFunction<UIProgressRect>("getPercent", &UIProgressRect::getPercent);
 }
 
 void registerShownThingWidgets(LuaInterface& lua)
 {
-    registerWidgetClass<UITile>(lua);
+    registerGameWidgetClass<UITile>(lua);
     lua.bindClassMemberFunction<UITile>("getTile", &UITile::getTile);
 
-    registerWidgetClass<UIEffect>(lua);
+    registerGameWidgetClass<UIEffect>(lua);
     lua.bindClassMemberFunction<UIEffect>("getEffect", &UIEffect::getEffect);
 
-    registerWidgetClass<UIMissile>(lua);
+    registerGameWidgetClass<UIMissile>(lua);
     lua.bindClassMemberFunction<UIMissile>("getMissile", &UIMissile::getMissile);
 }
 

@@ -1,6 +1,7 @@
 #include "client/luaapi/ClientLuaApiSegments.h"
 
 #include "client/luaapi/GameLuaValues.h"
+#include "client/luaapi/GameWidgetClass.h"
 #include "client/views/UIMapAnchorLayout.h"
 #include "client/views/UIMinimap.h"
 
@@ -11,8 +12,7 @@ namespace luaapi {
 
 void registerMinimapWidget(LuaInterface& lua)
 {
-    lua.registerClass<UIMinimap, UIWidget>();
-    lua.bindClassStaticFunction<UIMinimap>("create", [] { return std::make_shared<UIMinimap>(); });
+    registerGameWidgetClass<UIMinimap>(lua);
     lua.bindClassMemberFunction<UIMinimap>("zoomIn", &UIMinimap::zoomIn);
     lua.bindClassMemberFunction<UIMinimap>("zoomOut", &UIMinimap::zoomOut);
     lua.bindClassMemberFunction<UIMinimap>("setZoom", &UIMinimap::setZoom);
