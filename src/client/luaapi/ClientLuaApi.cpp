@@ -24,5 +24,10 @@ void registerClientLuaApi()
     luaapi::registerCreatureKinds(g_lua);
     luaapi::registerLocalPlayer(g_lua);
     luaapi::registerTile(g_lua);
-    // The game widgets (UIItem to UIMissile) join here with the game views.
+    luaapi::registerThingWidgets(g_lua);
+    // UIMap joins here.
+    luaapi::registerMinimapWidget(g_lua);
+    luaapi::registerProgressRect(g_lua);
+    luaapi::registerMapAnchorLayout(g_lua);
+    luaapi::registerShownThingWidgets(g_lua);
 }

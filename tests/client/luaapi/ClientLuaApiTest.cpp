@@ -566,7 +566,34 @@ std::vector<std::string> expectedGameRegistration()
                 "addFootprint",
                 "removeFootprint",
                 "hasElevation"});
-    // The game widgets come here with the game views.
+    golden
+        .klass("UIItem", "UIWidget",
+               {"setItemId", "setItemCount", "setItemSubType", "setItemVisible", "setItemCountVisible",
+                "setForceItemCountVisible", "setItem", "setVirtual", "clearItem", "getItemId", "getItemCount",
+                "getItemSubType", "getItem", "isVirtual", "isItemVisible", "getAppearanceId", "setAppearanceId"},
+               true)
+        .klass("UIGraph", "UIWidget",
+               {"clear", "createGraph", "addValue", "setCapacity", "setTitle", "setShowLabels", "setShowInfo",
+                "setLineWidth", "setLineColor", "setInfoText", "setInfoLineColor", "setTextBackground",
+                "setGraphVisible", "getGraphsCount"},
+               true)
+        .klass("UISprite", "UIWidget", {"setSpriteId", "clearSprite", "getSpriteId", "setSpriteColor", "hasSprite"},
+               true)
+        .klass("UICreature", "UIWidget",
+               {"setCreature", "setOutfit", "setFixedCreatureSize", "getCreature", "isFixedCreatureSize",
+                "getDirection", "setDirection", "isAnimating", "setAnimate"},
+               true)
+        // UIMap joins here.
+        .klass("UIMinimap", "UIWidget",
+               {"zoomIn", "zoomOut", "setZoom", "setMixZoom", "setMaxZoom", "setCameraPosition", "floorUp", "floorDown",
+                "getTilePoint", "getTilePosition", "getTileRect", "getCameraPosition", "getMinZoom", "getMaxZoom",
+                "getZoom", "getScale", "anchorPosition", "fillPosition", "centerInPosition"},
+               true)
+        .klass("UIProgressRect", "UIWidget", {"setPercent", "getPercent"}, true)
+        .klass("UIMapAnchorLayout", "UIAnchorLayout", {})
+        .klass("UITile", "UIWidget", {"getTile"}, true)
+        .klass("UIEffect", "UIWidget", {"getEffect"}, true)
+        .klass("UIMissile", "UIWidget", {"getMissile"}, true);
     return golden.lines();
 }
 
