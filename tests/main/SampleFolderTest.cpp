@@ -3,7 +3,6 @@
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/GameTestServer.h"
-#include "support/ServerMessage.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 #include "support/X11CloseRequest.h"
@@ -134,6 +133,17 @@ void closeSampleWindow()
     XCloseDisplay(display);
 }
 
+/// Waits until the sample's window shows each colour at its point; the points that never did, described.
+void expectSampleWindowShows(const std::vector<std::pair<Point, std::array<int, 3>>>& probes)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(waitForPixels(display, *window, probes), "");
+    XCloseDisplay(display);
+}
+
 } // namespace
 
 /// One of the two programs, and how it names itself and its GL in the log.
@@ -182,16 +192,7 @@ TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWi
         << velmora.output() << velmora.errors();
 
     // The sample's UI window, drawn in the client's window: its frame's corner and centre, and the icon.
-    {
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
-        ASSERT_TRUE(window);
-        EXPECT_EQ(waitForPixels(display, *window,
-                                {{{21, 21}, {200, 160, 60}}, {{150, 100}, {30, 35, 48}}, {{48, 48}, {255, 204, 0}}}),
-                  "");
-        XCloseDisplay(display);
-    }
+    expectSampleWindowShows({{{21, 21}, {200, 160, 60}}, {{150, 100}, {30, 35, 48}}, {{48, 48}, {255, 204, 0}}});
 
     closeSampleWindow();
 
@@ -232,6 +233,43 @@ TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
 }
 
+// Logged in, the sample shows the minimap around its character, the apples it holds and the character
+// itself, in the game's widgets made from a .qvui file.
+TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer)
+{
+    TempDir temp;
+    const fs::path work = copySampleFolder(temp);
+    XvfbServer xvfb;
+    TestWorld world;
+    GameTestServer::Options options;
+    options.answerPings = true;
+    options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
+        server.send(world.loginSequence(login.characterName));
+        // Three apples (item 102) in the left hand, slot 5.
+        ServerMessage inventory;
+        inventory.opcode(0x78).u8(5).u16(102).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
+        server.send(inventory);
+    };
+    GameTestServer server(options);
+
+    ChildProcess velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(server.port())}, work);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: the minimap, the held item and the player are shown", 60s))
+        << velmora.output() << velmora.errors();
+    ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 102", 60s))
+        << velmora.output() << velmora.errors();
+    // The minimap (20, 160)-(147, 287) at 4 pixels a square: the grass's minimap colour around its middle.
+    // The apple's red in the item widget at twice its size from (170, 160); the creature's blue body filling
+    // the creature widget at (250, 160).
+    expectSampleWindowShows({{{84, 224}, {0, 204, 0}},
+                             {{64, 210}, {0, 204, 0}},
+                             {{104, 240}, {0, 204, 0}},
+                             {{202, 196}, {200, 30, 30}},
+                             {{282, 185}, {60, 80, 200}}});
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+    EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
+}
+
 // The sample shows the map around its character: the squares the server sent, 15 by 11 at 32 pixels
 // each, the character in the middle; a click names the square under it.
 TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheClickedSquare)
@@ -268,7 +306,7 @@ TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheC
                              {{368, 282}, {60, 170, 60}},
                              {{351, 292}, {60, 80, 200}},
                              {{111, 121}, {40, 150, 40}},
-                             {{110, 200}, {0, 0, 0}}}),
+                             {{591, 300}, {0, 0, 0}}}),
               "")
         << velmora.output() << velmora.errors();
 

@@ -9,12 +9,13 @@ function GameInterface.init()
 end
 
 function GameInterface.terminate()
+  GameInterface.hideGameWidgets()
+  GameInterface.hideMap()
   disconnect(g_app, 'onRun', GameInterface.onRun)
   disconnect(g_game, 'onGameStart', GameInterface.onGameStart)
   disconnect(g_game, 'onMapKnown', GameInterface.onMapKnown)
   disconnect(g_game, 'onLoginError', GameInterface.onLoginError)
   disconnect(g_game, 'onGameEnd', GameInterface.onGameEnd)
-  GameInterface.hideMap()
 end
 
 function GameInterface.onRun()
@@ -41,6 +42,42 @@ function GameInterface.onMapKnown()
   GameInterface.showMap(player)
   g_logger.info(string.format('Sample: %s stands at %s', player:getName(),
                               SampleWorld.describePosition(player:getPosition())))
+  GameInterface.showGameWidgets(player)
+end
+
+-- The minimap around the player, the item the player holds in the left hand, and the player itself.
+function GameInterface.showGameWidgets(player)
+  GameInterface.hideGameWidgets()
+  local widgets = g_ui.displayUI('game_widgets.qvui')
+  GameInterface.widgets = widgets
+  widgets:getChildById('minimap'):setCameraPosition(player:getPosition())
+  widgets:getChildById('playerCreature'):setCreature(player)
+  local item = widgets:getChildById('inventoryItem')
+  player.onInventoryChange = function(_, slot, newItem)
+    if slot == SampleWorld.shownSlot then
+      item:setItem(newItem)
+    end
+  end
+  player.onPositionChange = function(_, position)
+    if position then
+      widgets:getChildById('minimap'):setCameraPosition(position)
+    end
+  end
+  item.onItemChange = function(_, _, newItem)
+    if newItem then
+      g_logger.info(string.format('Sample: slot %d holds %d of item %d', SampleWorld.shownSlot, newItem:getCount(),
+                                  newItem:getId()))
+    end
+  end
+  item:setItem(player:getInventoryItem(SampleWorld.shownSlot))
+  g_logger.info('Sample: the minimap, the held item and the player are shown')
+end
+
+function GameInterface.hideGameWidgets()
+  if GameInterface.widgets then
+    GameInterface.widgets:destroy()
+    GameInterface.widgets = nil
+  end
 end
 
 -- The world around the player, 15 by 11 squares at 32 pixels each; a click names the square under it.
@@ -95,5 +132,6 @@ end
 
 function GameInterface.onGameEnd()
   GameInterface.hideMap()
+  GameInterface.hideGameWidgets()
   g_logger.info('Sample: left the world')
 end

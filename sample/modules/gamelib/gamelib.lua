@@ -14,6 +14,8 @@ SampleThings = {
 SampleWorld = {
   name = 'Sample',
   character = 'Sample Knight',
+  -- The inventory slot the sample shows: the left hand (slots count from 0, the head).
+  shownSlot = 5,
 }
 
 -- The host and port of that world, or nil when the command line names none.

@@ -4,6 +4,7 @@
 #include "client/app/GraphicsTextureSource.h"
 #include "client/app/GraphicsWorldPainter.h"
 
+#include "client/draw/MinimapDrawing.h"
 #include "client/draw/OutfitComposites.h"
 #include "client/draw/ThingTypeDrawing.h"
 #include "client/game/Game.h"
@@ -55,6 +56,7 @@ void Client::terminate()
     world::setPainter(nullptr);
     thingdraw::setLightSink(nullptr);
     g_minimap.clean();
+    minimapdraw::clearPictures();
     g_things.terminate();
     g_sprites.unload();
     g_outfitComposites.clear();

@@ -24,7 +24,10 @@ void registerClientLuaApi()
     luaapi::registerCreatureKinds(g_lua);
     luaapi::registerLocalPlayer(g_lua);
     luaapi::registerTile(g_lua);
-    // The game widgets: UIItem, UIGraph, UISprite and UICreature come before the map widget; UIMinimap,
-    // UIProgressRect, UIMapAnchorLayout, UITile, UIEffect and UIMissile after it.
+    luaapi::registerThingWidgets(g_lua);
     luaapi::registerMapWidget(g_lua);
+    luaapi::registerMinimapWidget(g_lua);
+    luaapi::registerProgressRect(g_lua);
+    luaapi::registerMapAnchorLayout(g_lua);
+    luaapi::registerShownThingWidgets(g_lua);
 }

@@ -25,6 +25,11 @@ void registerAnimatedText(LuaInterface& lua);      // AnimatedText
 void registerCreatureKinds(LuaInterface& lua);     // Player, Npc, Monster
 void registerLocalPlayer(LuaInterface& lua);       // LocalPlayer
 void registerTile(LuaInterface& lua);              // Tile
+void registerThingWidgets(LuaInterface& lua);      // UIItem, UIGraph, UISprite, UICreature
 void registerMapWidget(LuaInterface& lua);         // UIMap
+void registerMinimapWidget(LuaInterface& lua);     // UIMinimap
+void registerProgressRect(LuaInterface& lua);      // UIProgressRect
+void registerMapAnchorLayout(LuaInterface& lua);   // UIMapAnchorLayout
+void registerShownThingWidgets(LuaInterface& lua); // UITile, UIEffect, UIMissile
 
 } // namespace luaapi

@@ -1,6 +1,7 @@
 #include "client/luaapi/ClientLuaApiSegments.h"
 
 #include "client/luaapi/GameLuaValues.h"
+#include "client/luaapi/GameWidgetClass.h"
 #include "client/views/UIMap.h"
 #include "client/world/Creature.h"
 #include "client/world/Tile.h"
@@ -13,8 +14,7 @@ namespace luaapi {
 
 void registerMapWidget(LuaInterface& lua)
 {
-    lua.registerClass<UIMap, UIWidget>();
-    lua.bindClassStaticFunction<UIMap>("create", [] { return std::make_shared<UIMap>(); });
+    registerGameWidgetClass<UIMap>(lua);
     const auto bind = [&lua](const char* name, auto member) { lua.bindClassMemberFunction<UIMap>(name, member); };
     bind("drawSelf", &UIMap::drawSelf);
     bind("movePixels", &UIMap::movePixels);

@@ -20,14 +20,13 @@ int colorCubeIndex(int r, int g, int b)
     return (r / 51) * 36 + (g / 51) * 6 + b / 51;
 }
 
-/// The horizontal or vertical shift that centres the drawn map area in the screen rectangle.
-int centringOffset(int mapFirst, int mapLast, int screenFirst, int screenLast, float scale)
+} // namespace
+
+int Minimap::centringOffset(int mapFirst, int mapLast, int screenFirst, int screenLast, float scale)
 {
     const int overflow = int(float(mapLast - mapFirst + 1) * scale) + screenFirst - screenLast - 1;
     return int(float(overflow) * 0.5f);
 }
-
-} // namespace
 
 Minimap::Minimap() = default;
 Minimap::~Minimap() = default;
@@ -45,13 +44,25 @@ bool Minimap::hasBlock(const Position& pos) const
     return m_blocks[size_t(pos.z)].contains(blockKey(pos));
 }
 
-const MinimapBlock* Minimap::findBlock(const Position& pos) const
+const MinimapBlockPtr* Minimap::lookUpBlock(const Position& pos) const
 {
     if (pos.z < 0 || pos.z >= kFloors)
         return nullptr;
     const BlockTable& floor = m_blocks[size_t(pos.z)];
     const auto it = floor.find(blockKey(pos));
-    return it == floor.end() ? nullptr : it->second.get();
+    return it == floor.end() ? nullptr : &it->second;
+}
+
+const MinimapBlock* Minimap::findBlock(const Position& pos) const
+{
+    const MinimapBlockPtr* block = lookUpBlock(pos);
+    return block ? block->get() : nullptr;
+}
+
+MinimapBlockPtr Minimap::findSharedBlock(const Position& pos) const
+{
+    const MinimapBlockPtr* block = lookUpBlock(pos);
+    return block ? *block : nullptr;
 }
 
 MinimapBlock& Minimap::getBlock(const Position& pos)
@@ -71,13 +82,10 @@ MinimapBlock& Minimap::getBlockLocked(const Position& pos)
 std::pair<MinimapBlockPtr, MinimapTile> Minimap::getTileCopy(const Position& pos) const
 {
     std::lock_guard lock(m_mutex);
-    if (pos.z < 0 || pos.z >= kFloors)
+    const MinimapBlockPtr* block = lookUpBlock(pos);
+    if (!block)
         return {nullptr, kNullTile};
-    const BlockTable& floor = m_blocks[size_t(pos.z)];
-    const auto it = floor.find(blockKey(pos));
-    if (it == floor.end())
-        return {nullptr, kNullTile};
-    return {it->second, it->second->tiles[MinimapBlock::tileIndex(pos)]};
+    return {*block, (*block)->tiles[MinimapBlock::tileIndex(pos)]};
 }
 
 void Minimap::updateTile(const Position& pos, const TilePtr& tile)

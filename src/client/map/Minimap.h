@@ -74,6 +74,8 @@ public:
     bool hasBlock(const Position& pos) const;
     /// The square's block, or null; never creates one. Main thread only.
     const MinimapBlock* findBlock(const Position& pos) const;
+    /// The same, shared: the drawing keeps its pictures by block. Main thread only.
+    MinimapBlockPtr findSharedBlock(const Position& pos) const;
     /// The square's block, created empty when missing; z must be 0..15.
     MinimapBlock& getBlock(const Position& pos);
     /// A copy of the tile taken under the lock, with the block kept alive; the only query that is safe
@@ -89,6 +91,9 @@ public:
     Point getTilePoint(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const;
     Position getTilePosition(const Point& point, const Rect& screenRect, const Position& mapCenter, float scale) const;
     Rect getTileRect(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const;
+    /// How far the drawn map area, `mapFirst` to `mapLast` squares at `scale`, reaches past the screen
+    /// span on one axis, halved: the shift that centres it.
+    static int centringOffset(int mapFirst, int mapLast, int screenFirst, int screenLast, float scale);
 
     /// Paints a PNG into the squares never seen on the map, from `topLeft` on.
     bool loadImage(const std::string& fileName, const Position& topLeft, float colorFactor);
@@ -114,6 +119,8 @@ private:
 
     static uint32_t blockKey(const Position& pos) { return (uint32_t(pos.y) / 64) * 1024 + uint32_t(pos.x) / 64; }
     MinimapBlock& getBlockLocked(const Position& pos);
+    /// The entry of the square's block in its floor's table, or null.
+    const MinimapBlockPtr* lookUpBlock(const Position& pos) const;
 
     std::array<BlockTable, kFloors> m_blocks;
     mutable std::mutex m_mutex;

@@ -14,7 +14,13 @@ UIAnchorGroupPtr UIAnchorLayout::findGroup(const UIWidget* widget) const
 void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,
                                const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge)
 {
-    if (!anchoredWidget)
+    if (anchoredWidget)
+        addAnchor(anchoredWidget, std::make_shared<UIAnchor>(anchoredEdge, hookedWidgetId, hookedEdge));
+}
+
+void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, const UIAnchorPtr& anchor)
+{
+    if (!anchoredWidget || !anchor)
         return;
     UIAnchorGroupPtr group = findGroup(anchoredWidget.get());
     if (!group) {
@@ -22,7 +28,7 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
         m_groups.emplace_back(anchoredWidget, group);
         m_groupIndex.emplace(anchoredWidget.get(), group);
     }
-    group->addAnchor(std::make_shared<UIAnchor>(anchoredEdge, hookedWidgetId, hookedEdge));
+    group->addAnchor(anchor);
     update();
 }
 

@@ -18,6 +18,8 @@ public:
 
     void addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId,
                    Fw::AnchorEdge hookedEdge);
+    /// Puts an anchor of any kind into the widget's group, replacing the one of its anchored edge.
+    void addAnchor(const UIWidgetPtr& anchoredWidget, const UIAnchorPtr& anchor);
     void removeAnchors(const UIWidgetPtr& anchoredWidget);
     bool hasAnchors(const UIWidget* anchoredWidget) const { return m_groupIndex.count(anchoredWidget) != 0; }
     void centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId);

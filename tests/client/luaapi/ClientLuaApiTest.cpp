@@ -565,8 +565,24 @@ std::vector<std::string> expectedGameRegistration()
                 "hasTooltip",
                 "addFootprint",
                 "removeFootprint",
-                "hasElevation"})
-        // UIItem, UIGraph, UISprite and UICreature join here.
+                "hasElevation"});
+    golden
+        .klass("UIItem", "UIWidget",
+               {"setItemId", "setItemCount", "setItemSubType", "setItemVisible", "setItemCountVisible",
+                "setForceItemCountVisible", "setItem", "setVirtual", "clearItem", "getItemId", "getItemCount",
+                "getItemSubType", "getItem", "isVirtual", "isItemVisible", "getAppearanceId", "setAppearanceId"},
+               true)
+        .klass("UIGraph", "UIWidget",
+               {"clear", "createGraph", "addValue", "setCapacity", "setTitle", "setShowLabels", "setShowInfo",
+                "setLineWidth", "setLineColor", "setInfoText", "setInfoLineColor", "setTextBackground",
+                "setGraphVisible", "getGraphsCount"},
+               true)
+        .klass("UISprite", "UIWidget", {"setSpriteId", "clearSprite", "getSpriteId", "setSpriteColor", "hasSprite"},
+               true)
+        .klass("UICreature", "UIWidget",
+               {"setCreature", "setOutfit", "setFixedCreatureSize", "getCreature", "isFixedCreatureSize",
+                "getDirection", "setDirection", "isAnimating", "setAnimate"},
+               true)
         .klass("UIMap", "UIWidget",
                {"drawSelf",
                 "movePixels",
@@ -629,8 +645,17 @@ std::vector<std::string> expectedGameRegistration()
                 "setAntiAliasing",
                 "setEffectDrawStatus",
                 "setEffectDrawOpacity"},
-               true);
-    // UIMinimap, UIProgressRect, UIMapAnchorLayout, UITile, UIEffect and UIMissile join here.
+               true)
+        .klass("UIMinimap", "UIWidget",
+               {"zoomIn", "zoomOut", "setZoom", "setMixZoom", "setMaxZoom", "setCameraPosition", "floorUp", "floorDown",
+                "getTilePoint", "getTilePosition", "getTileRect", "getCameraPosition", "getMinZoom", "getMaxZoom",
+                "getZoom", "getScale", "anchorPosition", "fillPosition", "centerInPosition"},
+               true)
+        .klass("UIProgressRect", "UIWidget", {"setPercent", "getPercent"}, true)
+        .klass("UIMapAnchorLayout", "UIAnchorLayout", {})
+        .klass("UITile", "UIWidget", {"getTile"}, true)
+        .klass("UIEffect", "UIWidget", {"getEffect"}, true)
+        .klass("UIMissile", "UIWidget", {"getMissile"}, true);
     return golden.lines();
 }
 

@@ -92,6 +92,16 @@ protected:
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
             world::setPainter(&m_painter);
         }
+        if (script == "game_widgets") {
+            // Item 100 plain, 101 stackable; creature look type 1; effect 2 animated.
+            DatWriter dat;
+            dat.item().group({});
+            dat.item().flag(ThingAttrStackable).group({});
+            dat.creature().group({});
+            dat.effect().group({});
+            dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
+            ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
+        }
         if (script == "shaders" || script == "map_widget") {
             // Drawn on a device sized to its surface: the item of the shaders, the frame buffers of the
             // map widgets.
@@ -273,7 +283,8 @@ TEST_P(GameLuaApiScriptTest, Runs)
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "outfit_colors", "things", "effects", "creatures", "local_player",
                                            "map_tile", "map_paths", "login", "recording", "game_actions", "registries",
-                                           "playback", "readers", "shaders", "map_widget"),
+                                           "playback", "readers", "shaders", "game_widgets", "minimap_widget",
+                                           "map_widget"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
