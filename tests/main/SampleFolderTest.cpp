@@ -10,6 +10,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <array>
 #include <chrono>
@@ -142,6 +144,92 @@ void expectSampleWindowShows(const std::vector<std::pair<Point, std::array<int, 
     XCloseDisplay(display);
 }
 
+/// The sample folder's client logged in to a test game server that speaks for `world`: it answers
+/// pings and walks, and sends `afterLogin` after the login sequence.
+class SampleInWorld
+{
+public:
+    explicit SampleInWorld(TestWorld& world, std::vector<ServerMessage> afterLogin = {})
+        : m_work(copySampleFolder(m_temp)), m_server(serverOptions(world, std::move(afterLogin))),
+          velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(m_server.port())}, m_work)
+    {}
+
+private:
+    static GameTestServer::Options serverOptions(TestWorld& world, std::vector<ServerMessage> afterLogin)
+    {
+        GameTestServer::Options options;
+        options.answerPings = true;
+        options.onLogin = [&world, afterLogin](GameTestServer& server, const LoginPacket& login) {
+            server.send(world.loginSequence(login.characterName));
+            for (const ServerMessage& message : afterLogin)
+                server.send(message);
+        };
+        options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
+            for (const ServerMessage& message : world.answerWalk(request))
+                server.send(message);
+        };
+        return options;
+    }
+
+    TempDir m_temp;
+    fs::path m_work;
+    XvfbServer m_xvfb;
+    GameTestServer m_server;
+
+public:
+    ChildProcess velmora;
+};
+
+/// The sample's window on its own connection to the X server: what it shows, and input through XTest
+/// at window coordinates.
+class SampleWindow
+{
+public:
+    SampleWindow() : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        m_window = waitForShownWindow(m_display, "Velmora sample");
+        Window child = 0;
+        if (m_window)
+            XTranslateCoordinates(m_display, *m_window, DefaultRootWindow(m_display), 0, 0, &m_origin.x, &m_origin.y,
+                                  &child);
+    }
+    ~SampleWindow()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    SampleWindow(const SampleWindow&) = delete;
+    SampleWindow& operator=(const SampleWindow&) = delete;
+
+    bool isShown() const { return m_window.has_value(); }
+    std::array<int, 3> pixel(int x, int y) const { return windowPixel(m_display, *m_window, x, y); }
+    /// The points that never showed their colours, described.
+    std::string waitFor(const std::vector<std::pair<Point, std::array<int, 3>>>& probes) const
+    {
+        return waitForPixels(m_display, *m_window, probes);
+    }
+    void click(int x, int y) const
+    {
+        XTestFakeMotionEvent(m_display, -1, m_origin.x + x, m_origin.y + y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void type(KeySym key) const
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, CurrentTime);
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display = nullptr;
+    std::optional<Window> m_window;
+    Point m_origin;
+};
+
 } // namespace
 
 /// One of the two programs, and how it names itself and its GL in the log.
@@ -211,19 +299,10 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, SampleFolderProgramTest, ::testing::Value
 // Named a world on the command line, the sample logs in to it and reports where its character stands.
 TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition)
 {
-    TempDir temp;
-    const fs::path work = copySampleFolder(temp);
-    XvfbServer xvfb;
     TestWorld world;
     world.position = {120, 130, 7};
-    GameTestServer::Options options;
-    options.answerPings = true;
-    options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
-        server.send(world.loginSequence(login.characterName));
-    };
-    GameTestServer server(options);
-
-    ChildProcess velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(server.port())}, work);
+    SampleInWorld sample(world);
+    ChildProcess& velmora = sample.velmora;
     ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 130, 7)", 60s))
         << velmora.output() << velmora.errors();
     EXPECT_THAT(velmora.output(), HasSubstr("[Info] Sample: in the world \"Sample\" as Sample Knight\n"));
@@ -235,22 +314,12 @@ TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition
 // itself, in the game's widgets made from a .qvui file.
 TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer)
 {
-    TempDir temp;
-    const fs::path work = copySampleFolder(temp);
-    XvfbServer xvfb;
     TestWorld world;
-    GameTestServer::Options options;
-    options.answerPings = true;
-    options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
-        server.send(world.loginSequence(login.characterName));
-        // Three apples (item 102) in the left hand, slot 5.
-        ServerMessage inventory;
-        inventory.opcode(0x78).u8(5).u16(102).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
-        server.send(inventory);
-    };
-    GameTestServer server(options);
-
-    ChildProcess velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(server.port())}, work);
+    // Three apples (item 102) in the left hand, slot 5.
+    ServerMessage inventory;
+    inventory.opcode(0x78).u8(5).u16(102).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
+    SampleInWorld sample(world, {inventory});
+    ChildProcess& velmora = sample.velmora;
     ASSERT_TRUE(velmora.waitForOutput("Sample: the minimap, the held item and the player are shown", 60s))
         << velmora.output() << velmora.errors();
     ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 102", 60s))
@@ -266,4 +335,87 @@ TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
+}
+
+// The sample shows the map around its character: the squares the server sent, 15 by 11 at 32 pixels
+// each, the character in the middle; a click names the square under it, and a step moves the view.
+TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheClickedSquare)
+{
+    TestWorld world;
+    world.position = {120, 130, 7};
+    SampleInWorld sample(world);
+    ChildProcess& velmora = sample.velmora;
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
+
+    const SampleWindow window;
+    ASSERT_TRUE(window.isShown());
+    // The map rectangle starts at (111, 121); the character's square at (335, 281), one square in from
+    // the map's top-left corner of shown squares (7, 5). The grass of the square to its right begins
+    // with a dark pixel, then a light one; the character's body is blue above its eye. The map's black
+    // frame runs one pixel outside the rectangle.
+    EXPECT_EQ(window.waitFor({{{367, 281}, {40, 150, 40}},
+                              {{368, 282}, {60, 170, 60}},
+                              {{351, 292}, {60, 80, 200}},
+                              {{111, 121}, {40, 150, 40}},
+                              {{591, 300}, {0, 0, 0}}}),
+              "")
+        << velmora.output() << velmora.errors();
+
+    window.click(377, 291);
+    EXPECT_TRUE(velmora.waitForOutput("Sample: the map shows (121, 130, 7) under (377, 291), a tile to click", 60s))
+        << velmora.output() << velmora.errors();
+
+    // A step east moves the view with the character: the same point now shows the next square.
+    window.type(XK_Right);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (121, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    window.click(377, 291);
+    EXPECT_TRUE(velmora.waitForOutput("Sample: the map shows (122, 130, 7) under (377, 291), a tile to click", 60s))
+        << velmora.output() << velmora.errors();
+
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+    EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
+}
+
+// In a dark world the character's own light brightens the squares around it once the sample's L key
+// switches lights on; squares beyond its reach stay black.
+TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkWorld)
+{
+    TestWorld world;
+    world.position = {120, 130, 7};
+    world.lightIntensity = 4;
+    world.lightColor = 215;
+    ServerMessage darkness; // the world's light: intensity 0
+    darkness.opcode(0x82).u8(0).u8(215);
+    SampleInWorld sample(world, {darkness});
+    ChildProcess& velmora = sample.velmora;
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    const SampleWindow window;
+    ASSERT_TRUE(window.isShown());
+    // The light grass right of the character, unlit.
+    ASSERT_EQ(window.waitFor({{{368, 282}, {60, 170, 60}}}), "");
+
+    window.type(XK_l);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: lights on", 60s)) << velmora.output() << velmora.errors();
+    // Six squares right of the character lies beyond its light's four; the square next to it is lit,
+    // dimmer than by day.
+    std::array<int, 3> near{}, far{};
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        near = window.pixel(368, 282);
+        far = window.pixel(336 + 6 * 32, 282);
+        if (far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 165)
+            break;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(far, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_GT(near[1], 40) << near[0] << " " << near[1] << " " << near[2];
+    EXPECT_LT(near[1], 165);
+    EXPECT_GT(near[1], near[0]) << "still grass";
+
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
 }

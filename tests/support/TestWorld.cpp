@@ -51,6 +51,8 @@ ServerMessage TestWorld::loginSequence(const std::string& characterName) const
     player.type = 0;
     player.name = characterName;
     player.outfit = outfit;
+    player.lightIntensity = lightIntensity;
+    player.lightColor = lightColor;
 
     TestMap map;
     map.fillFloor(position, groundId);

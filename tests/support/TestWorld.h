@@ -15,7 +15,8 @@ struct TestWorld
     uint32_t playerId = 0x10000001;
     uint16_t groundId = 100; ///< the first item id of a thing-type file
     OutfitRecord outfit;
-    uint8_t welcomeMode = 20; ///< a text message mode that carries the text alone
+    uint8_t lightIntensity = 0, lightColor = 0; ///< the character's own light
+    uint8_t welcomeMode = 20;                   ///< a text message mode that carries the text alone
     std::string welcome = "Welcome to Velmora.";
 
     /// The login sequence for a character of this name: login (0x17), enter game (0x0F), the full map

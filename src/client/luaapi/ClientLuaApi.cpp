@@ -25,7 +25,7 @@ void registerClientLuaApi()
     luaapi::registerLocalPlayer(g_lua);
     luaapi::registerTile(g_lua);
     luaapi::registerThingWidgets(g_lua);
-    // UIMap joins here.
+    luaapi::registerMapWidget(g_lua);
     luaapi::registerMinimapWidget(g_lua);
     luaapi::registerProgressRect(g_lua);
     luaapi::registerMapAnchorLayout(g_lua);

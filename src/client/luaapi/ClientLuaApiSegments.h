@@ -26,6 +26,7 @@ void registerCreatureKinds(LuaInterface& lua);     // Player, Npc, Monster
 void registerLocalPlayer(LuaInterface& lua);       // LocalPlayer
 void registerTile(LuaInterface& lua);              // Tile
 void registerThingWidgets(LuaInterface& lua);      // UIItem, UIGraph, UISprite, UICreature
+void registerMapWidget(LuaInterface& lua);         // UIMap
 void registerMinimapWidget(LuaInterface& lua);     // UIMinimap
 void registerProgressRect(LuaInterface& lua);      // UIProgressRect
 void registerMapAnchorLayout(LuaInterface& lua);   // UIMapAnchorLayout

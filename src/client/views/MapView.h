@@ -197,7 +197,18 @@ private:
     void cacheFloor(int z, const Position& camera, int topFloor);
     /// Screen pixels per frame-buffer pixel is (h, v); `sourceTopLeft` is where the shown part begins.
     Point toScreen(const Point& framePoint, const Rect& dest, const Point& sourceTopLeft, float h, float v) const;
+    /// The pixel offset the camera moves by: the followed creature's walk, else the own camera's shift.
+    Point cameraPixelOffset() const;
+    /// Grounds, borders, the rest of the tiles, then the missiles of floor z, into the frame buffer.
+    void drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags);
+    static bool isDrawnCreature(const Creature& creature);
+    /// The frame-buffer point over a creature's square at `anchorY` pixels (at 32 per square) below its
+    /// top, where its information or its widgets are centred.
+    Point creatureFramePoint(Creature& creature, const Position& camera, int anchorY) const;
+    void drawCreatureInformation(const Rect& dest, const Point& sourceTopLeft, float h, float v);
+    void drawCreatureWidgets(const Rect& dest, const Point& sourceTopLeft, float h, float v);
     void drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, float h, float v);
+    void drawTexts(const Rect& dest, const Point& sourceTopLeft, float h, float v);
 
     int m_cachedFirstVisibleFloor = 7;
     int m_cachedLastVisibleFloor = 7;
@@ -233,8 +244,16 @@ private:
     bool m_drawHigherFloors = false;
     bool m_follow = true;
     std::array<TileVector, 16> m_visibleTiles;
-    /// Per tile of the floor being drawn, the light view its lights go to (none for a covered tile).
-    std::vector<LightView*> m_tileLightTargets;
+    /// What the passes over the floor being drawn ask of each of its tiles, in the floor's order.
+    struct TileDraw
+    {
+        Point dest;
+        bool inRange = false;
+        bool singleSizedGround = false;
+        /// The light view its lights go to; none for a covered tile.
+        LightView* lightTarget = nullptr;
+    };
+    std::vector<TileDraw> m_tileDraws;
     CreatureVector m_visibleCreatures;
     CreaturePtr m_followingCreature;
     /// The clock's cached microseconds at the last `draw`.

@@ -3,8 +3,13 @@
 
 #include "client/views/MapView.h"
 
+#include "client/draw/CreatureInformation.h"
+#include "client/draw/TileDrawing.h"
 #include "client/views/ShaderManager.h"
+#include "client/world/AnimatedText.h"
+#include "client/world/Creature.h"
 #include "client/world/Map.h"
+#include "client/world/StaticText.h"
 #include "client/world/Tile.h"
 
 #include "framework/core/Clock.h"
@@ -20,6 +25,18 @@ constexpr int kSurfaceFloor = 7;
 constexpr Light kUndergroundLight{0, 215};
 /// The ambient intensity from which lit tiles outside the view range no longer brighten the picture.
 constexpr int kFullAmbientIntensity = 250;
+/// The auxiliary type of the effect outfit that hides a creature which is no player.
+constexpr int kHiddenEffectOutfit = 13;
+/// The animated text mode of a tile ping.
+constexpr int kTilePingMode = 2;
+
+/// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes; the plain zero of a tile
+/// without a fill is told without converting it.
+bool hasFill(const Color& fill)
+{
+    const bool zero = fill.r() == 0.0f && fill.g() == 0.0f && fill.b() == 0.0f && fill.a() == 0.0f;
+    return !zero && fill != Color::alpha;
+}
 
 } // namespace
 
@@ -103,16 +120,79 @@ void MapView::draw()
         g_painter->clear(Color::black);
         g_painter->setAlphaWriting(false);
         g_painter->setColor(Color::white);
-        // The floors go here, from the highest cached floor down to the lowest so that upper floors
-        // cover lower ones, each in the tile drawing's passes (`tiledraw::drawGround`, then
-        // `drawGroundBorders`, then `drawThings`, `drawCreatures` and `drawEffects`, then missiles) at
-        // the frame-buffer point of each tile, with the view range of the camera's pixel offset, the
-        // tile draw flags, the effect settings and per tile its light target.
+        if (isUsableCamera(camera)) {
+            const ViewRange& range = getViewRange(cameraPixelOffset());
+            const uint32_t flags = getTileDrawFlags();
+            // Deepest first, so that upper floors cover lower ones.
+            for (int z = m_highestCachedFloor; z >= m_lowestCachedFloor; --z)
+                drawFloor(z, camera, range, flags);
+        }
         m_frameBuffer->release();
     }
     if (m_lightView)
         m_lightView->draw();
     m_lastRenderStamp = g_clock.micros();
+}
+
+Point MapView::cameraPixelOffset() const
+{
+    if (!isFollowingCreature())
+        return m_moveOffset;
+    m_followingCreature->updateVisualWalkOffset();
+    const PointF& walk = m_followingCreature->getWalkOffset();
+    // Only whether an axis moves matters here: a fraction of a pixel still widens the range.
+    return {walk.x > 0 ? 1 : walk.x < 0 ? -1 : 0, walk.y > 0 ? 1 : walk.y < 0 ? -1 : 0};
+}
+
+void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
+{
+    const TileVector& tiles = m_visibleTiles[size_t(z)];
+    // What every pass asks of a tile, asked once per frame.
+    m_tileDraws.resize(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        Tile& tile = *tiles[i];
+        TileDraw& entry = m_tileDraws[i];
+        entry.dest = transformPositionTo2D(tile.getPosition(), camera);
+        entry.inRange = isTileInViewRange(camera, tile, range);
+        entry.singleSizedGround = entry.inRange && tile.isSingleSizedGround();
+        // A covered tile's light never reaches the picture.
+        entry.lightTarget =
+            m_lightView && !g_map.isCovered(tile.getPosition(), m_lowestCachedFloor) ? m_lightView.get() : nullptr;
+    }
+
+    const float scale = m_scaleFactor;
+    // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const TileDraw& entry = m_tileDraws[i];
+        if (entry.singleSizedGround)
+            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const TileDraw& entry = m_tileDraws[i];
+        if (entry.singleSizedGround)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+    }
+    const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const TileDraw& entry = m_tileDraws[i];
+        Tile& tile = *tiles[i];
+        if (!entry.inRange)
+            continue;
+        if (entry.singleSizedGround) {
+            tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+            tiledraw::drawCreatures(tile, entry.dest, scale, flags, entry.lightTarget);
+            tiledraw::drawEffects(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+        } else {
+            tiledraw::draw(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+        }
+    }
+
+    if (flags & DrawMissiles) {
+        // Held: a missile may end its flight, and leave the list, while it is drawn.
+        const std::vector<ThingPtr> missiles = g_map.getFloorMissiles(z);
+        for (const ThingPtr& missile : missiles)
+            missile->draw(transformPositionTo2D(missile->getPosition(), camera), scale, true, m_lightView.get());
+    }
 }
 
 void MapView::drawToScreen(const Rect& dest)
@@ -155,13 +235,13 @@ void MapView::drawToScreen(const Rect& dest)
         return;
     const float h = float(dest.width()) / float(source.width());
     const float v = float(dest.height()) / float(source.height());
-    // Creature names and bars, then the widgets that follow creatures, go here
-    // (`creaturedraw::drawInformation` and `drawWidgets` over the visible creatures).
+    drawCreatureInformation(dest, source.topLeft(), h, v);
+    drawCreatureWidgets(dest, source.topLeft(), h, v);
     drawTileOverlays(dest, source.topLeft(), h, v);
     // Names, bars and tile texts are darkened with the map; floating texts are not.
     if (m_lightView)
         m_lightView->drawToScreen(dest, source);
-    // The static and animated texts of the map go here (the text drawing).
+    drawTexts(dest, source.topLeft(), h, v);
 }
 
 Point MapView::toScreen(const Point& framePoint, const Rect& dest, const Point& sourceTopLeft, float h, float v) const
@@ -176,15 +256,99 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
     const int width = int(float(m_tileSize) * h);
     const int height = int(float(m_tileSize) * v);
     for (int z = m_highestCachedFloor; z >= m_lowestCachedFloor; --z) {
-        for (const TilePtr& tile : m_visibleTiles[size_t(z)]) {
+        const TileVector& tiles = m_visibleTiles[size_t(z)];
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            // Most tiles have nothing over them: they cost no screen point and no reference.
+            const Tile& plain = *tiles[i];
+            const bool filled = hasFill(plain.getFill());
+            if (!filled && !plain.getTextLabel() && !plain.getTimerText() && !plain.getWidget())
+                continue;
+            // Held, and the list read by index: the tile's widget runs scripts while it moves, which may
+            // show the view again and rebuild its cache.
+            const TilePtr tile = tiles[i];
             const Point point = toScreen(transformPositionTo2D(tile->getPosition(), camera), dest, sourceTopLeft, h, v);
             // A fill is a square of one tile's screen size centred on the tile's top-left corner.
-            if (tile->getFill() != Color::alpha) {
+            if (filled) {
                 g_painter->setColor(tile->getFill());
                 g_painter->drawFilledRect(Rect(point.x - width / 2, point.y - height / 2, width, height));
                 g_painter->setColor(Color::white);
             }
-            // The tile's texts and its widget go here (`tiledraw::drawTexts` and `drawWidget`).
+            tiledraw::drawTexts(*tile, point);
+            tiledraw::drawWidget(*tile, point);
+        }
+    }
+}
+
+bool MapView::isDrawnCreature(const Creature& creature)
+{
+    // An effect outfit of this kind stands for a creature that is not shown, unless a player wears it.
+    const Outfit& outfit = creature.getOutfit();
+    return !(outfit.getCategory() == ThingCategoryEffect && outfit.getAuxId() == kHiddenEffectOutfit) ||
+           creature.isPlayer();
+}
+
+Point MapView::creatureFramePoint(Creature& creature, const Position& camera, int anchorY) const
+{
+    const Point anchor(int(float(16 - creature.getDisplacementX()) * m_scaleFactor),
+                       int(float(anchorY - creature.getDisplacementY()) * m_scaleFactor));
+    return transformPositionTo2D(creature.getPrewalkingPosition(false), camera) +
+           creature.getDrawOffset(m_scaleFactor) + anchor;
+}
+
+void MapView::drawCreatureInformation(const Rect& dest, const Point& sourceTopLeft, float h, float v)
+{
+    const uint32_t flags = getMapInformationFlags();
+    if (flags == 0)
+        return;
+    const Position camera = getCameraPosition();
+    // Held: drawing may run scripts that change the list.
+    const CreatureVector creatures = m_visibleCreatures;
+    for (const CreaturePtr& creature : creatures) {
+        if (!isDrawnCreature(*creature))
+            continue;
+        const Point point = toScreen(creatureFramePoint(*creature, camera, -2), dest, sourceTopLeft, h, v);
+        const bool covered = g_map.isCovered(creature->getPrewalkingPosition(false), m_lowestCachedFloor);
+        creaturedraw::drawInformation(*creature, point, dest, covered, flags);
+    }
+}
+
+void MapView::drawCreatureWidgets(const Rect& dest, const Point& sourceTopLeft, float h, float v)
+{
+    const Position camera = getCameraPosition();
+    const CreatureVector creatures = m_visibleCreatures;
+    for (const CreaturePtr& creature : creatures) {
+        if (isDrawnCreature(*creature))
+            creaturedraw::drawWidgets(*creature,
+                                      toScreen(creatureFramePoint(*creature, camera, 16), dest, sourceTopLeft, h, v));
+    }
+}
+
+void MapView::drawTexts(const Rect& dest, const Point& sourceTopLeft, float h, float v)
+{
+    const Position camera = getCameraPosition();
+    const auto screenPoint = [&](const Position& position) {
+        return toScreen(transformPositionTo2D(position, camera), dest, sourceTopLeft, h, v);
+    };
+    if (m_drawStaticTexts) {
+        const std::vector<StaticTextPtr> texts = g_map.getStaticTexts();
+        for (const StaticTextPtr& text : texts) {
+            if (text->getPosition().z == camera.z || text->getMessageMode() != Qvc::MessageNone)
+                text->drawText(screenPoint(text->getPosition()), dest);
+        }
+    }
+    if (!m_drawAnimatedTexts)
+        return;
+    const ThingList texts = g_map.getAnimatedTexts();
+    // Tile pings come last, over the other texts, and only while both switches are on.
+    for (const bool pings : {false, true}) {
+        if (pings && !m_drawTilePings)
+            break;
+        for (const ThingPtr& thing : texts) {
+            if (!thing->isAnimatedText() || thing->getPosition().z != camera.z)
+                continue;
+            auto& text = static_cast<AnimatedText&>(*thing);
+            if ((text.getMode() == kTilePingMode) == pings)
+                text.drawText(screenPoint(text.getPosition()), dest);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/declarations.h"
 
 #include <string>
@@ -13,16 +14,15 @@
 class ShaderManager
 {
 public:
-    /// Uniform indexes of item and map shaders, bound after linking. They reuse the painter's indexes
-    /// of the transform matrix, coordinate offset, elapsed time and origin, whose setters then write
-    /// to these uniforms in such a program.
+    /// Uniform indexes of item and map shaders, bound after linking, past the painter's own: a game
+    /// program still takes the painter's transform matrix, coordinate offset, elapsed time and origin.
     enum GameUniform
     {
-        ITEM_ID_UNIFORM = 10,
-        MAP_CENTER_COORD_UNIFORM = 10,
-        MAP_GLOBAL_COORD_UNIFORM = 11,
-        MAP_ZOOM_UNIFORM = 12,
-        MAP_TEXTURE_SIZE_UNIFORM = 13,
+        ITEM_ID_UNIFORM = PainterShaderProgram::ORIGIN_UNIFORM + 1,
+        MAP_CENTER_COORD_UNIFORM,
+        MAP_GLOBAL_COORD_UNIFORM,
+        MAP_ZOOM_UNIFORM,
+        MAP_TEXTURE_SIZE_UNIFORM,
     };
 
     void init();

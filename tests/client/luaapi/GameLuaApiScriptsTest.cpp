@@ -26,6 +26,7 @@
 #include "framework/platform/Platform.h"
 #include "framework/resources/FileStream.h"
 #include "framework/resources/ResourceManager.h"
+#include "framework/ui/UIManager.h"
 #include "support/DatWriter.h"
 #include "support/GameTestServer.h"
 #include "support/LoadedThings.h"
@@ -101,19 +102,25 @@ protected:
             dat.effect().group({.phases = 2, .durations = {{100, 100}, {100, 100}}});
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
         }
-        if (script == "shaders") {
-            // A red stone drawn through the client's painter, with the game's shaders.
+        if (script == "shaders" || script == "map_widget") {
+            // Drawn on a device sized to its surface: the item of the shaders, the frame buffers of the
+            // map widgets.
             m_gl = std::make_unique<OffscreenGl>(64, 64);
             g_graphics.resize({64, 64});
             g_graphics.init();
             g_graphics.resize({64, 64});
+        }
+        if (script == "shaders") {
+            // A red stone drawn through the client's painter, with the game's shaders.
             g_shaders.init();
             DatWriter dat;
             dat.item().group({});
             ASSERT_TRUE(loadThings(dat, SprWriter().picture(spritePicture({{0, 0, 31, 31, {220, 20, 30}}}))));
             world::setPainter(&m_graphicsPainter);
         }
-        if (script == "recording" || script == "map_paths" || script == "shaders") {
+        if (script == "map_widget")
+            g_ui.init(); // map widgets register with it
+        if (script == "recording" || script == "map_paths" || script == "shaders" || script == "map_widget") {
             // Recordings and map files go to the write directory.
             g_resources.init(g_platform.getProgramFile(), "velmora");
             ASSERT_TRUE(g_resources.setWriteDir(m_writeDir.path().string() + "/"));
@@ -148,6 +155,10 @@ protected:
             g_things.terminate();
             g_sprites.unload();
         }
+        if (GetParam() == "map_widget") {
+            g_map.setMapView(nullptr);
+            g_ui.terminate();
+        }
         if (m_gl)
             g_graphics.terminate();
         g_lua.closeLuaState();
@@ -157,7 +168,8 @@ protected:
             g_map.terminate();
             g_minimap.clean();
         }
-        if (GetParam() == "recording" || GetParam() == "map_paths" || GetParam() == "shaders")
+        if (GetParam() == "recording" || GetParam() == "map_paths" || GetParam() == "shaders" ||
+            GetParam() == "map_widget")
             g_resources.terminate();
     }
 
@@ -271,7 +283,8 @@ TEST_P(GameLuaApiScriptTest, Runs)
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "outfit_colors", "things", "effects", "creatures", "local_player",
                                            "map_tile", "map_paths", "login", "recording", "game_actions", "registries",
-                                           "playback", "readers", "shaders", "game_widgets", "minimap_widget"),
+                                           "playback", "readers", "shaders", "game_widgets", "minimap_widget",
+                                           "map_widget"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "MapViewFixture.h"
 
+#include "client/views/ShaderManager.h"
+
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/PainterShaderProgram.h"
+#include "framework/graphics/PainterShaderSources.h"
 
 namespace {
 
@@ -189,27 +192,36 @@ TEST_F(MapViewTest, TheLightMapDarkensTheTileOverlaysOnTheScreen)
     EXPECT_TRUE(near(gl().pixel(220, 160), {0, 127, 0, 255}, false, 2));
 }
 
-TEST_F(MapViewTest, AMapShaderReceivesTheViewsCentreAndZoom)
+TEST_F(MapViewTest, AMapShaderReceivesTheViewsCentreAndZoomAndKeepsThePaintersTransform)
 {
+    // As the game's shader manager makes map shaders: the painter's textured vertex shader, which
+    // follows its transform, and the view's uniforms bound after linking.
     auto shader = std::make_shared<PainterShaderProgram>();
-    shader->addShaderFromSourceCode(Shader::Vertex, kPlainVertexShader);
+    shader->addShaderFromSourceCode(Shader::Vertex, std::string(PainterShaderSources::kTextureMain) +
+                                                        std::string(PainterShaderSources::kPosition));
     shader->addShaderFromSourceCode(Shader::Fragment, R"(
 uniform highp vec2 u_MapCenterCoord;
 uniform highp float u_MapZoom;
 void main() { gl_FragColor = vec4(u_MapZoom, u_MapCenterCoord, 1.0); }
 )");
-    // As the game's shader manager makes map shaders: the view's uniforms at indexes 10 to 13.
     ASSERT_TRUE(shader->link());
-    shader->bindUniformLocation(10, "u_MapCenterCoord");
-    shader->bindUniformLocation(11, "u_MapGlobalCoord");
-    shader->bindUniformLocation(12, "u_MapZoom");
-    shader->bindUniformLocation(13, "u_TextureSize");
+    shader->bindUniformLocation(ShaderManager::MAP_CENTER_COORD_UNIFORM, "u_MapCenterCoord");
+    shader->bindUniformLocation(ShaderManager::MAP_GLOBAL_COORD_UNIFORM, "u_MapGlobalCoord");
+    shader->bindUniformLocation(ShaderManager::MAP_ZOOM_UNIFORM, "u_MapZoom");
+    shader->bindUniformLocation(ShaderManager::MAP_TEXTURE_SIZE_UNIFORM, "u_TextureSize");
     view->setMapShader(shader);
     view->setCameraPosition({100, 100, 7});
 
-    view->drawToScreen(kDest);
+    // The widget tree draws its children moved by their parents' offsets.
+    g_painter->clear(Color::red);
+    g_painter->pushTransformMatrix();
+    g_painter->translate(200, 100);
+    view->drawToScreen(Rect(0, 0, 240, 176));
+    g_painter->popTransformMatrix();
     Painter::flushBatch();
     gl().finish();
     // The source rect (32, 32)-(511, 383) of a 576 x 448 frame: centre 271 / 576 and 1 - 207 / 448.
-    EXPECT_TRUE(near(gl().pixel(100, 100), {255, 120, 137, 255}, false, 2));
+    EXPECT_TRUE(near(gl().pixel(300, 150), {255, 120, 137, 255}, false, 2));
+    EXPECT_TRUE(near(gl().pixel(100, 50), {255, 0, 0, 255})) << "where the map would be without the transform";
+    EXPECT_EQ(g_painter->getTransformMatrix(), Matrix3()) << "the painter's own transform is back";
 }

@@ -72,10 +72,12 @@ TEST_F(ShaderManagerTest, TheDefaultsDrawLikeThePaintersTexturedProgram)
     EXPECT_EQ(g_shaders.getShader("Item"), item);
     EXPECT_EQ(g_shaders.getShader("Map"), map);
     EXPECT_TRUE(item->isLinked() && map->isLinked());
-    // The item default names its item uniform at index 10, which its source does not have; the map
-    // default binds none, so index 10 still finds the transform matrix.
+    // The item default names its item uniform, which its source does not have; the map default binds
+    // none. Both keep the painter's transform matrix.
     EXPECT_EQ(item->getUniformLocation(ShaderManager::ITEM_ID_UNIFORM), -1);
-    EXPECT_GE(map->getUniformLocation(ShaderManager::MAP_CENTER_COORD_UNIFORM), 0);
+    EXPECT_EQ(map->getUniformLocation(ShaderManager::MAP_CENTER_COORD_UNIFORM), -1);
+    for (const PainterShaderProgramPtr& program : {item, map})
+        EXPECT_GE(program->getUniformLocation(PainterShaderProgram::TRANSFORM_MATRIX_UNIFORM), 0);
 
     g_painter->clear(Color(0, 0, 0));
     drawSquare(nullptr, 10, 10);
@@ -112,6 +114,24 @@ TEST_F(ShaderManagerTest, FragmentShadersComeFromFilesAndFromCode)
     for (const int index : {ShaderManager::MAP_CENTER_COORD_UNIFORM, ShaderManager::MAP_GLOBAL_COORD_UNIFORM,
                             ShaderManager::MAP_ZOOM_UNIFORM, ShaderManager::MAP_TEXTURE_SIZE_UNIFORM})
         EXPECT_GE(map->getUniformLocation(index), 0) << index;
+}
+
+TEST_F(ShaderManagerTest, GameProgramsFollowThePaintersTransform)
+{
+    const PainterShaderProgramPtr item = g_shaders.createItemShader("item", "/shaders/item");
+    const PainterShaderProgramPtr map = g_shaders.createMapShader("map", "/shaders/map");
+    ASSERT_TRUE(item && map);
+    for (const PainterShaderProgramPtr& program : {item, map, g_shaders.getDefaultItemShader()})
+        EXPECT_GE(program->getUniformLocation(PainterShaderProgram::TRANSFORM_MATRIX_UNIFORM), 0);
+
+    g_painter->clear(Color(0, 0, 0));
+    g_painter->pushTransformMatrix();
+    g_painter->translate(100, 50);
+    drawSquare(g_shaders.getDefaultItemShader().get(), 10, 10);
+    g_painter->popTransformMatrix();
+    gl().finish();
+    EXPECT_TRUE(near(pixel(120, 70), {255, 0, 0, 255})) << "moved with the painter";
+    EXPECT_TRUE(near(pixel(20, 20), {0, 0, 0, 255}));
 }
 
 TEST_F(ShaderManagerTest, AShaderThatFailsIsReportedByNameAndStaysFiledUnbuilt)

@@ -1,0 +1,285 @@
+#include "client/draw/WorldDrawFixture.h"
+
+#include "client/views/MapView.h"
+#include "client/world/AnimatedText.h"
+#include "client/world/Item.h"
+#include "client/world/Missile.h"
+#include "client/world/Monster.h"
+#include "client/world/StaticText.h"
+#include "client/world/Tile.h"
+
+#include "framework/graphics/Batcher.h"
+#include "framework/graphics/Painter.h"
+#include "framework/ui/UIManager.h"
+#include "framework/ui/UIWidget.h"
+
+#include <sstream>
+
+namespace {
+
+using namespace drawtest;
+
+/// The part of the screen a 15 x 11 view at 32 pixels per square fills one to one; the camera's
+/// square starts at (224, 160) there.
+const Rect kDest(0, 0, 480, 352);
+
+constexpr Rgb kGround = {60, 60, 60};
+constexpr Rgb kDeepGround = {0, 0, 160};
+constexpr Rgb kBorder = {200, 0, 200};
+constexpr Rgb kItem = {255, 0, 0};
+
+enum Ids : uint16_t
+{
+    Ground = 100,
+    Border = 101,
+    Common = 102, ///< a red square from (8, 8) to (23, 23)
+    DeepGround = 103,
+    BigGround = 104, ///< a ground of 2 x 2 squares
+};
+
+/// Writes down, in order, the things handed to the world painter and the texts drawn.
+class PassRecorder : public WorldPainter
+{
+public:
+    void drawThingType(const ThingType& type, const ThingDraw& draw) override
+    {
+        std::ostringstream out;
+        out << (type.getCategory() == ThingCategoryMissile ? "missile " : "item ") << type.getId() << " " << draw.dest.x
+            << "," << draw.dest.y;
+        log.push_back(out.str());
+    }
+    int getExactSize(const ThingType&, int, int, int, int, int, FrameGroupType) override { return 32; }
+    void setOpacity(float) override {}
+    void drawBoundingRect(const Rect&, int, const Color&) override {}
+    void drawText(const std::string& text, const std::string&, const Rect&, const Color&) override
+    {
+        log.push_back("text " + text);
+    }
+
+    std::vector<std::string> log;
+};
+
+class MapViewPassesTest : public WorldDrawFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldDrawFixture::SetUp();
+        DatWriter dat;
+        dat.item().value(ThingAttrGround, 150).group({.sprites = {1}});
+        dat.item().flag(ThingAttrGroundBorder).group({.sprites = {2}});
+        dat.item().group({.sprites = {3}});
+        dat.item().value(ThingAttrGround, 150).group({.sprites = {4}});
+        dat.item().value(ThingAttrGround, 150).group({.width = 2, .height = 2, .sprites = {1, 1, 1, 1}});
+        // Effect 13 is the one an effect outfit hides a creature with.
+        for (int i = 0; i < 13; ++i)
+            dat.effect().group({});
+        dat.missile().group({.patternX = 3, .patternY = 3, .sprites = {3, 3, 3, 3, 3, 3, 3, 3, 3}});
+        SprWriter spr;
+        spr.picture(spritePicture({{0, 0, 31, 31, kGround}}));     // 1
+        spr.picture(spritePicture({{0, 28, 31, 31, kBorder}}));    // 2
+        spr.picture(spritePicture({{8, 8, 23, 23, kItem}}));       // 3
+        spr.picture(spritePicture({{0, 0, 31, 31, kDeepGround}})); // 4
+        load(dat, spr);
+        view = std::make_shared<MapView>();
+        g_map.setMapView(view);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        WorldDrawFixture::TearDown();
+    }
+
+    static TilePtr put(const Position& position, std::initializer_list<uint16_t> items)
+    {
+        for (const uint16_t id : items)
+            g_map.addThing(Item::create(id), position);
+        return g_map.getTile(position);
+    }
+
+    /// The view shown in `kDest` on a red screen, read back.
+    void show()
+    {
+        g_painter->clear(Color::red);
+        view->drawToScreen(kDest);
+        Painter::flushBatch();
+        gl().finish();
+    }
+
+    /// Draws the floors with the recorder attached in place of the client's world painter.
+    std::vector<std::string> recordFloors()
+    {
+        PassRecorder recorder;
+        world::setPainter(&recorder);
+        advance(1);
+        view->drawToScreen(kDest);
+        world::setPainter(&m_painter);
+        return recorder.log;
+    }
+
+    MapViewPtr view;
+};
+
+TEST_F(MapViewPassesTest, GroundsAndItemsLandOnTheirSquaresAndUpperFloorsCoverDeeperOnes)
+{
+    // Underground floors 8 to 10 are drawn; a square of floor 9 lies one cell right and down.
+    const Position camera(100, 100, 8);
+    put(camera, {Ground});
+    put(camera.translated(1, 0), {Ground, Common});
+    put({99, 99, 9}, {DeepGround});   // under the camera's square: covered by floor 8
+    put({101, 101, 9}, {DeepGround}); // where floor 8 has nothing
+    view->setCameraPosition(camera);
+
+    show();
+    EXPECT_TRUE(near(gl().pixel(230, 170), opaque(kGround))) << "the camera's square";
+    EXPECT_TRUE(near(gl().pixel(258, 162), opaque(kGround))) << "floor 8 over floor 9";
+    EXPECT_TRUE(near(gl().pixel(272, 176), opaque(kItem))) << "the item in the middle of its square";
+    EXPECT_TRUE(near(gl().pixel(300, 236), opaque(kDeepGround))) << "floor 9 where floor 8 has nothing";
+    EXPECT_TRUE(near(gl().pixel(200, 170), {0, 0, 0, 255})) << "no tile: the frame's black";
+    EXPECT_TRUE(near(gl().pixel(481, 170), {255, 0, 0, 255})) << "outside the destination";
+}
+
+TEST_F(MapViewPassesTest, EachFloorDrawsGroundsThenBordersThenTheRestThenItsMissiles)
+{
+    const Position camera(100, 100, 8);
+    put(camera.translated(-1, 0), {BigGround, Common}); // not single-sized: drawn whole, in the last pass
+    put(camera, {Ground, Border, Common});
+    put(camera.translated(1, 0), {Ground, Border, Common});
+    put({100, 100, 9}, {DeepGround});
+    auto missile = std::make_shared<Missile>();
+    missile->setId(1);
+    missile->setPath({100, 100, 9}, {100, 100, 9});
+    g_map.addThing(missile, {100, 100, 9});
+    view->setCameraPosition(camera);
+
+    // The camera's square starts at (256, 192) in the frame buffer; floor 9 lies one cell further.
+    EXPECT_EQ(recordFloors(), (std::vector<std::string>{
+                                  "item 103 288,224",
+                                  "missile 1 288,224",
+                                  "item 100 256,192",
+                                  "item 100 288,192",
+                                  "item 101 256,192",
+                                  "item 101 288,192",
+                                  "item 104 224,192",
+                                  "item 102 224,192",
+                                  "item 102 256,192",
+                                  "item 102 288,192",
+                              }));
+
+    view->setDrawMissiles(false);
+    const auto withoutMissiles = recordFloors();
+    EXPECT_EQ(std::count(withoutMissiles.begin(), withoutMissiles.end(), "missile 1 288,224"), 0);
+}
+
+TEST_F(MapViewPassesTest, StaticTextsOnTheCameraFloorAndAnimatedTextsWithTilePingsLast)
+{
+    const Position camera(100, 100, 7);
+    view->setCameraPosition(camera);
+    auto say = std::make_shared<StaticText>();
+    say->addMessage("Ann", Qvc::MessageSay, "hi");
+    g_map.addThing(say, camera);
+    auto below = std::make_shared<StaticText>();
+    below->addMessage("Bob", Qvc::MessageSay, "down");
+    g_map.addThing(below, {100, 100, 8}); // another floor, but a spoken message
+    auto animated = [](const std::string& text, uint8_t mode, const Position& at) {
+        auto made = std::make_shared<AnimatedText>();
+        made->setText(text);
+        made->setMode(mode);
+        g_map.addThing(made, at);
+    };
+    animated("ping", 2, camera);
+    animated("7", 0, camera.translated(1, 0));
+    animated("9", 0, {100, 100, 8}); // another floor: not shown
+
+    const auto texts = [this] {
+        std::vector<std::string> drawn;
+        for (const std::string& line : recordFloors())
+            if (line.starts_with("text "))
+                drawn.push_back(line.substr(5));
+        return drawn;
+    };
+    struct Case
+    {
+        bool statics, animateds, pings;
+        size_t count;
+        std::vector<std::string> last;
+    };
+    const Case cases[] = {
+        {true, true, true, 4, {"7", "ping"}},
+        {true, true, false, 3, {"7"}},
+        {true, false, true, 2, {}},
+        {false, true, true, 2, {"7", "ping"}},
+    };
+    for (const Case& c : cases) {
+        view->setDrawStaticTexts(c.statics);
+        view->setDrawAnimatedTexts(c.animateds);
+        view->setDrawTilePings(c.pings);
+        const auto drawn = texts();
+        SCOPED_TRACE(::testing::Message() << c.statics << c.animateds << c.pings);
+        ASSERT_EQ(drawn.size(), c.count);
+        EXPECT_TRUE(std::equal(c.last.rbegin(), c.last.rend(), drawn.rbegin()));
+    }
+}
+
+class MapViewCreaturesTest : public MapViewPassesTest
+{
+protected:
+    void SetUp() override
+    {
+        MapViewPassesTest::SetUp();
+        g_ui.init();
+        loadFont();
+    }
+    void TearDown() override
+    {
+        g_ui.terminate();
+        MapViewPassesTest::TearDown();
+    }
+};
+
+TEST_F(MapViewCreaturesTest, InformationAndWidgetsFollowTheCreaturesSquareOnTheScreen)
+{
+    const Position camera(100, 100, 7);
+    put(camera, {Ground});
+    put(camera.translated(2, 1), {Ground});
+    auto rat = std::make_shared<Monster>();
+    rat->setId(0x40000001);
+    rat->setName("Rat");
+    rat->setHealthPercent(100);
+    g_map.addThing(rat, camera.translated(2, 1));
+    auto badge = std::make_shared<UIWidget>();
+    badge->setRect(Rect(0, 0, 10, 6));
+    rat->addBottomWidget(badge);
+    view->setCameraPosition(camera);
+
+    // Half the screen's scale: the view shown in a 240 x 176 destination.
+    const Rect half(0, 0, 240, 176);
+    g_batcher.enable();
+    view->drawToScreen(half);
+    const auto quads = queuedQuads();
+    g_batcher.disable();
+    // The square (102, 101) starts at (320, 224) in the frame buffer, whose shown part begins at
+    // (32, 32): (144, 96) on the screen. Information sits at (16, -2) of it, widgets at (16, 16), both
+    // in pixels of the frame buffer.
+    const std::vector<Rect> bars = quadsOf(quads, Color::black);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.front(), Rect(int(152 - 13.5), 95, 27, 4));
+    EXPECT_EQ(badge->getRect(), Rect(147, 101, 10, 6));
+
+    // An effect outfit of this kind hides a creature that is no player: nothing over it.
+    Outfit hidden;
+    hidden.setCategory(ThingCategoryEffect);
+    hidden.setAuxId(13);
+    rat->setOutfit(hidden);
+    badge->setRect(Rect(0, 0, 10, 6));
+    advance(1);
+    g_batcher.enable();
+    view->drawToScreen(half);
+    const auto none = queuedQuads();
+    g_batcher.disable();
+    EXPECT_TRUE(quadsOf(none, Color::black).empty());
+    EXPECT_EQ(badge->getRect(), Rect(0, 0, 10, 6));
+}
+
+} // namespace
