@@ -211,15 +211,18 @@ UIWidgetPtr UIManager::createWidgetFromNode(const QvMLNodePtr& widgetNode, const
     if (++m_creation->widgets > kMaxWidgetsPerCreation)
         throw stdext::exception(fmt::format("'{}' would make more than {} widgets", styleName, kMaxWidgetsPerCreation));
 
-    const QvMLNodePtr styleNode = style->clone();
+    // The style with the widget node merged in. Its children are those of the registered style and of
+    // the widget node themselves, not clones: nothing changes a child in place (a "!" key is replaced
+    // by a new node when it is evaluated), so a window of a thousand widgets copies no style deeply.
+    const QvMLNodePtr styleNode = style->cloneSharingChildren();
     // The child declarations that the style itself brings, told apart from those of the widget node:
-    // merging keeps the style's own nodes, and applying the style may make the nodes anew but keeps
-    // their order, so each is known by its place once merged.
+    // merging keeps the style's own nodes, and applying the style may replace nodes but keeps their
+    // order, so each is known by its place once merged.
     std::vector<const QvMLNode*> styleChildren;
     for (const QvMLNodePtr& child : styleNode->allChildren())
         styleChildren.push_back(child.get());
     std::sort(styleChildren.begin(), styleChildren.end());
-    styleNode->merge(widgetNode);
+    styleNode->mergeSharing(widgetNode);
     std::vector<bool> ownChild;
     for (const QvMLNodePtr& child : styleNode->allChildren())
         ownChild.push_back(std::binary_search(styleChildren.begin(), styleChildren.end(), child.get()));

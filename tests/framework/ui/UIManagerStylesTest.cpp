@@ -1,6 +1,7 @@
 #include "UIStyleFixture.h"
 
 #include "framework/markup/QvUIVariables.h"
+#include "framework/ui/UIBoxLayout.h"
 
 namespace {
 
@@ -145,6 +146,50 @@ TEST_F(UIManagerStylesTest, WidgetsAreMadeThroughTheirClassThenStyledThenGivenTh
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->getParent());
     EXPECT_EQ(bare->getStyle()->get("__class")->value(), "UIWidget");
+}
+
+TEST_F(UIManagerStylesTest, EveryWidgetOfAStyleStartsFromTheStyleAsDeclared)
+{
+    runLua("made = 0 function nextNumber() made = made + 1 return made end");
+    ASSERT_TRUE(g_ui.importStyleFromString("Counter < UIWidget\n"
+                                           "  !text: nextNumber()\n"
+                                           "  layout:\n"
+                                           "    type: horizontalBox\n"
+                                           "    spacing: 2\n"
+                                           "Pair < UIWidget\n"
+                                           "  Counter\n"
+                                           "    id: left\n"
+                                           "    layout:\n"
+                                           "      fit-children: true\n"
+                                           "  Counter\n"
+                                           "    id: right\n"));
+    // Each widget evaluates the expression key anew; a declared layout block merges with the style's.
+    const UIWidgetPtr first = g_ui.createWidget("Pair", root);
+    const UIWidgetPtr second = g_ui.createWidget("Pair", root);
+    ASSERT_TRUE(first && second);
+    const UIWidgetPtr left = first->getChildById("left");
+    const UIWidgetPtr right = first->getChildById("right");
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->getText(), "1");
+    EXPECT_EQ(right->getText(), "2");
+    EXPECT_EQ(second->getChildById("left")->getText(), "3");
+    const auto leftLayout = std::dynamic_pointer_cast<UIBoxLayout>(left->getLayout());
+    const auto rightLayout = std::dynamic_pointer_cast<UIBoxLayout>(right->getLayout());
+    ASSERT_TRUE(leftLayout && rightLayout);
+    EXPECT_TRUE(leftLayout->isFitChildren());
+    EXPECT_EQ(leftLayout->getSpacing(), 2);
+    EXPECT_FALSE(rightLayout->isFitChildren());
+
+    // Merging into one widget's style reaches neither its sibling nor the registered styles.
+    left->mergeStyle(node("More\n  layout:\n    spacing: 7\n"));
+    EXPECT_EQ(left->getStyle()->get("layout")->valueAt<int>("spacing", 0), 7);
+    EXPECT_EQ(right->getStyle()->get("layout")->valueAt<int>("spacing", 0), 2);
+    const QvMLNodePtr counter = g_ui.getStyle("Counter");
+    EXPECT_TRUE(counter->get("!text"));
+    EXPECT_FALSE(counter->get("text"));
+    EXPECT_EQ(counter->get("layout")->children().size(), 2u);
+    EXPECT_EQ(counter->get("layout")->valueAt<int>("spacing", 0), 2);
+    EXPECT_EQ(g_ui.getStyle("Pair")->get("Counter")->get("layout")->children().size(), 1u);
 }
 
 TEST_F(UIManagerStylesTest, AFailedCreationLeavesNothingUnderTheParent)
