@@ -77,6 +77,8 @@ void LuaInterface::createLuaState()
     m_fieldGettersKeyRef = ref();
     pushCString("methods");
     m_methodsKeyRef = ref();
+    lua_pushcfunction(L, &LuaInterface::errorHandler);
+    m_errorHandlerRef = ref();
 
     getGlobalField("package", "loaders");
     if (isTable()) {
@@ -102,6 +104,7 @@ void LuaInterface::closeLuaState()
     m_weakTableRef = -1;
     m_fieldGettersKeyRef = -1;
     m_methodsKeyRef = -1;
+    m_errorHandlerRef = -1;
     m_globalEnvRef = -1;
     m_nativeCallDepth = 0;
     releaseDeferredObjects();

@@ -23,6 +23,8 @@ bool isFocusCandidate(const UIWidgetPtr& child)
 
 bool UIWidget::computeState(Fw::WidgetState state) const
 {
+    // Every state of every widget made is computed here: the tree is read through the fields, without
+    // the reference counting of the shared getters.
     const UIWidgetPtr parent = getParent();
     switch (state) {
     case Fw::ActiveState: {
@@ -34,13 +36,13 @@ bool UIWidget::computeState(Fw::WidgetState state) const
             const UIWidgetPtr up = widget->getParent();
             if (!up)
                 return true;
-            if (up->getFocusedChild().get() != widget)
+            if (up->m_focusedChild.get() != widget)
                 return false;
             widget = up.get();
         }
     }
     case Fw::FocusState:
-        return parent && parent->getFocusedChild().get() == this;
+        return parent && parent->m_focusedChild.get() == this;
     case Fw::HoverState:
         return g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
     case Fw::PressedState:
@@ -56,11 +58,15 @@ bool UIWidget::computeState(Fw::WidgetState state) const
         return false;
     }
     case Fw::FirstState:
-        return parent && parent->getFirstChild().get() == this;
     case Fw::MiddleState:
-        return parent && parent->getFirstChild().get() != this && parent->getLastChild().get() != this;
-    case Fw::LastState:
-        return parent && parent->getLastChild().get() == this;
+    case Fw::LastState: {
+        if (!parent)
+            return false;
+        const UIWidgetList& siblings = parent->m_children;
+        const bool first = !siblings.empty() && siblings.front().get() == this;
+        const bool last = !siblings.empty() && siblings.back().get() == this;
+        return state == Fw::FirstState ? first : state == Fw::LastState ? last : !first && !last;
+    }
     case Fw::AlternateState: {
         if (!parent)
             return false;
@@ -103,8 +109,10 @@ void UIWidget::updateState(Fw::WidgetState state)
 
     const bool oldValue = hasState(state);
     const bool newValue = computeState(state);
-    if (newValue != oldValue && (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
-        const UIWidgetList children = m_children;
+    if (newValue != oldValue && !m_children.empty() &&
+        (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
+        // A copy: a child's state style may run handlers that change the list.
+        const std::vector<UIWidgetPtr> children(m_children.begin(), m_children.end());
         for (const UIWidgetPtr& child : children)
             child->updateState(state);
     }

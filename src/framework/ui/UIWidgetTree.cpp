@@ -57,7 +57,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     const UIWidgetPtr oldLastChild = getLastChild();
     m_children.push_back(child);
     child->setParent(selfAs<UIWidget>());
-    registerChildId(child);
+    registerOrPutOffChildId(child);
     giveChildToLayout(child);
     child->updateStates();
     if (oldLastChild) {

@@ -192,6 +192,59 @@ TEST_F(UIManagerStylesTest, EveryWidgetOfAStyleStartsFromTheStyleAsDeclared)
     EXPECT_EQ(g_ui.getStyle("Pair")->get("Counter")->get("layout")->children().size(), 1u);
 }
 
+TEST_F(UIManagerStylesTest, ScriptsSeeAMadeWidgetUnderItsDefaultIdUntilItsStyleRenamesIt)
+{
+    g_lua.bindClassMemberFunction<UIWidget>("getParent", &UIWidget::getParent);
+    // The class's create notes each widget and the id it is made with; the handlers and the expression
+    // key note whether the parent holds the widget under that id, and under its current one.
+    runLua(R"(
+        seen = {}
+        local create = UIWidget.create
+        function UIWidget.create() last = create() made = last:getId() return last end
+        function note(event, widget)
+            local parent = widget:getParent()
+            table.insert(seen, event .. ' ' .. tostring(parent[made] == widget) .. ' ' ..
+                               tostring(parent[widget:getId()] == widget))
+            return event
+        end
+    )");
+    const auto madeId = [] {
+        g_lua.getGlobal("made");
+        return g_lua.popString();
+    };
+    const auto seen = [this](const std::string& expected) {
+        runLua("assert(table.concat(seen, ', ') == '" + expected + "', table.concat(seen, ', ')) seen = {}");
+    };
+
+    ASSERT_TRUE(g_ui.importStyleFromString("Evaluated < UIWidget\n"
+                                           "  !text: note('expression', last)\n"));
+    const UIWidgetPtr evaluated = load("Evaluated\n  id: evaluated\n");
+    ASSERT_TRUE(evaluated);
+    EXPECT_EQ(evaluated->getText(), "expression");
+    seen("expression true true");
+    EXPECT_TRUE(root->hasLuaField("evaluated"));
+    EXPECT_FALSE(root->hasLuaField(madeId()));
+
+    runLua("function UIWidget:onCreate() note('create', self) end "
+           "function UIWidget:onIdChange() note('id', self) end");
+    ASSERT_TRUE(load("UIWidget\n  id: handled\n"));
+    seen("create true true, id true false");
+    EXPECT_TRUE(root->hasLuaField("handled"));
+    EXPECT_FALSE(root->hasLuaField(madeId()));
+
+    // With no script to see it, the default id is stored only when the style gives no other.
+    runLua("UIWidget.onCreate = nil UIWidget.onIdChange = nil");
+    ASSERT_TRUE(load("UIWidget\n  id: quiet\n"));
+    EXPECT_TRUE(root->hasLuaField("quiet"));
+    EXPECT_FALSE(root->hasLuaField(madeId()));
+    const UIWidgetPtr unnamed = load("UIWidget\n  width: 4\n");
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->getId(), madeId());
+    EXPECT_TRUE(root->hasLuaField(madeId()));
+    unnamed->destroy();
+    EXPECT_FALSE(root->hasLuaField(madeId()));
+}
+
 TEST_F(UIManagerStylesTest, AFailedCreationLeavesNothingUnderTheParent)
 {
     ASSERT_TRUE(g_ui.importStyleFromString("Broken < UIWidget\n"
