@@ -490,10 +490,14 @@ int LuaInterface::rawCallWrapper(lua_State* L)
 void LuaInterface::releaseDeferredObjects()
 {
     // Destructors may run scripts that release more objects: take the list before letting go.
+    std::vector<LuaObjectPtr> released;
     while (!m_deferredReleases.empty()) {
-        std::vector<LuaObjectPtr> released;
         released.swap(m_deferredReleases);
+        released.clear();
     }
+    // The list keeps its memory: objects are released in runs, one run per collection step.
+    if (released.capacity() > m_deferredReleases.capacity())
+        released.swap(m_deferredReleases);
 }
 
 int LuaInterface::functionFinalizer(lua_State* L)

@@ -494,7 +494,7 @@ QvMLNodePtr QvMLNode::clone() const
     return node;
 }
 
-QvMLNodePtr QvMLNode::cloneSharingChildren() const
+QvMLNodePtr QvMLNode::cloneSharingChildren(size_t room) const
 {
     auto node = std::make_shared<QvMLNode>();
     node->m_tag = m_tag;
@@ -502,7 +502,7 @@ QvMLNodePtr QvMLNode::cloneSharingChildren() const
     node->m_unique = m_unique;
     node->m_null = m_null;
     node->copySourceFrom(*this);
-    node->m_children.reserve(m_children.size());
+    node->m_children.reserve(m_children.size() + room);
     for (const QvMLNodePtr& child : m_children) {
         if (child)
             node->m_children.push_back(child);
@@ -546,12 +546,14 @@ void QvMLNode::mergeSharing(const QvMLNodePtr& node)
 {
     if (!node)
         return;
-    // A snapshot, as in merge.
-    const std::span<const QvMLNodePtr> all = node->allChildren();
-    const QvMLNodeList sourceChildren(all.begin(), all.end());
-    for (QvMLNodePtr child : sourceChildren)
+    if (node.get() == this) {
+        // Every child is already here; merging a node into itself changes nothing but its own list.
+        merge(node);
+        return;
+    }
+    for (const QvMLNodePtr& child : node->allChildren())
         if (child)
-            addChildAs(std::move(child), true);
+            addChildAs(QvMLNodePtr(child), true);
     m_tag = node->m_tag;
     copySourceFrom(*node);
 }

@@ -80,7 +80,8 @@ public:
     /// A copy of this node alone whose list holds this node's very children, not clones: both lists
     /// then share them, so neither owner may change a child in place, only replace it in its own list
     /// (replaceChild). Much cheaper than clone for a style that every widget of its kind starts from.
-    QvMLNodePtr cloneSharingChildren() const;
+    /// `room`: children to be added soon, for whom the list makes room at once.
+    QvMLNodePtr cloneSharingChildren(size_t room = 0) const;
     /// Becomes a copy of `node`: its tag, value, flags and source, and clones of its children.
     void copy(const QvMLNodePtr& node);
     /// Adds clones of `node`'s children and takes its tag and source; value and flags stay.

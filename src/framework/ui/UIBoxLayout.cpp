@@ -4,8 +4,8 @@
 #include "framework/ui/UIWidget.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -51,10 +51,10 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
     if (!parent)
         return false;
 
-    // A copy: placing a child may run handlers that change the list.
+    // A copy: placing a child may run handlers that change the list. Kept on the stack for the usual
+    // counts, since a window being made runs this for every child added.
     const UIWidgetList& list = parent->getChildren();
-    std::vector<UIWidgetPtr> children;
-    children.reserve(list.size());
+    boost::container::small_vector<UIWidgetPtr, 32> children;
     if (reversed)
         children.assign(list.rbegin(), list.rend());
     else

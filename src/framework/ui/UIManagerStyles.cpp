@@ -220,7 +220,7 @@ UIWidgetPtr UIManager::createWidgetFromNode(const QvMLNodePtr& widgetNode, const
     // The style with the widget node merged in. Its children are those of the registered style and of
     // the widget node themselves, not clones: nothing changes a child in place (a "!" key is replaced
     // by a new node when it is evaluated), so a window of a thousand widgets copies no style deeply.
-    const QvMLNodePtr styleNode = style->cloneSharingChildren();
+    const QvMLNodePtr styleNode = style->cloneSharingChildren(size_t(widgetNode->size()));
     // The child declarations that the style itself brings, told apart from those of the widget node:
     // merging keeps the style's own nodes, and applying the style may replace nodes but keeps their
     // order, so each is known by its place once merged.

@@ -479,7 +479,9 @@ private:
     UILayoutPtr m_layout;
     UIWidgetWeakPtr m_parent;
     UIWidgetList m_children;
-    UIWidgetList m_lockedChildren; ///< most recent lock at the front
+    /// Most recent lock at the front. A vector: locks are few and rare, and a deque would allocate
+    /// for every widget made.
+    std::vector<UIWidgetPtr> m_lockedChildren;
     std::map<UIWidgetPtr, std::string> m_childIdRegistry;
     UIWidgetPtr m_focusedChild;
     Timer m_clickTimer;

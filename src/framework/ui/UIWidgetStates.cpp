@@ -295,7 +295,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
     for (const UIWidgetPtr& other : children)
         setChildLockEnabled(other, other == child);
 
-    m_lockedChildren.push_front(child);
+    m_lockedChildren.insert(m_lockedChildren.begin(), child);
     if (child->isFocusable())
         focusChild(child, Fw::ActiveFocusReason);
 }

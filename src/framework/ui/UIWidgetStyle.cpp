@@ -200,18 +200,26 @@ void UIWidget::updateStyle()
     if (!m_style || (!m_hasStateSections && !m_stateStyle))
         return;
 
-    const QvMLNodePtr stateStyle = QvMLNode::create();
+    // Made once something goes into it: mostly no section holds, and an empty state style applies
+    // nothing and gives nothing back at the next rebuild, just as none.
+    QvMLNodePtr stateStyle;
+    const auto into = [&stateStyle]() -> QvMLNode& {
+        if (!stateStyle)
+            stateStyle = QvMLNode::create();
+        return *stateStyle;
+    };
     // Keys that earlier conditions changed go back to their base values first.
     if (m_stateStyle)
         forEachStyleChild(*m_stateStyle, [&](const QvMLNodePtr& node) {
             if (const QvMLNodePtr base = m_style->get(node->tag()))
-                stateStyle->addChild(base->clone());
+                into().addChild(base->clone());
         });
     forEachStyleChild(*m_style, [&](const QvMLNodePtr& node) {
         if (node->tag().starts_with('$') && sectionHolds(node->tag()))
-            stateStyle->merge(node);
+            into().merge(node);
     });
 
-    applyStyle(stateStyle);
+    if (stateStyle)
+        applyStyle(stateStyle);
     m_stateStyle = stateStyle;
 }
