@@ -486,6 +486,7 @@ QvMLNodePtr QvMLNode::clone() const
 {
     auto node = std::make_shared<QvMLNode>();
     node->m_tag = m_tag;
+    node->m_tagMemo = m_tagMemo;
     node->m_value = m_value;
     node->m_unique = m_unique;
     node->m_null = m_null;
@@ -498,6 +499,7 @@ QvMLNodePtr QvMLNode::cloneSharingChildren(size_t room) const
 {
     auto node = std::make_shared<QvMLNode>();
     node->m_tag = m_tag;
+    node->m_tagMemo = m_tagMemo;
     node->m_value = m_value;
     node->m_unique = m_unique;
     node->m_null = m_null;
@@ -519,6 +521,7 @@ void QvMLNode::copy(const QvMLNodePtr& node)
     // Held by value: `node` may be one of our own children, which the clear below releases.
     const QvMLNodePtr source = node;
     m_tag = node->m_tag;
+    m_tagMemo = node->m_tagMemo;
     m_value = node->m_value;
     m_unique = node->m_unique;
     m_null = node->m_null;
@@ -539,6 +542,7 @@ void QvMLNode::merge(const QvMLNodePtr& node)
     for (const QvMLNodePtr& child : sourceChildren)
         addChild(child->clone());
     m_tag = node->m_tag;
+    m_tagMemo = node->m_tagMemo;
     copySourceFrom(*node);
 }
 
@@ -555,6 +559,7 @@ void QvMLNode::mergeSharing(const QvMLNodePtr& node)
         if (child)
             addChildAs(QvMLNodePtr(child), true);
     m_tag = node->m_tag;
+    m_tagMemo = node->m_tagMemo;
     copySourceFrom(*node);
 }
 

@@ -41,7 +41,16 @@ public:
 
     /// Valid while the node lives and its tag is not changed.
     std::string_view tag() const { return m_tag.view(); }
-    void setTag(std::string_view tag) { m_tag.assign(tag); }
+    void setTag(std::string_view tag)
+    {
+        m_tag.assign(tag);
+        m_tagMemo = 0;
+    }
+    /// A byte that one reader of nodes may keep on a node about what its tag means to it, since a node
+    /// may be read many times (the UI keeps the style key a tag names: the nodes of a style that many
+    /// widgets share are then looked up once). 0 until set, and again when the tag changes.
+    uint8_t tagMemo() const { return m_tagMemo; }
+    void setTagMemo(uint8_t memo) const { m_tagMemo = memo; }
     /// Valid while the node lives and its value is not changed.
     std::string_view rawValue() const { return m_value.view(); }
     void setValue(std::string_view value) { m_value.assign(value); }
@@ -158,6 +167,7 @@ private:
     /// Whether the node holds a reference on m_sourceName. A parsed node holds none: the arena of its
     /// file holds one for all of them and outlives them.
     bool m_holdsSourceName = false;
+    mutable uint8_t m_tagMemo = 0; ///< see tagMemo; fills padding, so a node grows no larger
     /// In document order. An indexed node leaves an empty slot where a child was removed, so that the
     /// index stays valid; compact() closes them before the list is handed out. Mutable for that.
     mutable ChildList m_children;

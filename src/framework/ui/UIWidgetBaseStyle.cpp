@@ -65,7 +65,7 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
     }
 
     for (const QvMLNodePtr& node : nodes) {
-        const StyleKey key = findStyleKey(node->tag());
+        const StyleKey key = findStyleKey(*node);
         switch (key) {
         case StyleKey::Color:
             setColor(node->value<Color>());
