@@ -51,14 +51,14 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
     if (!parent)
         return false;
 
-    // A copy: placing a child may run handlers that change the list. Kept on the stack for the usual
-    // counts, since a window being made runs this for every child added.
+    // The children are placed as the list stood when the update began. Moving a child may run
+    // handlers that change the list, so the rest of it is copied before the first child that moves;
+    // the children before it, already in place, are only read. A window being made runs this for
+    // every child added, and mostly only that child moves.
     const UIWidgetList& list = parent->getChildren();
-    boost::container::small_vector<UIWidgetPtr, 32> children;
-    if (reversed)
-        children.assign(list.rbegin(), list.rend());
-    else
-        children.assign(list.begin(), list.end());
+    const size_t count = list.size();
+    boost::container::small_vector<UIWidgetPtr, 32> rest;
+    size_t restFrom = count;
 
     const Rect pad = parent->getPaddingRect();
     const Span along = alongOf(pad, horizontal);
@@ -69,7 +69,8 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
     int64_t extent = 0;
     bool changed = false;
 
-    for (const UIWidgetPtr& child : children) {
+    for (size_t i = 0; i < count; ++i) {
+        const UIWidget* child = i >= restFrom ? rest[i - restFrom].get() : list[reversed ? count - 1 - i : i].get();
         if (!child->isExplicitlyVisible())
             continue;
         const int64_t length = horizontal ? child->getWidth() : child->getHeight();
@@ -106,7 +107,18 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
         const int y1 = clampUiCoordinate(horizontal ? crossFirst : alongStart);
         const int x2 = clampUiCoordinate(int64_t(x1) + (horizontal ? length : thickness) - 1);
         const int y2 = clampUiCoordinate(int64_t(y1) + (horizontal ? thickness : length) - 1);
-        changed |= child->setRect(Rect(Point(x1, y1), Point(x2, y2)));
+        // The rect is within range already: setRect would do nothing else for a child in place.
+        const Rect rect(Point(x1, y1), Point(x2, y2));
+        if (rect != child->getRect()) {
+            if (restFrom == count) {
+                restFrom = i;
+                if (reversed)
+                    rest.assign(list.rbegin() + std::ptrdiff_t(i), list.rend());
+                else
+                    rest.assign(list.begin() + std::ptrdiff_t(i), list.end());
+            }
+            changed |= rest[i - restFrom]->setRect(rect);
+        }
 
         const int64_t placedLength = horizontal ? child->getWidth() : child->getHeight();
         step = reversed ? -marginBefore - m_spacing : marginAfter + placedLength + m_spacing;

@@ -1,7 +1,5 @@
 #include "framework/ui/UIStyleKeys.h"
 
-#include "framework/markup/QvMLNode.h"
-
 #include <fmt/format.h>
 #include <iterator>
 
@@ -199,11 +197,9 @@ StyleKey findStyleKey(std::string_view tag)
     return keyTable().find(tag);
 }
 
-StyleKey findStyleKey(const QvMLNode& node)
+StyleKey lookUpStyleKey(const QvMLNode& node)
 {
     static_assert(sizeof(StyleKey) == 1 && size_t(StyleKey::TextMarkup) < 255, "a key and one fit a memo byte");
-    if (const uint8_t memo = node.tagMemo())
-        return StyleKey(memo - 1);
     const StyleKey key = findStyleKey(node.tag());
     node.setTagMemo(uint8_t(uint8_t(key) + 1));
     return key;
