@@ -70,8 +70,9 @@ bool UIWidget::computeState(Fw::WidgetState state) const
     case Fw::AlternateState: {
         if (!parent)
             return false;
+        // From the end: a widget's states are mostly computed as it is added, as the last child.
         const UIWidgetList& siblings = parent->getChildren();
-        for (size_t i = 0; i < siblings.size(); ++i)
+        for (size_t i = siblings.size(); i-- > 0;)
             if (siblings[i].get() == this)
                 return i % 2 == 0; // the 1st, 3rd, 5th ... child
         return false;
