@@ -1,3 +1,5 @@
+#include "framework/util/point.h"
+
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/GameTestServer.h"
@@ -7,7 +9,9 @@
 #include "support/XvfbServer.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +67,45 @@ std::optional<Window> waitForShownWindow(Display* display, const std::string& ti
     return std::nullopt;
 }
 
+/// The pixel at (x, y) of the window as the X server shows it: red, green and blue.
+std::array<int, 3> windowPixel(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return {-1, -1, -1};
+    const unsigned long value = XGetPixel(image, 0, 0);
+    const std::array<int, 3> rgb{int((value & image->red_mask) >> 16), int((value & image->green_mask) >> 8),
+                                 int(value & image->blue_mask)};
+    XDestroyImage(image);
+    return rgb;
+}
+
+/// Waits until the window shows each colour at its point, within 2 per channel; the points that never
+/// did, described.
+std::string waitForPixels(Display* display, Window window,
+                          const std::vector<std::pair<Point, std::array<int, 3>>>& probes)
+{
+    std::string missing;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        missing.clear();
+        for (const auto& [at, expected] : probes) {
+            const std::array<int, 3> actual = windowPixel(display, window, at.x, at.y);
+            for (size_t i = 0; i < 3; ++i)
+                if (std::abs(actual[i] - expected[i]) > 2) {
+                    missing += "(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ") is " +
+                               std::to_string(actual[0]) + " " + std::to_string(actual[1]) + " " +
+                               std::to_string(actual[2]) + "; ";
+                    break;
+                }
+        }
+        if (missing.empty())
+            break;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return missing;
+}
+
 /// A copy of the generated sample folder, so that the client's log and anything it writes stay out of
 /// the build tree, with a home of its own.
 fs::path copySampleFolder(const TempDir& temp)
@@ -90,30 +133,78 @@ void closeSampleWindow()
 
 } // namespace
 
-// The generated sample folder starts the client: its modules name and show the window, and the
-// window's close button ends the program cleanly.
-TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowCloses)
+/// One of the two programs, and how it names itself and its GL in the log.
+struct Program
 {
+    const char* name;
+    const char* path;
+    /// The application's name and build, as the sample logs them.
+    const char* identity;
+    /// The GL the sample logs it draws with: renderer, vendor and version of the software rasteriser.
+    const char* drawing;
+    /// The banner's renderer line.
+    const char* renderer;
+};
+
+const Program kPrograms[] = {
+    {"velmora", VELMORA_PROGRAM, R"(\[Info\] Sample: Velmora \(OpenGL ES\), [A-Za-z]+ build for x64 on linux)",
+     R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*OpenGL ES [23]\.)",
+     R"(\[Info\] Renderer: OpenGL OpenGL ES [23]\.)"},
+    // Desktop OpenGL names its version first.
+    {"velmora_gl", VELMORA_GL_PROGRAM, R"(\[Info\] Sample: Velmora \(OpenGL\), [A-Za-z]+ build for x64 on linux)",
+     R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*, [2-9]\.[0-9][^\n]*Mesa)",
+     R"(\[Info\] Renderer: OpenGL [2-9]\.[0-9])"},
+};
+
+void PrintTo(const Program& program, std::ostream* out)
+{
+    *out << program.name;
+}
+
+class SampleFolderProgramTest : public ::testing::TestWithParam<Program>
+{};
+
+// The generated sample folder starts either program: its modules name and show the window with the
+// sample's UI window drawn in it, and the window's close button ends the program cleanly.
+TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowCloses)
+{
+    const Program& program = GetParam();
     TempDir temp;
     const fs::path work = copySampleFolder(temp);
     XvfbServer xvfb;
 
-    ChildProcess velmora(VELMORA_PROGRAM, {}, work);
+    ChildProcess velmora(program.path, {}, work);
     ASSERT_TRUE(velmora.waitForOutput("Load time: ", 60s)) << velmora.output() << velmora.errors();
     ASSERT_TRUE(velmora.waitForOutput("Sample: the window \"Velmora sample\" is shown", 60s))
         << velmora.output() << velmora.errors();
+
+    // The sample's UI window, drawn in the client's window: its frame's corner and centre, and the icon.
+    {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+        ASSERT_TRUE(window);
+        EXPECT_EQ(waitForPixels(display, *window,
+                                {{{21, 21}, {200, 160, 60}}, {{150, 100}, {30, 35, 48}}, {{48, 48}, {255, 204, 0}}}),
+                  "");
+        XCloseDisplay(display);
+    }
 
     closeSampleWindow();
 
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     const std::string out = velmora.output();
     // The engine's facts, as the sample modules log them.
-    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: Velmora \(OpenGL ES\), [A-Za-z]+ build for x64 on linux)"));
-    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*OpenGL ES [23]\.)"));
+    EXPECT_THAT(out, ContainsRegex(program.identity));
+    EXPECT_THAT(out, ContainsRegex(program.drawing));
+    EXPECT_THAT(out, ContainsRegex(program.renderer));
     EXPECT_THAT(out, HasSubstr("[Info] Sample: the window was closed, goodbye\n"));
     EXPECT_THAT(out, Not(HasSubstr("[Error]")));
     EXPECT_THAT(out, Not(HasSubstr("[Warning]")));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, SampleFolderProgramTest, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 // Named a world on the command line, the sample logs in to it and reports where its character stands.
 TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition)

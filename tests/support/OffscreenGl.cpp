@@ -97,8 +97,10 @@ OffscreenGl::~OffscreenGl()
     eglMakeCurrent(m_impl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_impl->display, m_impl->context);
     eglDestroySurface(m_impl->display, m_impl->surface);
-    // The display stays initialised: terminating it unloads Mesa's driver, and the leak checker could no
-    // longer tell the driver's own lasting allocations from ours.
+    // Terminating the display ends Mesa's rasteriser threads: none may be alive when the leak checker
+    // stops the process at exit, whose tracer has crashed beside them.
+    eglTerminate(m_impl->display);
+    eglReleaseThread();
     g_gl = GlFunctions{};
 }
 

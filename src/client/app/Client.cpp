@@ -2,20 +2,26 @@
 
 #include "client/app/FontTextMetrics.h"
 #include "client/app/GraphicsTextureSource.h"
+#include "client/app/GraphicsWorldPainter.h"
 
+#include "client/draw/OutfitComposites.h"
+#include "client/draw/ThingTypeDrawing.h"
 #include "client/game/Game.h"
 #include "client/luaapi/ClientLuaApi.h"
 #include "client/map/Minimap.h"
+#include "client/views/ShaderManager.h"
 #include "client/world/Map.h"
 #include "client/world/SpriteManager.h"
 #include "client/world/ThingTypeManager.h"
 
 #include "framework/core/Logger.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/resources/ResourceManager.h"
 
 namespace {
 const FontTextMetrics s_fontTextMetrics;
 GraphicsTextureSource s_textureSource;
+GraphicsWorldPainter s_worldPainter;
 } // namespace
 
 void Client::init(std::vector<std::string>& /*args*/)
@@ -25,6 +31,11 @@ void Client::init(std::vector<std::string>& /*args*/)
     g_map.setMinimap(&g_minimap);
     world::setTextMetrics(&s_fontTextMetrics);
     world::setTextureSource(&s_textureSource);
+    world::setPainter(&s_worldPainter);
+    thingdraw::setLightSink(&s_worldPainter);
+    // The game's programs need the graphics device, which a start-up without a window lacks.
+    if (g_graphics.isInitialized())
+        g_shaders.init();
     g_game.init();
     g_things.init();
 }
@@ -41,9 +52,13 @@ void Client::terminate()
     g_map.setMinimap(nullptr);
     world::setTextMetrics(nullptr);
     world::setTextureSource(nullptr);
+    world::setPainter(nullptr);
+    thingdraw::setLightSink(nullptr);
     g_minimap.clean();
     g_things.terminate();
     g_sprites.unload();
+    g_outfitComposites.clear();
+    g_shaders.terminate();
 }
 
 void Client::loadDataFiles()

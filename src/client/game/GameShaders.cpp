@@ -1,26 +1,12 @@
 #include "client/game/Game.h"
 
-#include "framework/graphics/PainterShaderProgram.h"
+#include "client/views/ShaderManager.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
 namespace {
-
-/// Compiles and links a program of the painter's uniforms. What fails is logged by the program and the
-/// program is returned all the same: the script that registered it decides what to do.
-PainterShaderProgramPtr compileProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                                       const std::string& textureFile)
-{
-    auto program = std::make_shared<PainterShaderProgram>();
-    program->addShaderFromSourceCode(Shader::Vertex, vertexSource);
-    program->addShaderFromSourceCode(Shader::Fragment, fragmentSource);
-    program->link();
-    if (!textureFile.empty())
-        program->addMultiTexture(textureFile);
-    return program;
-}
 
 template <typename Record> const Record* findRecord(const std::map<uint32_t, Record>& records, uint32_t id)
 {
@@ -49,7 +35,7 @@ bool equalIgnoringCase(const std::string& a, const std::string& b)
 void Game::addFootprint(uint32_t id, const std::string& name, const std::string& vertexSource,
                         const std::string& fragmentSource, const std::string& textureFile)
 {
-    m_footprints[id] = Footprint{id, name, compileProgram(vertexSource, fragmentSource, textureFile)};
+    m_footprints[id] = Footprint{id, name, ShaderManager::createProgram(vertexSource, fragmentSource, textureFile)};
 }
 
 const Footprint* Game::getFootprint(uint32_t id) const
@@ -66,7 +52,7 @@ void Game::addOutfitEffect(uint32_t id, const std::string& name, bool compositio
                            const std::string& fragmentSource, const std::string& textureFile)
 {
     m_outfitEffects[id] =
-        OutfitEffect{id, name, composition, compileProgram(vertexSource, fragmentSource, textureFile)};
+        OutfitEffect{id, name, composition, ShaderManager::createProgram(vertexSource, fragmentSource, textureFile)};
 }
 
 const OutfitEffect* Game::getOutfitEffect(uint32_t id) const
@@ -82,7 +68,8 @@ Game::ShaderList Game::getOutfitEffectList() const
 void Game::addTitleShader(uint32_t id, const std::string& name, bool flag, const std::string& vertexSource,
                           const std::string& fragmentSource, const std::string& textureFile)
 {
-    m_titleShaders[id] = TitleShader{id, name, flag, compileProgram(vertexSource, fragmentSource, textureFile)};
+    m_titleShaders[id] =
+        TitleShader{id, name, flag, ShaderManager::createProgram(vertexSource, fragmentSource, textureFile)};
 }
 
 const TitleShader* Game::getTitleShader(uint32_t id) const

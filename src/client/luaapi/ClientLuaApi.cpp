@@ -10,7 +10,7 @@ void registerClientLuaApi()
     luaapi::registerMap(g_lua);
     luaapi::registerMinimap(g_lua);
     luaapi::registerGame(g_lua);
-    // g_shaders joins here with the game's shader manager.
+    luaapi::registerShaders(g_lua);
     luaapi::registerGameGlobals(g_lua);
     luaapi::registerProtocolGame(g_lua);
     luaapi::registerContainer(g_lua);

@@ -11,6 +11,7 @@ void registerThingTypeManagers(LuaInterface& lua); // g_things, g_sprites
 void registerMap(LuaInterface& lua);               // g_map
 void registerMinimap(LuaInterface& lua);           // g_minimap
 void registerGame(LuaInterface& lua);              // g_game
+void registerShaders(LuaInterface& lua);           // g_shaders
 void registerGameGlobals(LuaInterface& lua);       // getOutfitColor, getAngleFromPos, getDirectionFromPos
 void registerProtocolGame(LuaInterface& lua);      // ProtocolGame
 void registerContainer(LuaInterface& lua);         // Container

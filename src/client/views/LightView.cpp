@@ -12,13 +12,6 @@
 
 namespace {
 
-/// The colour's channels limited to 0 to 1 and packed as the vertex bytes R, G, B, A.
-uint32_t vertexColor(const Color& color)
-{
-    const auto unit = [](float channel) { return std::clamp(channel, 0.0f, 1.0f); };
-    return PainterBatch::packColor(Color(unit(color.r()), unit(color.g()), unit(color.b()), unit(color.a())), 1.0f);
-}
-
 Color scaledRgb(Color color, float factor)
 {
     color.setRed(color.r() * factor);
@@ -108,7 +101,7 @@ void LightView::draw()
         const float side = float(2 * source.radius) * f;
         const RectF dest(float(source.centre.x - source.radius) * f, float(source.centre.y - source.radius) * f, side,
                          side);
-        m_bubbleCoords.addRect(dest, bubble, vertexColor(source.color));
+        m_bubbleCoords.addRect(dest, bubble, PainterBatch::packColor(source.color, 1.0f));
     }
     g_painter->drawTextureCoords(m_bubbleCoords, m_lightTexture, Painter::DrawMode_Triangles);
     m_frameBuffer->release();

@@ -1,4 +1,5 @@
 #include "client/views/MapView.h"
+#include "client/views/ShaderManager.h"
 
 #include "client/world/Creature.h"
 #include "client/world/Map.h"
@@ -28,7 +29,7 @@ int32_t addSaturated(int32_t x, int64_t delta)
 
 // The frame buffer is the view's own, as the light view's is: the frame buffer manager would keep
 // the frame buffer of every map widget ever made until the graphics end.
-MapView::MapView() : m_frameBuffer(std::make_shared<FrameBuffer>())
+MapView::MapView() : m_frameBuffer(std::make_shared<FrameBuffer>()), m_mapShader(g_shaders.getDefaultMapShader())
 {
     // The map's awareness: rows up, columns right, rows down, columns left.
     const AwareRange& aware = g_map.getAwareRange();

@@ -3,6 +3,7 @@
 
 #include "client/views/MapView.h"
 
+#include "client/views/ShaderManager.h"
 #include "client/world/Map.h"
 #include "client/world/Tile.h"
 
@@ -19,15 +20,6 @@ constexpr int kSurfaceFloor = 7;
 constexpr Light kUndergroundLight{0, 215};
 /// The ambient intensity from which lit tiles outside the view range no longer brighten the picture.
 constexpr int kFullAmbientIntensity = 250;
-
-/// Where a map shader finds the view: the uniform indexes its program binds the names to.
-enum MapShaderUniform
-{
-    MapCenterCoordUniform = 10,
-    MapGlobalCoordUniform = 11,
-    MapZoomUniform = 12,
-    TextureSizeUniform = 13,
-};
 
 } // namespace
 
@@ -134,14 +126,15 @@ void MapView::drawToScreen(const Rect& dest)
     if (m_mapShader && m_mapShader->bind()) {
         const float frameWidth = float(m_drawDimension.width() * m_tileSize);
         const float frameHeight = float(m_drawDimension.height() * m_tileSize);
-        m_mapShader->setUniformValue(MapCenterCoordUniform, float((source.left() + source.right()) / 2) / frameWidth,
+        m_mapShader->setUniformValue(ShaderManager::MAP_CENTER_COORD_UNIFORM,
+                                     float((source.left() + source.right()) / 2) / frameWidth,
                                      1.0f - float((source.top() + source.bottom()) / 2) / frameHeight);
         m_mapShader->setUniformValue(
-            MapGlobalCoordUniform,
+            ShaderManager::MAP_GLOBAL_COORD_UNIFORM,
             float(int(float(camera.x - m_drawDimension.width() / 2) * float(m_tileSize))) / frameHeight,
             float(int(float(m_drawDimension.height() / 2 - camera.y) * float(m_tileSize))) / frameHeight);
-        m_mapShader->setUniformValue(MapZoomUniform, m_scaleFactor);
-        m_mapShader->setUniformValue(TextureSizeUniform, frameWidth, frameHeight);
+        m_mapShader->setUniformValue(ShaderManager::MAP_ZOOM_UNIFORM, m_scaleFactor);
+        m_mapShader->setUniformValue(ShaderManager::MAP_TEXTURE_SIZE_UNIFORM, frameWidth, frameHeight);
         g_painter->setShaderProgram(m_mapShader.get());
     }
 

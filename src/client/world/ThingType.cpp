@@ -154,17 +154,6 @@ void ThingType::setPathable(bool pathable)
     m_attrs.set(ThingAttrNotPathable, !pathable);
 }
 
-const FrameGroup* ThingType::groupOrFallback(FrameGroupType group) const
-{
-    if (const FrameGroup* asked = getFrameGroup(group))
-        return asked;
-    for (const auto& slot : m_frameGroups) {
-        if (slot)
-            return &*slot;
-    }
-    return nullptr;
-}
-
 int ThingType::groupValue(FrameGroupType group, int FrameGroup::*field) const
 {
     const FrameGroup* g = groupOrFallback(group);
@@ -261,13 +250,7 @@ int ThingType::getSpriteIndex(int w, int h, int layer, int xPattern, int yPatter
 int ThingType::getTextureIndex(int layer, int xPattern, int yPattern, int zPattern, FrameGroupType group) const
 {
     const FrameGroup* g = groupOrFallback(group);
-    if (!g)
-        return 0;
-    uint64_t index = uint64_t(layer);
-    index = index * uint64_t(g->patternZ) + uint64_t(zPattern);
-    index = index * uint64_t(g->patternY) + uint64_t(yPattern);
-    index = index * uint64_t(g->patternX) + uint64_t(xPattern);
-    return static_cast<int>(index);
+    return g ? g->textureIndex(layer, xPattern, yPattern, zPattern) : 0;
 }
 
 const Point& ThingType::getBones(int direction) const

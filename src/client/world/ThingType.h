@@ -42,6 +42,25 @@ struct FrameGroup
     int patternY = 0;
     int patternZ = 0;
     int layers = 0;
+
+    /// Where a frame sits within one phase's texture: pattern x fastest, then y, z and the layer slot.
+    int textureIndex(int layer, int xPattern, int yPattern, int zPattern) const
+    {
+        // Unsigned, as the sprite index: the numbers of a group without sprites may overflow.
+        uint64_t index = uint64_t(layer);
+        index = index * uint64_t(patternZ) + uint64_t(zPattern);
+        index = index * uint64_t(patternY) + uint64_t(yPattern);
+        index = index * uint64_t(patternX) + uint64_t(xPattern);
+        return static_cast<int>(index);
+    }
+};
+
+/// What the drawing keeps for a thing type (its phase textures and frame lists). The drawing makes it on
+/// first use; it goes with the type. The world never looks inside.
+class ThingTypeDrawData
+{
+public:
+    virtual ~ThingTypeDrawData() = default;
 };
 
 /// The shared appearance and behaviour of one kind of world thing (an item kind, a creature look, an
@@ -136,6 +155,17 @@ public:
     AnimatorPtr getAnimator(FrameGroupType group = FrameGroupIdle) const;
     const SpriteIds& getSprites(FrameGroupType group = FrameGroupIdle) const;
     int64_t getAnimationDuration(FrameGroupType group = FrameGroupIdle) const;
+    /// The asked group, else the first group there is; null for a type without groups.
+    const FrameGroup* groupOrFallback(FrameGroupType group) const
+    {
+        if (const FrameGroup* asked = getFrameGroup(group))
+            return asked;
+        for (const auto& slot : m_frameGroups) {
+            if (slot)
+                return &*slot;
+        }
+        return nullptr;
+    }
     /// The group of this type, or null when the slot is empty (no fall-back).
     const FrameGroup* getFrameGroup(FrameGroupType group) const
     {
@@ -155,9 +185,12 @@ public:
     const Point& getBones(int direction) const;
     void setBones(int direction, const Point& bone);
 
+    ThingTypeDrawData* getDrawData() const { return m_drawData.get(); }
+    /// Kept beside the type's appearance, which it only caches: drawing a const type may fill it.
+    void setDrawData(std::unique_ptr<ThingTypeDrawData> data) const { m_drawData = std::move(data); }
+
 private:
     uint16_t value(ThingAttr attr) const { return attr < m_values.size() && hasAttribute(attr) ? m_values[attr] : 0; }
-    const FrameGroup* groupOrFallback(FrameGroupType group) const;
     int groupValue(FrameGroupType group, int FrameGroup::*field) const;
     void readAttributes(const std::shared_ptr<FileStream>& fin);
     void readFrameGroup(const std::shared_ptr<FileStream>& fin, const ThingTypeArenaPtr& arena);
@@ -175,4 +208,5 @@ private:
     Light m_light;
     std::unique_ptr<MarketData> m_market;
     std::array<std::optional<FrameGroup>, FrameGroupCount> m_frameGroups;
+    mutable std::unique_ptr<ThingTypeDrawData> m_drawData;
 };

@@ -2,7 +2,9 @@
 
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/FrameBuffer.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Painter.h"
 #include "framework/graphics/TextureManager.h"
 #include "framework/image/Image.h"
 #include "framework/lua/LuaObjectEvents.h"
@@ -12,15 +14,21 @@
 #include "framework/window/Mouse.h"
 #include "framework/window/PlatformWindow.h"
 
+#include <cmath>
+
 GraphicalApplication g_app;
 
 namespace {
 /// A frame without a visible window sleeps instead of rendering.
 constexpr uint32_t kHiddenFrameSleepMs = 11;
+/// The rate a display is taken to have when the window reports none.
+constexpr int kUsualRefreshRate = 60;
 } // namespace
 
 void GraphicalApplication::init(std::vector<std::string>& args)
 {
+    // Before Application::init starts the first thread.
+    g_window.prepareProcess();
     // Every Fatal message from here on reaches the user, also before the window exists.
     g_logger.setFatalDialog([](std::string_view message) { g_window.displayFatalError(std::string(message)); });
 
@@ -67,6 +75,7 @@ void GraphicalApplication::terminate()
     // The widget tree goes while the Lua state can still hear its "onDestroy" events.
     g_ui.terminate();
     g_ui.setUiChangedCallback(nullptr);
+    m_foregroundCache = nullptr;
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();
@@ -129,8 +138,9 @@ void GraphicalApplication::runFrame()
     render();
 
     if (m_backgroundFrameCounter.update()) {
+        g_graphics.updateAverageDrawCalls();
         raiseScriptEvent("onFps", m_backgroundFrameCounter.getFps());
-        setBackgroundPaneMaxFps(m_backgroundMaxFps);
+        applyBackgroundPaneMaxFps();
         m_foregroundFrameCounter.setToleranceCap(int64_t(float(m_backgroundFrameCounter.getAverageFrameTime())) / 2);
     }
     m_foregroundFrameCounter.update();
@@ -141,15 +151,49 @@ void GraphicalApplication::runFrame()
 
 void GraphicalApplication::render()
 {
+    const bool caching = m_foregroundCachingEnabled && m_foregroundFrameCounter.getMaxFps() != 0;
+    // A scaled UI keeps its own picture of the foreground.
+    const bool scaled = g_ui.getScale() != 1.0f;
+    if (!caching || scaled)
+        m_foregroundCache = nullptr;
+
     if (!m_backgroundFrameCounter.canRender())
         return;
-    if (m_mustRepaint || m_foregroundFrameCounter.canRender())
+    const bool redrawForeground = m_mustRepaint || m_foregroundFrameCounter.canRender();
+    if (redrawForeground)
         m_mustRepaint = false;
-    // Both panes are drawn every rendered frame until the painter brings the cached foreground; the UI
-    // draws them here once it exists.
-    m_backgroundFrameCounter.frameRendered();
-    m_foregroundFrameCounter.frameRendered();
+
+    g_graphics.beginFrame();
+    if (!caching) {
+        m_backgroundFrameCounter.frameRendered();
+        m_foregroundFrameCounter.frameRendered();
+        g_ui.render(Fw::BothPanes);
+    } else if (scaled) {
+        if (redrawForeground) {
+            m_foregroundFrameCounter.frameRendered();
+            g_ui.render(Fw::ForegroundPane);
+        }
+        m_backgroundFrameCounter.frameRendered();
+        g_ui.render(Fw::BackgroundPane);
+    } else {
+        renderWithForegroundCache(redrawForeground);
+    }
+    g_graphics.captureScreenshots();
     g_window.swapBuffers();
+    g_graphics.endFrame();
+
+    if (!m_backgroundMaxFpsSet && m_swapWaitDetector.swapWaits()) {
+        m_swapWaitDetector.setRefreshInterval(1000000 / displayRefreshRate());
+        m_swapWaitDetector.framePresented(stdext::micros());
+        if (!m_swapWaitDetector.swapWaits())
+            applyBackgroundPaneMaxFps();
+    }
+}
+
+int GraphicalApplication::displayRefreshRate() const
+{
+    const float refreshRate = g_window.getDisplayRefreshRate();
+    return refreshRate >= 1 ? int(std::lround(refreshRate)) : kUsualRefreshRate;
 }
 
 bool GraphicalApplication::isWindowVisible() const
@@ -160,10 +204,23 @@ bool GraphicalApplication::isWindowVisible() const
 void GraphicalApplication::setBackgroundPaneMaxFps(int maxFps)
 {
     m_backgroundMaxFps = maxFps;
-    // A cap at or above the display's rate is the display's own pacing: no cap then.
+    m_backgroundMaxFpsSet = true;
+    applyBackgroundPaneMaxFps();
+}
+
+void GraphicalApplication::applyBackgroundPaneMaxFps()
+{
     const float refreshRate = g_window.getDisplayRefreshRate();
-    if (refreshRate > 0 && maxFps > 0 && float(maxFps) >= refreshRate - 0.5f)
+    int maxFps = m_backgroundMaxFps;
+    if (!m_backgroundMaxFpsSet) {
+        // Unlimited, the loop relies on the swap to wait for the display; where it returns at once (no
+        // vertical sync, a software rasteriser), an idle window would present thousands of frames a
+        // second, so the loop paces itself at the display's rate.
+        maxFps = m_swapWaitDetector.swapWaits() ? 0 : displayRefreshRate();
+    } else if (refreshRate > 0 && maxFps > 0 && float(maxFps) >= refreshRate - 0.5f) {
+        // A cap at or above the display's rate is the display's own pacing: no cap then.
         maxFps = 0;
+    }
     if (maxFps != m_backgroundFrameCounter.getMaxFps())
         m_backgroundFrameCounter.setMaxFps(maxFps);
 }
@@ -173,4 +230,37 @@ void GraphicalApplication::setForegroundCachingEnabled(bool enabled)
     if (enabled && !m_foregroundCachingEnabled)
         repaint();
     m_foregroundCachingEnabled = enabled;
+}
+
+void GraphicalApplication::renderWithForegroundCache(bool redrawForeground)
+{
+    Painter* painter = g_painter;
+    if (!painter)
+        return;
+    const Size viewport = painter->getResolution();
+    if (viewport.width() <= 0 || viewport.height() <= 0)
+        return;
+    // The foreground is drawn into a picture of its own rather than copied back from the window: a
+    // window without an alpha channel would give a picture that hides the background pane.
+    if (!m_foregroundCache || m_foregroundCache->getSize() != viewport) {
+        // Owned here alone, so that turning caching off frees the picture.
+        if (!m_foregroundCache)
+            m_foregroundCache = std::make_shared<FrameBuffer>();
+        m_foregroundCache->resize(viewport);
+        redrawForeground = true;
+    }
+    if (redrawForeground) {
+        m_foregroundFrameCounter.frameRendered();
+        m_foregroundCache->bind();
+        painter->setAlphaWriting(true);
+        painter->clear(Color::alpha);
+        g_ui.render(Fw::ForegroundPane);
+        painter->setAlphaWriting(false);
+        m_foregroundCache->release();
+    }
+    m_backgroundFrameCounter.frameRendered();
+    g_ui.render(Fw::BackgroundPane);
+    painter->setColor(Color::white);
+    painter->setOpacity(1.0f);
+    m_foregroundCache->draw(Rect(0, 0, viewport.width(), viewport.height()));
 }

@@ -59,6 +59,14 @@ BitmapFontPtr FontManager::getFont(const std::string& name) const
     return m_defaultFont;
 }
 
+BitmapFontPtr FontManager::findFontOrDefault(const std::string& name) const
+{
+    for (const BitmapFontPtr& font : m_fonts)
+        if (font->getName() == name)
+            return font;
+    return m_defaultFont;
+}
+
 void FontManager::setDefaultFont(const std::string& name)
 {
     m_defaultFont = getFont(name);

@@ -18,6 +18,9 @@ public:
     bool fontExists(const std::string& name) const;
     /// The first font of that name; else logs and answers the default font.
     BitmapFontPtr getFont(const std::string& name) const;
+    /// The first font of that name, else the default font, without a log line: for callers that ask
+    /// every frame.
+    BitmapFontPtr findFontOrDefault(const std::string& name) const;
     const BitmapFontPtr& getDefaultFont() const { return m_defaultFont; }
     void setDefaultFont(const std::string& name);
     void clearFonts();

@@ -6,6 +6,7 @@
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/FrameBufferManager.h"
+#include "framework/graphics/GlStartup.h"
 #include "framework/graphics/PainterOGL2.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/TextureManager.h"
@@ -34,6 +35,7 @@ void Graphics::init()
     // The window's context fills the entry points; without them every GL call would jump to null.
     if (!g_gl.glGetString || !g_gl.glCreateProgram)
         g_logger.fatal("Unable to initialize graphics: the GL entry points are not loaded.");
+    startGlFlavour();
     g_painter = new PainterOGL2;
     g_painter->bind();
 
@@ -74,6 +76,7 @@ void Graphics::terminate()
         Painter* painter = std::exchange(g_painter, nullptr);
         delete painter;
     }
+    m_pendingScreenshots.clear();
     m_initialized = false;
 }
 
@@ -92,6 +95,15 @@ Size Graphics::getWindowSize() const
 void Graphics::screenshot(const std::string& fileName)
 {
     // Without a device there is no frame to read.
+    if (m_initialized)
+        m_pendingScreenshots.push_back(fileName);
+}
+
+void Graphics::captureScreenshots()
+{
+    if (m_pendingScreenshots.empty())
+        return;
+    std::vector<std::string> files = std::exchange(m_pendingScreenshots, {});
     const Size size = getWindowSize();
     if (!m_initialized || size.width() <= 0 || size.height() <= 0)
         return;
@@ -100,19 +112,21 @@ void Graphics::screenshot(const std::string& fileName)
     g_gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     g_gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
 
-    g_asyncDispatcher.dispatch([width, height, pixels, fileName, writer = m_screenshotWriter] {
-        try {
-            // GL rows start at the bottom; the picture starts at the top.
-            const size_t row = static_cast<size_t>(width) * 4;
-            for (int i = 0; i < height / 2; ++i)
-                std::swap_ranges(pixels->begin() + static_cast<ptrdiff_t>(row * i),
-                                 pixels->begin() + static_cast<ptrdiff_t>(row * (i + 1)),
-                                 pixels->begin() + static_cast<ptrdiff_t>(row * (height - 1 - i)));
-            if (!writer)
-                throw std::runtime_error("no PNG encoder in this build, '" + fileName + "' not written");
-            writer(fileName, Size(width, height), *pixels);
-        } catch (const std::exception& e) {
-            g_logger.error("Graphics::screenshot: {}", e.what());
+    g_asyncDispatcher.dispatch([width, height, pixels, files = std::move(files), writer = m_screenshotWriter] {
+        // GL rows start at the bottom; the picture starts at the top.
+        const size_t row = static_cast<size_t>(width) * 4;
+        for (int i = 0; i < height / 2; ++i)
+            std::swap_ranges(pixels->begin() + static_cast<ptrdiff_t>(row * i),
+                             pixels->begin() + static_cast<ptrdiff_t>(row * (i + 1)),
+                             pixels->begin() + static_cast<ptrdiff_t>(row * (height - 1 - i)));
+        for (const std::string& fileName : files) {
+            try {
+                if (!writer)
+                    throw std::runtime_error("no PNG encoder in this build, '" + fileName + "' not written");
+                writer(fileName, Size(width, height), *pixels);
+            } catch (const std::exception& e) {
+                g_logger.error("Graphics::screenshot: {}", e.what());
+            }
         }
     });
 }

@@ -24,8 +24,12 @@ public:
     void terminate();
     /// The viewport size; reaches the painter's resolution once a painter exists.
     void resize(const Size& size);
-    /// Reads the window's pixels back now; flipping, encoding and writing run on the worker thread.
+    /// Asks for a picture of the next frame the window presents: after a swap the back buffer's
+    /// contents are undefined, so the frame is read in `captureScreenshots`, once drawn.
     void screenshot(const std::string& fileName);
+    /// Called right before the window presents a frame: reads it back for every screenshot asked since
+    /// the last one; flipping, encoding and writing run on the worker thread.
+    void captureScreenshots();
 
     void setWindowSizeSource(WindowSizeSource source) { m_windowSizeSource = std::move(source); }
     /// The window's client size, or the viewport size while no window is wired.
@@ -77,6 +81,8 @@ private:
     float m_averageDrawCalls = 0;
     WindowSizeSource m_windowSizeSource;
     ScreenshotWriter m_screenshotWriter;
+    /// The files asked for since the last presented frame.
+    std::vector<std::string> m_pendingScreenshots;
 };
 
 extern Graphics g_graphics;

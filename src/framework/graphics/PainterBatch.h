@@ -28,10 +28,11 @@ public:
                                   const Point& offset) = 0;
 
     /// A colour and an opacity as the 32 bits R, G, B, A in memory (R in the low byte); each channel
-    /// rounded from its 0..1 value, the alpha times the opacity.
+    /// rounded from its 0..1 value, the alpha times the opacity. Values outside 0..1 are clamped, as the
+    /// direct path's colour buffer clamps them, so both paths draw a script's out-of-range colour alike.
     static uint32_t packColor(const Color& color, float opacity)
     {
-        const auto channel = [](float value) { return static_cast<uint32_t>(value * 255.0f + 0.5f) & 0xff; };
+        const auto channel = [](float value) { return uint32_t(Color::toClampedByte(value)); };
         return channel(color.r()) | channel(color.g()) << 8 | channel(color.b()) << 16 |
                channel(color.a() * opacity) << 24;
     }

@@ -35,5 +35,6 @@ void QvMLListMemory::release(void* memory, size_t bytes)
 {
     if ((reinterpret_cast<uintptr_t>(memory) & (static_cast<uintptr_t>(kListAlignment) - 1)) == kArenaListOffset)
         return;
-    ::operator delete(memory, bytes, kListAlignment);
+    // Unsized: clang leaves sized deallocation off unless asked, and the aligned form needs no size.
+    ::operator delete(memory, kListAlignment);
 }

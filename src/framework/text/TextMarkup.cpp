@@ -155,9 +155,7 @@ namespace TextMarkup {
 
 uint32_t packColor(const Color& color)
 {
-    const auto channel = [](float value) {
-        return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-    };
+    const auto channel = [](float value) { return uint32_t(Color::toClampedByte(value)); };
     return channel(color.r()) | channel(color.g()) << 8 | channel(color.b()) << 16 | channel(color.a()) << 24;
 }
 

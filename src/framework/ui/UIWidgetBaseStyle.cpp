@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <boost/container/small_vector.hpp>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace {
@@ -448,5 +449,12 @@ void UIWidget::setBorderColor(const Color& color)
 
 void UIWidget::setOpacity(float opacity)
 {
-    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (!std::isnan(opacity))
+        m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+}
+
+void UIWidget::setRotation(float degrees)
+{
+    if (std::isfinite(degrees))
+        m_rotation = degrees;
 }

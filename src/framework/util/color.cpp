@@ -1,6 +1,7 @@
 #include "framework/util/color.h"
 #include "framework/util/string.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -56,6 +57,13 @@ uint8_t Color::toByte(float channel)
     if (!(scaled > -2147483648.0f && scaled < 2147483647.0f))
         return 0;
     return static_cast<uint8_t>(static_cast<int>(scaled) & 0xff);
+}
+
+uint8_t Color::toClampedByte(float channel)
+{
+    // Written so that NaN fails the first test: no float outside 0..1 ever reaches the conversion.
+    const float clamped = channel > 0.0f ? std::min(channel, 1.0f) : 0.0f;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
 bool Color::operator!=(const Color& other) const

@@ -31,6 +31,8 @@ public:
 
     /// A channel as a byte: times 255, truncated toward zero, low 8 bits.
     static uint8_t toByte(float channel);
+    /// A channel as the byte a GL colour buffer stores: clamped to 0..1 (NaN as 0), times 255, rounded.
+    static uint8_t toClampedByte(float channel);
     uint8_t rByte() const { return toByte(m_r); }
     uint8_t gByte() const { return toByte(m_g); }
     uint8_t bByte() const { return toByte(m_b); }

@@ -41,6 +41,10 @@ public:
     PlatformWindow(const PlatformWindow&) = delete;
     PlatformWindow& operator=(const PlatformWindow&) = delete;
 
+    /// Runs first in the application's start-up, while the process still has one thread: puts into the
+    /// process environment what the platform's libraries must read there (the environment is unsafe to
+    /// change once other threads may read it).
+    virtual void prepareProcess() {}
     virtual void init() = 0;
     virtual void terminate() = 0;
     virtual void move(const Point& pos) = 0;

@@ -208,7 +208,8 @@ std::vector<std::string> expectedGameRegistration()
                           "clearNameAliases",
                           "enableTileThingLuaCallback",
                           "isTileThingLuaCallbackEnabled"})
-        // g_shaders comes here with the game's shader manager.
+        .table("g_shaders", {"createShader", "createFragmentShader", "createFragmentShaderFromCode", "createItemShader",
+                             "createMapShader", "getDefaultItemShader", "getDefaultMapShader", "getShader"})
         .globals({"getOutfitColor", "getAngleFromPos", "getDirectionFromPos"})
         .klass("ProtocolGame", "Protocol", {}, true)
         .statics("ProtocolGame", {"setLuaOpcode"})

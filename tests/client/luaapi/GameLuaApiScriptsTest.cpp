@@ -1,12 +1,16 @@
+#include "client/app/GraphicsWorldPainter.h"
 #include "client/game/Game.h"
 #include "client/game/ProtocolGame.h"
 #include "client/luaapi/ClientLuaApi.h"
 #include "client/map/Minimap.h"
+#include "client/views/ShaderManager.h"
 #include "client/world/AnimatedText.h"
+#include "client/world/Item.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/Map.h"
 #include "client/world/Monster.h"
 #include "client/world/Player.h"
+#include "client/world/SpriteManager.h"
 #include "client/world/ThingTypeManager.h"
 #include "client/world/WorldSeams.h"
 #include "client/world/WorldTime.h"
@@ -14,6 +18,7 @@
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Painter.h"
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/luaapi/FrameworkLuaApi.h"
@@ -23,6 +28,7 @@
 #include "framework/resources/ResourceManager.h"
 #include "support/DatWriter.h"
 #include "support/GameTestServer.h"
+#include "support/LoadedThings.h"
 #include "support/LuaScriptFile.h"
 #include "support/ManualClock.h"
 #include "support/OffscreenGl.h"
@@ -85,7 +91,19 @@ protected:
             ASSERT_TRUE(g_things.loadDat(std::make_shared<FileStream>("Velmora.dat", dat.plain()), "Velmora.dat"));
             world::setPainter(&m_painter);
         }
-        if (script == "recording" || script == "map_paths") {
+        if (script == "shaders") {
+            // A red stone drawn through the client's painter, with the game's shaders.
+            m_gl = std::make_unique<OffscreenGl>(64, 64);
+            g_graphics.resize({64, 64});
+            g_graphics.init();
+            g_graphics.resize({64, 64});
+            g_shaders.init();
+            DatWriter dat;
+            dat.item().group({});
+            ASSERT_TRUE(loadThings(dat, SprWriter().picture(spritePicture({{0, 0, 31, 31, {220, 20, 30}}}))));
+            world::setPainter(&m_graphicsPainter);
+        }
+        if (script == "recording" || script == "map_paths" || script == "shaders") {
             // Recordings and map files go to the write directory.
             g_resources.init(g_platform.getProgramFile(), "velmora");
             ASSERT_TRUE(g_resources.setWriteDir(m_writeDir.path().string() + "/"));
@@ -115,6 +133,11 @@ protected:
         world::setTimeSource(nullptr, nullptr);
         if (m_gameInitialized)
             g_game.terminate();
+        if (GetParam() == "shaders") {
+            g_shaders.terminate();
+            g_things.terminate();
+            g_sprites.unload();
+        }
         if (m_gl)
             g_graphics.terminate();
         g_lua.closeLuaState();
@@ -124,7 +147,7 @@ protected:
             g_map.terminate();
             g_minimap.clean();
         }
-        if (GetParam() == "recording" || GetParam() == "map_paths")
+        if (GetParam() == "recording" || GetParam() == "map_paths" || GetParam() == "shaders")
             g_resources.terminate();
     }
 
@@ -141,6 +164,13 @@ protected:
             return index >= 0 && size_t(index) < history.size() ? history[size_t(index)].line : std::string();
         });
         g_lua.bindSingletonFunction("test", "isLuaOpcode", &ProtocolGame::isLuaOpcode);
+        // The centre pixel of an item drawn alone on the offscreen surface, as {r, g, b}.
+        g_lua.bindSingletonFunction("test", "drawnColor", [this](const ItemPtr& item) {
+            g_painter->clear(Color(0, 0, 0));
+            item->draw(Point(16, 16), 1.0f, false);
+            const OffscreenGl::Pixel centre = m_gl->pixel(32, 32);
+            return std::vector<int>{centre[0], centre[1], centre[2]};
+        });
         // A world server that sends the small test world to whoever logs in.
         g_lua.bindSingletonFunction("test", "startServer", [this] {
             GameTestServer::Options options;
@@ -215,6 +245,7 @@ protected:
 
     std::unique_ptr<GameTestServer> m_server;
     ArgumentPainter m_painter;
+    GraphicsWorldPainter m_graphicsPainter;
     TempDir m_writeDir;
     std::unique_ptr<OffscreenGl> m_gl;
     bool m_gameInitialized = false;
@@ -230,7 +261,7 @@ TEST_P(GameLuaApiScriptTest, Runs)
 INSTANTIATE_TEST_SUITE_P(ClientLuaApi, GameLuaApiScriptTest,
                          ::testing::Values("globals", "outfit_colors", "things", "effects", "creatures", "local_player",
                                            "map_tile", "map_paths", "login", "recording", "game_actions", "registries",
-                                           "playback", "readers"),
+                                           "playback", "readers", "shaders"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

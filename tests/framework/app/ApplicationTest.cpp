@@ -2,6 +2,7 @@
 #include "framework/core/AsyncDispatcher.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/lua/LuaValueCasts.h"
 #include "framework/window/x11/X11Window.h"
@@ -9,7 +10,7 @@
 #include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/X11CloseRequest.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbEnvironment.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -32,15 +34,6 @@ namespace {
 // Each test runs in a process of its own (one CTest test per case), so each may bring g_app up and down.
 
 /// The application opens its window on a display of the test's own.
-class XvfbEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { m_xvfb = std::make_unique<XvfbServer>(); }
-    void TearDown() override { m_xvfb.reset(); }
-
-private:
-    std::unique_ptr<XvfbServer> m_xvfb;
-};
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 /// Ends the loop if a test's expectation never comes true, so a fault fails instead of hanging.
@@ -201,6 +194,72 @@ TEST(ApplicationTest, TheShownWindowReportsTheFrameRateAndItsCloseRequestClosesT
               [&] { return attributes.map_state == IsUnmapped; });
     EXPECT_EQ(attributes.map_state, IsUnmapped);
     XCloseDisplay(display);
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, AnUnlimitedLoopPacesItselfAtTheDisplayRateOnceItsSwapIsSeenNotToWait)
+{
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    runLua("published = 0 g_app = { onFps = function() published = published + 1 end }");
+    // Xvfb's window presents through Mesa's software rasteriser, whose swap returns at once. The
+    // window reports no refresh rate: the usual 60 stands in.
+    const auto pacing = g_dispatcher.cycleEvent(
+        [] {
+            if (g_app.getBackgroundPacingFps() != 0)
+                g_app.exit();
+        },
+        0);
+    exitAfterSeconds(20);
+    g_app.run();
+    pacing->cancel();
+    EXPECT_EQ(g_app.getBackgroundPacingFps(), 60);
+    EXPECT_EQ(g_app.getBackgroundPaneMaxFps(), 0) << "scripts still read what they asked for";
+
+    // A script's own limit holds, unlimited included, also past the once-a-second renewal.
+    for (const int limit : {30, 0}) {
+        g_app.setBackgroundPaneMaxFps(limit);
+        const int publishedBefore = luaNumber("published");
+        const auto renewed = g_dispatcher.cycleEvent(
+            [&] {
+                if (luaNumber("published") >= publishedBefore + 2)
+                    g_app.exit();
+            },
+            0);
+        g_app.run();
+        renewed->cancel();
+        EXPECT_GE(luaNumber("published"), publishedBefore + 2) << limit;
+        EXPECT_EQ(g_app.getBackgroundPacingFps(), limit);
+    }
+    g_app.deinit();
+    g_app.terminate();
+}
+
+TEST(ApplicationTest, AScreenshotAskedBetweenFramesIsTakenFromTheNextPresentedFrame)
+{
+    std::vector<std::string> args{"velmora"};
+    g_app.init(args);
+    std::atomic<int> shots = 0;
+    Size shotSize;
+    g_graphics.setScreenshotWriter([&](const std::string&, const Size& size, std::vector<uint8_t>&) {
+        shotSize = size;
+        ++shots;
+    });
+    int polls = 0;
+    const auto asker = g_dispatcher.cycleEvent(
+        [&] {
+            if (++polls == 3)
+                g_graphics.screenshot("shot.png");
+            if (shots > 0)
+                g_app.exit();
+        },
+        0);
+    exitAfterSeconds(20);
+    g_app.run();
+    asker->cancel();
+    EXPECT_EQ(shots, 1);
+    EXPECT_EQ(shotSize, g_window.getSize());
+    g_app.deinit();
     g_app.terminate();
 }
 

@@ -76,35 +76,62 @@ TEST(GraphicsStandaloneTest, ResizeBeforeInitOnlyStoresTheSize)
     EXPECT_EQ(g_graphics.getWindowSize(), Size(320, 200)) << "no window wired: the viewport stands in";
 }
 
-TEST_F(GraphicsTest, ScreenshotsAreFlippedToTopRowFirstOnTheWorker)
+TEST_F(GraphicsTest, AScreenshotIsTheNextPresentedFrameFlippedToTopRowFirstOnTheWorker)
 {
     g_asyncDispatcher.init();
     g_graphics.setWindowSizeSource([] { return Size(800, 600); });
+    struct Shot
+    {
+        std::string file;
+        Size size;
+        std::vector<uint8_t> rgba;
+    };
+    std::vector<Shot> written;
+    g_graphics.setScreenshotWriter([&](const std::string& file, const Size& size, std::vector<uint8_t>& rgba) {
+        written.push_back({file, size, rgba});
+    });
+    // Tasks run in order: once a later one has run, every earlier one has too.
+    const auto drainWorker = [] {
+        return g_asyncDispatcher.schedule([] { return 0; }).wait_for(std::chrono::seconds(30)) ==
+               std::future_status::ready;
+    };
+
+    // Asked between frames, when the back buffer holds what the last swap left (here: blue).
     g_painter->setAlphaWriting(true);
+    g_painter->clear(Color(0, 0, 255));
+    g_graphics.screenshot("/screenshots/one.png");
+    g_graphics.screenshot("/screenshots/two.png");
+    // The next frame: black with a red top row.
     g_painter->clear(Color(0, 0, 0));
     g_painter->setColor(Color(255, 0, 0));
-    g_painter->drawFilledRect(Rect(0, 0, 800, 1)); // the top row
+    g_painter->drawFilledRect(Rect(0, 0, 800, 1));
+    ASSERT_TRUE(drainWorker());
+    EXPECT_TRUE(written.empty()) << "nothing is read before the frame is presented";
 
-    std::promise<std::tuple<std::string, Size, std::vector<uint8_t>>> written;
-    g_graphics.setScreenshotWriter([&](const std::string& file, const Size& size, std::vector<uint8_t>& rgba) {
-        written.set_value({file, size, rgba});
-    });
-    g_graphics.screenshot("/screenshots/one.png");
-    auto future = written.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    const auto [file, size, rgba] = future.get();
-    EXPECT_EQ(file, "/screenshots/one.png");
-    EXPECT_EQ(size, Size(800, 600));
-    ASSERT_EQ(rgba.size(), 800u * 600u * 4u);
-    EXPECT_EQ(rgba[0], 255) << "the top row comes first";
-    EXPECT_EQ(rgba[(599 * 800) * 4], 0) << "the bottom row comes last";
+    g_graphics.captureScreenshots();
+    ASSERT_TRUE(drainWorker());
+    ASSERT_EQ(written.size(), 2u);
+    for (const Shot& shot : written) {
+        EXPECT_EQ(shot.size, Size(800, 600));
+        ASSERT_EQ(shot.rgba.size(), 800u * 600u * 4u);
+        EXPECT_EQ(std::vector<int>(shot.rgba.begin(), shot.rgba.begin() + 3), (std::vector<int>{255, 0, 0}))
+            << shot.file << ": the top row of the presented frame comes first";
+        const auto bottom = shot.rgba.begin() + 599 * 800 * 4;
+        EXPECT_EQ(std::vector<int>(bottom, bottom + 3), (std::vector<int>{0, 0, 0})) << shot.file;
+    }
+    EXPECT_EQ(written[0].file, "/screenshots/one.png");
+    EXPECT_EQ(written[1].file, "/screenshots/two.png");
+
+    // Each frame reads only what was asked since the last one.
+    g_graphics.captureScreenshots();
+    ASSERT_TRUE(drainWorker());
+    EXPECT_EQ(written.size(), 2u);
 
     // No encoder: logged on the worker, nothing else happens.
     g_graphics.setScreenshotWriter(nullptr);
-    g_graphics.screenshot("/screenshots/two.png");
-    // Tasks run in order: once a later one has run, the screenshot's has too.
-    ASSERT_EQ(g_asyncDispatcher.schedule([] { return 0; }).wait_for(std::chrono::seconds(30)),
-              std::future_status::ready);
+    g_graphics.screenshot("/screenshots/three.png");
+    g_graphics.captureScreenshots();
+    ASSERT_TRUE(drainWorker());
     g_asyncDispatcher.terminate();
     EXPECT_TRUE(logged("Graphics::screenshot: no PNG encoder"));
     g_graphics.setWindowSizeSource(nullptr);

@@ -4,6 +4,7 @@
 #include "framework/graphics/PainterShaderProgram.h"
 #include "support/GlSpy.h"
 
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -151,4 +152,25 @@ TEST(PainterBatchTest, PackedColoursRoundEachChannelAndTakeTheOpacityInAlpha)
     EXPECT_EQ(PainterBatch::packColor(Color(255, 0, 0), 1.0f), 0xff0000ffu);
     EXPECT_EQ(PainterBatch::packColor(Color(1, 2, 3, 255), 0.5f), 0x80030201u);
     EXPECT_EQ(PainterBatch::packColor(Color(0.5f, 0.5f, 0.5f, 1.0f), 1.0f), 0xff808080u);
+}
+
+TEST(PainterBatchTest, ColoursAndOpacitiesOutsideTheirRangeAreClampedAsTheColourBufferClampsThem)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        Color color;
+        float opacity;
+        uint32_t packed;
+    } cases[] = {
+        {Color(-1.0f, 2.0f, 0.5f, 1.0f), 1.0f, 0xff80ff00u},
+        {Color(-1e30f, 1e30f, nan, 1.0f), 1.0f, 0xff00ff00u},
+        {Color::white, -0.5f, 0x00ffffffu},
+        {Color::white, 3.0f, 0xffffffffu},
+        {Color(1.0f, 1.0f, 1.0f, -2.0f), -2.0f, 0xffffffffu},
+        {Color::white, nan, 0x00ffffffu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PainterBatch::packColor(c.color, c.opacity), c.packed)
+            << c.color.r() << ' ' << c.color.g() << ' ' << c.color.b() << ' ' << c.color.a() << " x " << c.opacity;
 }

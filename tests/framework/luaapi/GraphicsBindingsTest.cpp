@@ -77,6 +77,8 @@ TEST_F(GraphicsLuaApiTest, DoScreenshotNamesAnUnnamedShotAndWritesOnTheWorker)
     g_graphics.setScreenshotWriter(
         [&](const std::string& file, const Size& size, std::vector<uint8_t>&) { written.emplace_back(file, size); });
     run("g_app.doScreenshot() g_app.doScreenshot('') g_app.doScreenshot('/shots/a.png')", "screenshots");
+    // The frame is read when it is presented.
+    g_graphics.captureScreenshots();
     g_asyncDispatcher.schedule([] { return 0; }).wait();
     g_asyncDispatcher.terminate();
     using Shot = std::pair<std::string, Size>;

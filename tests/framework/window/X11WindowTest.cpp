@@ -2,17 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/Logger.h"
-#include "framework/window/egl/EglContext.h"
 #include "framework/window/x11/X11FatalDialog.h"
 #include "framework/window/x11/X11Window.h"
 
+#include "framework/window/X11WindowFixture.h"
 #include "support/ChildProcess.h"
 #include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
 
-#include <GLES2/gl2.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,129 +23,11 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-/// A shown X11 window on a server of the test's own, with a second connection the test speaks
-/// through (XTest input, focus, properties), and a frame clock the test moves.
-class X11WindowTest : public ::testing::Test
-{
-protected:
-    X11WindowTest() : m_window(m_clock) {}
-
-    void SetUp() override
-    {
-        m_clock.update();
-        m_window.init();
-        m_window.setOnInputEvent([this](const InputEvent& event) { m_events.push_back(event); });
-        m_display = XOpenDisplay(m_xvfb.display().c_str());
-        ASSERT_NE(m_display, nullptr);
-    }
-
-    void TearDown() override
-    {
-        m_window.terminate();
-        XCloseDisplay(m_display);
-    }
-
-    void showAndWait()
-    {
-        m_window.show();
-        ASSERT_TRUE(pumpUntil([this] { return m_window.isVisible() && m_window.hasFocus(); }));
-    }
-
-    /// Polls the window until the condition holds; false after five seconds.
-    bool pumpUntil(const std::function<bool()>& condition)
-    {
-        return ::pumpUntil(
-            [this] {
-                XSync(m_display, False);
-                m_window.poll();
-            },
-            condition);
-    }
-
-    /// Lets the X server deliver what the test sent, then polls once.
-    void settle()
-    {
-        for (int i = 0; i < 25; ++i) {
-            XSync(m_display, False);
-            m_window.poll();
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-
-    void advanceMillis(int64_t millis)
-    {
-        m_now += millis * 1000;
-        m_clock.update();
-    }
-
-    void fakeKey(KeySym keysym, bool press)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), press, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    /// Key events of one type, as codes.
-    std::vector<int> keysOf(Fw::InputEventType type) const
-    {
-        std::vector<int> keys;
-        for (const InputEvent& event : m_events) {
-            if (event.type == type)
-                keys.push_back(event.keyCode);
-        }
-        return keys;
-    }
-
-    bool hasEvent(Fw::InputEventType type, Fw::Key key) const
-    {
-        for (const InputEvent& event : m_events) {
-            if (event.type == type && event.keyCode == key)
-                return true;
-        }
-        return false;
-    }
-
-    XvfbServer m_xvfb;
-    int64_t m_now = 1'000'000;
-    Clock m_clock{[this] { return m_now; }};
-    X11Window m_window;
-    Display* m_display = nullptr;
-    std::vector<InputEvent> m_events;
-};
-
-TEST_F(X11WindowTest, OpensHiddenAndCentredThenShowsAndPresentsAClearColour)
-{
-    EXPECT_FALSE(m_window.isVisible());
-    EXPECT_EQ(m_window.getSize(), Size(600, 480));
-    EXPECT_EQ(m_window.getPosition(), Point((XvfbServer::kWidth - 600) / 2, (XvfbServer::kHeight - 480) / 2));
-    EXPECT_EQ(m_window.getDisplaySize(), Size(XvfbServer::kWidth, XvfbServer::kHeight));
-    EXPECT_EQ(m_window.getPlatformType(), "X11-EGL-software");
-
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(m_display, m_window.nativeWindow(), &attributes);
-    EXPECT_EQ(attributes.map_state, IsUnmapped);
-
-    std::vector<Size> resizes;
-    m_window.setOnResize([&](const Size& size) { resizes.push_back(size); });
-    showAndWait();
-    // Showing always hands the size over, even unchanged.
-    EXPECT_EQ(resizes, std::vector<Size>{Size(600, 480)});
-
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    unsigned char pixel[4] = {};
-    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 0, 0, 255}));
-    m_window.swapBuffers();
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-
-    m_window.hide();
-    EXPECT_TRUE(pumpUntil([this] { return !m_window.isVisible(); }));
-}
 
 TEST_F(X11WindowTest, ResizeBelowTheMinimumIsIgnored)
 {
@@ -561,24 +442,6 @@ TEST_F(X11WindowTest, ReadingASelectionWhoseOwnerNeverAnswersGivesUpInTime)
 
 namespace {
 
-TEST(EglContextTest, TheOptionsChooseTheDriversInTheirOrder)
-{
-    using Driver = EglContext::Driver;
-    const struct
-    {
-        std::vector<std::string> commandLine;
-        std::vector<Driver> drivers;
-    } cases[] = {
-        {{"velmora"}, {Driver::Hardware, Driver::Software}},
-        {{"velmora", "-warp"}, {Driver::Software}},
-        {{"velmora", "-dx9"}, {Driver::Hardware}},
-        {{"velmora", "-warp", "-dx9", "-dx11"}, {Driver::Hardware}},
-        {{"velmora", "--warp"}, {Driver::Hardware, Driver::Software}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(EglContext::driversFor(c.commandLine), c.drivers) << c.commandLine.back();
-}
-
 TEST(X11WindowFailureTest, WithoutADisplayTheWindowEndsTheProgramWithAFatalMessage)
 {
     EXPECT_EXIT(
@@ -588,6 +451,27 @@ TEST(X11WindowFailureTest, WithoutADisplayTheWindowEndsTheProgramWithAFatalMessa
             window.init();
         },
         ::testing::ExitedWithCode(255), "FATAL ERROR: Failed to open the X display ':4093'.");
+}
+
+TEST(X11WindowFailureTest, ALostConnectionEndsTheProgramWithoutADialogOnThatDisplay)
+{
+    XvfbServer xvfb;
+    EXPECT_EXIT(
+        {
+            // With dialogs on, a dialog would wait for a user: the alarm ends a program that waits.
+            unsetenv(x11::kNoDialogsVariable);
+            alarm(20);
+            X11Window window;
+            g_logger.setFatalDialog([&](std::string_view message) { window.displayFatalError(std::string(message)); });
+            window.init();
+            // The server closes the window's connection, as when it ends the client; it still runs.
+            Display* other = XOpenDisplay(nullptr);
+            XKillClient(other, window.nativeWindow());
+            XSync(other, False);
+            for (;;)
+                window.sync();
+        },
+        ::testing::ExitedWithCode(255), "FATAL ERROR: Lost the connection to the X display");
 }
 
 /// The dialog's window on the display, once it is mapped.
@@ -631,12 +515,7 @@ TEST(X11FatalDialogTest, TheDialogWaitsForTheUserUnlessDialogsAreOff)
         closed = true;
     });
     Window window = 0;
-    for (int i = 0; i < 2500 && !window; ++i) {
-        window = findDialog(display);
-        if (!window)
-            std::this_thread::sleep_for(2ms);
-    }
-    ASSERT_NE(window, Window(0));
+    ASSERT_TRUE(pumpUntil([&] { window = findDialog(display); }, [&] { return window != 0; }));
     EXPECT_FALSE(closed);
 
     // The window manager's close request is the user closing it.

@@ -1,12 +1,11 @@
 #include "framework/window/egl/EglContext.h"
 
 #include "framework/core/Logger.h"
-#include "framework/graphics/gl/GlLoader.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 namespace {
@@ -14,51 +13,10 @@ namespace {
 /// Mesa reads this when a display is initialised: set, it takes the software rasteriser.
 constexpr const char* kForceSoftwareVariable = "LIBGL_ALWAYS_SOFTWARE";
 
-/// Sets or clears the variable for the lifetime of the object and puts the earlier value back.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_previous = previous;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_previous)
-            setenv(m_name, m_previous->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
-
-bool hasExtension(const char* extensions, std::string_view name)
-{
-    if (!extensions)
-        return false;
-    const std::string_view list(extensions);
-    for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
-        const size_t end = at + name.size();
-        if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' '))
-            return true;
-    }
-    return false;
-}
-
 /// Whether the initialised display runs on a software rasteriser; false when EGL cannot tell.
 bool isSoftwareDisplay(EGLDisplay display)
 {
-    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
+    if (!hasGlExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
         return false;
     const auto queryDisplay =
         reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
@@ -67,8 +25,8 @@ bool isSoftwareDisplay(EGLDisplay display)
     EGLAttrib device = 0;
     if (!queryDisplay || !queryDevice || !queryDisplay(display, EGL_DEVICE_EXT, &device) || !device)
         return false;
-    return hasExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
-                        "EGL_MESA_device_software");
+    return hasGlExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
+                          "EGL_MESA_device_software");
 }
 
 } // namespace
@@ -103,26 +61,51 @@ std::vector<EglContext::Driver> EglContext::driversFor(const std::vector<std::st
     return {Driver::Hardware, Driver::Software};
 }
 
+void EglContext::prepareProcess(const std::vector<std::string>& commandLine)
+{
+    prepareEnvironment(driversFor(commandLine));
+}
+
+unsigned long EglContext::chooseVisual(void* nativeDisplay, const std::vector<std::string>& commandLine)
+{
+    return openDisplay(nativeDisplay, driversFor(commandLine));
+}
+
+void EglContext::create(unsigned long nativeWindow)
+{
+    createSurface(nativeWindow);
+    createContext();
+    makeCurrent();
+    loadGlFunctions(eglGetProcAddress);
+}
+
+void EglContext::prepareEnvironment(const std::vector<Driver>& drivers)
+{
+    if (drivers == std::vector<Driver>{Driver::Software})
+        setenv(kForceSoftwareVariable, "1", 1);
+    else if (drivers == std::vector<Driver>{Driver::Hardware})
+        unsetenv(kForceSoftwareVariable);
+}
+
 unsigned long EglContext::openDisplay(void* nativeDisplay, const std::vector<Driver>& drivers)
 {
     Native& egl = *m_native;
-    for (const Driver driver : drivers) {
-        const ScopedEnvironment force(kForceSoftwareVariable, driver == Driver::Software ? "1" : nullptr);
-        EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay, nullptr);
-        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
-            continue;
+    // Which driver Mesa takes was settled by the environment (`prepareProcess`); Mesa also falls back to
+    // its software rasteriser on its own where no hardware driver works. A display whose driver was not
+    // asked for gives way to the default display, as a failed driver does.
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay, nullptr);
+    if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) {
         const bool software = isSoftwareDisplay(display);
-        // Mesa falls back to its software rasteriser on its own; that is no hardware driver.
-        if (driver == Driver::Hardware && software) {
+        const Driver driver = software ? Driver::Software : Driver::Hardware;
+        if (std::find(drivers.begin(), drivers.end(), driver) != drivers.end()) {
+            egl.display = display;
+            egl.software = software;
+        } else {
             eglTerminate(display);
-            continue;
         }
-        egl.display = display;
-        egl.software = software;
-        break;
     }
     if (egl.display == EGL_NO_DISPLAY) {
-        EGLDisplay display = eglGetDisplay(static_cast<EGLNativeDisplayType>(nativeDisplay));
+        display = eglGetDisplay(static_cast<EGLNativeDisplayType>(nativeDisplay));
         if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
             g_logger.fatal("OpenGL ES 2 through EGL is not supported, try to use the OpenGL version or install the "
                            "latest Mesa drivers. Also, make sure that libEGL.so.1 and libGLESv2.so.2 are installed.");
@@ -182,22 +165,16 @@ void EglContext::makeCurrent()
         g_logger.fatal("Unable to make current EGL context (error: {}, report it)", eglGetError());
 }
 
-void EglContext::loadGlFunctions()
-{
-    const std::vector<std::string> missing = ::loadGlFunctions(eglGetProcAddress);
-    if (!missing.empty())
-        g_logger.error("The GL driver lacks {} entry points, the first is {}", missing.size(), missing.front());
-}
-
 void EglContext::swapBuffers()
 {
     if (m_native->surface != EGL_NO_SURFACE)
         eglSwapBuffers(m_native->display, m_native->surface);
 }
 
-bool EglContext::setSwapInterval(int interval)
+void EglContext::setVerticalSync(bool enable)
 {
-    return m_native->display != EGL_NO_DISPLAY && eglSwapInterval(m_native->display, interval) == EGL_TRUE;
+    if (m_native->display == EGL_NO_DISPLAY || eglSwapInterval(m_native->display, enable ? 1 : 0) != EGL_TRUE)
+        g_logger.error("Error while setting vsync");
 }
 
 void EglContext::terminate()

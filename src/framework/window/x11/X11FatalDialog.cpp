@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,10 +20,12 @@ constexpr int kButtonHeight = 26;
 /// Longer lines are wrapped so that the box stays on the screen.
 constexpr size_t kMaxLineLength = 90;
 
+std::atomic<bool> g_displayLost = false;
+
 bool dialogsDisabled()
 {
     const char* value = std::getenv(kNoDialogsVariable);
-    return value && std::strcmp(value, "0") != 0;
+    return g_displayLost || (value && std::strcmp(value, "0") != 0);
 }
 
 std::vector<std::string> wrapLines(const std::string& message)
@@ -45,6 +48,11 @@ std::vector<std::string> wrapLines(const std::string& message)
 }
 
 } // namespace
+
+void markDisplayLost()
+{
+    g_displayLost = true;
+}
 
 void showFatalDialog(const std::string& message, unsigned long owner)
 {

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "client/world/SpriteManager.h"
+#include "client/world/ThingType.h"
+
+#include "framework/graphics/declarations.h"
+#include "framework/util/rect.h"
+
+#include <boost/container/small_vector.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Image;
+
+/// The textures a thing type is drawn from: one per frame group and animation phase, built when first
+/// asked for. A phase texture holds every frame of the phase (each layer slot and pattern), trimmed
+/// to its visible pixels and packed tightly; it lives in the "sprite" atlas when it fits there, and
+/// can rebuild its pixels from the sprites while its type exists. Everything goes with the type.
+class ThingTypeTextures final : public ThingTypeDrawData
+{
+public:
+    /// Outfits with a colour mask (creatures of two or more layers) have five layer slots: the outfit,
+    /// then white masks of its body (red), legs (green), feet (blue) and head (yellow) parts.
+    static constexpr int kMaskedSlots = 5;
+    static constexpr int kBodyMaskSlot = 1;
+    static constexpr int kLegsMaskSlot = 2;
+    static constexpr int kFeetMaskSlot = 3;
+    static constexpr int kHeadMaskSlot = 4;
+
+    /// Where a frame lies: its packed rectangle in the phase texture (invalid when it has no visible
+    /// pixel) and the position of its top-left pixel inside its untrimmed cell.
+    struct Frame
+    {
+        Rect rect;
+        Point offset;
+    };
+
+    /// Most types have a phase or two of a few frames: kept inline, a draw reaches them in one step.
+    using FrameList = boost::container::small_vector<Frame, 4>;
+
+    /// A built phase: its texture and where each of its frames lies, by texture index.
+    struct Phase
+    {
+        TexturePtr texture;
+        FrameList frames;
+    };
+    using PhaseList = boost::container::small_vector<Phase, 1>;
+
+    /// The built phase of one of the type's groups, built when first asked for; null when it has no
+    /// texture (see `getTexture`). Every draw asks, so a built phase is one look into the type's cache.
+    static const Phase* getPhase(const ThingType& type, const FrameGroup& group, int phase)
+    {
+        const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
+        if (self && g_sprites.isLoaded()) {
+            const PhaseList& phases = self->m_phases[group.type];
+            if (phase >= 0 && size_t(phase) < phases.size() && phases[size_t(phase)].texture)
+                return &phases[size_t(phase)];
+        }
+        return buildPhase(type, group, phase);
+    }
+
+    /// The phase texture of the group (or the first group there is); a shared empty pointer for the null
+    /// type, a type without groups or sprite file, a phase outside the group, and without a graphics
+    /// device (the frame list is made all the same).
+    static const TexturePtr& getTexture(const ThingType& type, int phase, FrameGroupType group);
+    /// The packed picture of a phase; with `computeRects` it also stores the phase's frame list. Null
+    /// when the phase has no texture (see `getTexture`) or its group has no size.
+    static std::shared_ptr<Image> buildTextureImage(const ThingType& type, int phase, FrameGroupType group,
+                                                    bool computeRects);
+    /// The frame `frame` (the texture index of its layer slot and patterns) of a phase whose frame list
+    /// was made; null otherwise.
+    static const Frame* findFrame(const ThingType& type, int phase, FrameGroupType group, int frame);
+    /// How far the visible pixels of a frame reach from its cell's top-left corner, at most the cell's
+    /// larger side in pixels; builds the phase's texture first. 0 when there is no such frame.
+    static int getExactSize(const ThingType& type, int layer, int xPattern, int yPattern, int zPattern, int phase,
+                            FrameGroupType group);
+
+    /// 5 for outfits with a colour mask, else 1.
+    static int layerSlots(const ThingType& type, const FrameGroup& group);
+    /// Unique per phase texture: category, group type, id and phase in bits 56, 48, 32 and 16.
+    static uint64_t atlasKey(const ThingType& type, const FrameGroup& group, int phase);
+    /// The atlas page group of the type's kind: items by their first stack attribute 3 to 7, creatures
+    /// 8, effects and missiles 10.
+    static uint8_t atlasGroup(const ThingType& type);
+
+    /// Logs, once per type, that a tile names a sprite the sprite file does not hold.
+    static void reportSpritePastFile(const ThingType& type, uint32_t id);
+
+private:
+    static const Phase* buildPhase(const ThingType& type, const FrameGroup& group, int phase);
+    static ThingTypeTextures& of(const ThingType& type);
+    Phase* phaseOf(const FrameGroup& group, int phase);
+
+    std::array<PhaseList, FrameGroupCount> m_phases;
+    bool m_reportedSpritePastFile = false;
+    bool m_reportedEmptyGroup = false;
+    bool m_reportedOversizedPhase = false;
+};
