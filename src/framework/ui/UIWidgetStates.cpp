@@ -25,7 +25,6 @@ bool UIWidget::computeState(Fw::WidgetState state) const
 {
     // Every state of every widget made is computed here: the tree is read through the fields, without
     // the reference counting of the shared getters.
-    const UIWidgetPtr parent = getParent();
     switch (state) {
     case Fw::ActiveState: {
         // Enabled all the way up, and each link but the topmost its parent's focused child.
@@ -41,8 +40,10 @@ bool UIWidget::computeState(Fw::WidgetState state) const
             widget = up.get();
         }
     }
-    case Fw::FocusState:
+    case Fw::FocusState: {
+        const UIWidgetPtr parent = getParent();
         return parent && parent->m_focusedChild.get() == this;
+    }
     case Fw::HoverState:
         return g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
     case Fw::PressedState:
@@ -60,6 +61,7 @@ bool UIWidget::computeState(Fw::WidgetState state) const
     case Fw::FirstState:
     case Fw::MiddleState:
     case Fw::LastState: {
+        const UIWidgetPtr parent = getParent();
         if (!parent)
             return false;
         const UIWidgetList& siblings = parent->m_children;
@@ -68,6 +70,7 @@ bool UIWidget::computeState(Fw::WidgetState state) const
         return state == Fw::FirstState ? first : state == Fw::LastState ? last : !first && !last;
     }
     case Fw::AlternateState: {
+        const UIWidgetPtr parent = getParent();
         if (!parent)
             return false;
         // From the end: a widget's states are mostly computed as it is added, as the last child.
