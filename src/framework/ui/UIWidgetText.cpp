@@ -31,7 +31,7 @@ bool sameSpans(const std::vector<TextMarkupSpan>& a, const std::vector<TextMarku
 void UIWidget::parseTextStyle(const QvMLNodePtr& styleNode)
 {
     forEachStyleChild(*styleNode, [this](const QvMLNodePtr& node) {
-        switch (findStyleKey(node->tag())) {
+        switch (findStyleKey(*node)) {
         case StyleKey::Text:
             setText(node->value<std::string>());
             break;
