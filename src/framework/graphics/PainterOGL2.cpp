@@ -1,5 +1,6 @@
 #include "framework/graphics/PainterOGL2.h"
 
+#include "framework/graphics/Batcher.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterBatch.h"
 #include "framework/graphics/PainterShaderProgram.h"
@@ -61,13 +62,9 @@ void PainterOGL2::unbind()
 
 bool PainterOGL2::canBatch() const
 {
-    return s_batch && s_batch->isBatching() && !m_shaderProgram && m_transformMatrix(0, 1) == 0.0f &&
-           m_transformMatrix(1, 0) == 0.0f;
-}
-
-uint32_t PainterOGL2::batchColor() const
-{
-    return PainterBatch::packColor(m_color, m_opacity);
+    if (m_shaderProgram || m_transformRotates)
+        return false;
+    return s_batcher ? s_batcher->isBatching() : s_batch && s_batch->isBatching();
 }
 
 PainterShaderProgram* PainterOGL2::customOr(const PainterShaderProgramPtr& program) const
@@ -208,6 +205,18 @@ void PainterOGL2::drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr
 }
 
 template <typename R> void PainterOGL2::drawTexturedQuad(const R& dest, const TexturePtr& texture, const Rect& src)
+{
+    // The everyday case, a quad for the batcher in the colour of the one before, is decided without a
+    // call and handed on in one jump, with no virtual call on the way.
+    if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates && dest.width() > 0 &&
+        dest.height() > 0 && src.isValid() && isReady(texture) && !texture->isUpsideDown() && s_batcher->isBatching()) {
+        s_batcher->addTexturedRect(dest, src, texture, m_batchColor);
+        return;
+    }
+    drawTexturedQuadFully(dest, texture, src);
+}
+
+template <typename R> void PainterOGL2::drawTexturedQuadFully(const R& dest, const TexturePtr& texture, const Rect& src)
 {
     if (dest.width() <= 0 || dest.height() <= 0 || !src.isValid() || !isReady(texture))
         return;

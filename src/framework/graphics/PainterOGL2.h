@@ -43,7 +43,8 @@ public:
 private:
     /// Both forms of `drawTexturedRect`: a width or height below one draws nothing.
     template <typename R> void drawTexturedQuad(const R& dest, const TexturePtr& texture, const Rect& src);
-    uint32_t batchColor() const;
+    template <typename R>
+    [[gnu::noinline]] void drawTexturedQuadFully(const R& dest, const TexturePtr& texture, const Rect& src);
     PainterShaderProgram* customOr(const PainterShaderProgramPtr& program) const;
 
     PainterShaderProgram* m_drawProgram = nullptr; ///< the program of the next direct draw
