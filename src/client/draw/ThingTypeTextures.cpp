@@ -96,8 +96,14 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
         return *existing;
     auto made = std::make_unique<ThingTypeTextures>();
     for (int slot = 0; slot < FrameGroupCount; ++slot) {
-        if (const FrameGroup* group = type.getFrameGroup(FrameGroupType(slot)))
-            made->m_phases[size_t(slot)].resize(size_t(std::max(group->phases, 0)));
+        const FrameGroup* group = type.getFrameGroup(FrameGroupType(slot));
+        if (!group)
+            continue;
+        GroupPhases& phases = made->m_groups[size_t(slot)];
+        phases.phases.resize(size_t(std::max(group->phases, 0)));
+        phases.yStep = uint32_t(group->patternX);
+        phases.zStep = phases.yStep * uint32_t(group->patternY);
+        phases.layerStep = phases.zStep * uint32_t(group->patternZ);
     }
     ThingTypeTextures& textures = *made;
     type.setDrawData(std::move(made));
@@ -106,7 +112,7 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
 
 ThingTypeTextures::Phase* ThingTypeTextures::phaseOf(const FrameGroup& group, int phase)
 {
-    PhaseList& phases = m_phases[size_t(group.type)];
+    PhaseList& phases = m_groups[size_t(group.type)].phases;
     return phase >= 0 && size_t(phase) < phases.size() ? &phases[size_t(phase)] : nullptr;
 }
 
@@ -303,6 +309,8 @@ const ThingTypeTextures::Phase* ThingTypeTextures::buildPhase(const ThingType& t
     }
     texture->setSmooth(true);
     cached->texture = std::move(texture);
+    cached->origin = Point(-type.getDisplacementX() - (group.size.width() - 1) * kTile,
+                           -type.getDisplacementY() - (group.size.height() - 1) * kTile);
     return cached;
 }
 
