@@ -2,10 +2,14 @@
 // and the Base64 decoder, which is our own, should be at least as fast as OpenSSL's.
 #include "framework/crypt/Crypt.h"
 
+#include "PairedTiming.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <xxhash.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -52,27 +56,43 @@ void BM_Xxh3_Direct(benchmark::State& state)
 }
 BENCHMARK(BM_Xxh3_Direct)->Arg(HashBytes)->Unit(benchmark::kMillisecond);
 
-void BM_Sha256_Crypt(benchmark::State& state)
+/// SHA-256 as OpenSSL serves it best: the implementation looked up once, as `Crypt` does, not at every
+/// call through `EVP_sha256()`.
+const EVP_MD* fetchedSha256()
 {
-    const std::string_view bytes = input(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(g_crypt.sha256Encode(bytes));
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                                    EVP_MD_free);
+    return md.get();
 }
-BENCHMARK(BM_Sha256_Crypt)->Arg(64)->Arg(HashBytes)->Unit(benchmark::kMicrosecond);
 
-void BM_Sha256_OpensslOneShot(benchmark::State& state)
+/// `Crypt::sha256Encode` and the floor, the one-shot `EVP_Digest` with the fetched digest, in turn within
+/// each iteration; small inputs are hashed in batches so that the clock's own cost stays out.
+void BM_Sha256(benchmark::State& state)
 {
     const std::string_view bytes = input(state);
+    const int batch = int(std::max<std::size_t>(1, (std::size_t(1) << 20) / bytes.size()));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
+    double crypt = 0, floor = 0;
     for (auto _ : state) {
-        EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-        benchmark::DoNotOptimize(digest);
+        crypt += timed([&] {
+            for (int i = 0; i < batch; ++i)
+                benchmark::DoNotOptimize(g_crypt.sha256Encode(bytes));
+        });
+        floor += timed([&] {
+            for (int i = 0; i < batch; ++i) {
+                EVP_Digest(bytes.data(), bytes.size(), digest, &size, fetchedSha256(), nullptr);
+                benchmark::DoNotOptimize(digest);
+            }
+        });
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+    const double calls = double(state.iterations()) * batch;
+    state.counters["crypt_ns"] = crypt / calls;
+    state.counters["openssl_ns"] = floor / calls;
+    state.counters["ratio"] = crypt / floor;
+    state.SetBytesProcessed(int64_t(state.iterations()) * batch * state.range(0));
 }
-BENCHMARK(BM_Sha256_OpensslOneShot)->Arg(64)->Arg(HashBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sha256)->Arg(64)->Arg(HashBytes)->Unit(benchmark::kMillisecond);
 
 const std::string& base64Text()
 {

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
@@ -46,6 +47,8 @@ void BM_VerifyRecording(benchmark::State& state)
 
     double project = 0;
     double floor = 0;
+    // Looked up once, as the verifier's own hashing does not pay a lookup per byte either.
+    const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> sha256(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     for (auto _ : state) {
@@ -56,7 +59,7 @@ void BM_VerifyRecording(benchmark::State& state)
             break;
         }
         floor += timed([&] {
-            EVP_Digest(file.bytes().data(), file.bytes().size(), digest, &length, EVP_sha256(), nullptr);
+            EVP_Digest(file.bytes().data(), file.bytes().size(), digest, &length, sha256.get(), nullptr);
             benchmark::DoNotOptimize(digest);
         });
     }

@@ -1,6 +1,7 @@
 // Loading the thing-type file against reading its bytes, and decoding sprites against copying their
 // pictures, in the same run.
 #include "client/world/SpriteManager.h"
+#include "client/world/ThingTypeDefs.h"
 #include "client/world/ThingTypeManager.h"
 
 #include "framework/image/Image.h"
@@ -8,6 +9,7 @@
 #include "framework/resources/FileStream.h"
 #include "framework/resources/ResourceManager.h"
 
+#include "PairedTiming.h"
 #include "support/DatWriter.h"
 #include "support/Files.h"
 #include "support/SprWriter.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -104,24 +107,120 @@ SprWriter benchmarkSprites()
     return spr;
 }
 
+/// Opens the thing-type file as `loadDat` does: descrambled and cached.
+FileStreamPtr openDat()
+{
+    const FileStreamPtr fin = g_resources.openFile("/Velmora.dat");
+    fin->setScrambled(true);
+    fin->cache();
+    return fin;
+}
+
+/// The floor: a straightforward reader of the same file. It walks every field at its own width and takes
+/// each frame group's sprite ids in one read, keeping the ids and a sum of the other fields, but makes no
+/// thing types, animators or tables.
+uint64_t readDatFields(FileStream& fin, std::vector<uint32_t>& spriteIds)
+{
+    uint64_t sum = fin.getU32();
+    uint32_t counts[ThingLastCategory];
+    for (uint32_t& count : counts)
+        sum += count = fin.getU16();
+    spriteIds.clear();
+    for (int category = 0; category < ThingLastCategory; ++category) {
+        // Item ids start at 100.
+        for (uint32_t id = category == ThingCategoryItem ? 100 : 1; id <= counts[category]; ++id) {
+            for (uint8_t attr = fin.getU8(); attr != ThingAttrLast; attr = fin.getU8()) {
+                switch (attr) {
+                case ThingAttrGround:
+                case ThingAttrWritable:
+                case ThingAttrWritableOnce:
+                case ThingAttrMinimapColor:
+                case ThingAttrLensHelp:
+                case ThingAttrCloth:
+                case ThingAttrUsable:
+                case ThingAttrElevation:
+                    sum += fin.getU16();
+                    break;
+                case ThingAttrLight:
+                case ThingAttrDisplacement:
+                    sum += fin.getU16();
+                    sum += fin.getU16();
+                    break;
+                case ThingAttrMarket:
+                    sum += fin.getU16();
+                    sum += fin.getU16();
+                    sum += fin.getU16();
+                    sum += fin.getString().size();
+                    sum += fin.getU16();
+                    sum += fin.getU16();
+                    break;
+                default:
+                    sum += attr;
+                    break;
+                }
+            }
+            const bool creature = category == ThingCategoryCreature;
+            const int groups = creature ? fin.getU8() : 1;
+            for (int group = 0; group < groups; ++group) {
+                if (creature)
+                    sum += fin.getU8();
+                const uint32_t width = fin.getU8(), height = fin.getU8();
+                if (width > 1 || height > 1)
+                    sum += fin.getU8();
+                const uint32_t layers = fin.getU8(), patternX = fin.getU8(), patternY = fin.getU8();
+                const uint32_t patternZ = fin.getU8(), phases = fin.getU8();
+                if (phases > 1) {
+                    sum += fin.getU8();
+                    sum += fin.getU32();
+                    sum += fin.getU8();
+                    for (uint32_t phase = 0; phase < phases; ++phase) {
+                        sum += fin.getU32();
+                        sum += fin.getU32();
+                    }
+                }
+                const uint32_t count = width * height * layers * patternX * patternY * patternZ * phases;
+                const std::size_t at = spriteIds.size();
+                spriteIds.resize(at + count);
+                if (fin.read(spriteIds.data() + at, 4, count) != count)
+                    throw std::runtime_error("short read");
+            }
+        }
+    }
+    return sum;
+}
+
+/// `loadDat` and the floor in turn within each iteration.
 void BM_LoadDat(benchmark::State& state)
 {
+    double load = 0, floor = 0;
+    std::vector<uint32_t> spriteIds;
     for (auto _ : state) {
-        if (!g_things.loadDat("/Velmora.dat"))
-            state.SkipWithError("the thing-type file did not load");
+        load += timed([&] {
+            if (!g_things.loadDat("/Velmora.dat"))
+                state.SkipWithError("the thing-type file did not load");
+        });
+        floor += timed([&] {
+            const FileStreamPtr fin = openDat();
+            benchmark::DoNotOptimize(readDatFields(*fin, spriteIds));
+            if (fin->tell() != fin->size())
+                state.SkipWithError("the floor did not read the whole file");
+        });
     }
+    const double iterations = double(state.iterations());
+    state.counters["load_ms"] = load / iterations * 1e-6;
+    state.counters["fields_ms"] = floor / iterations * 1e-6;
+    state.counters["ratio"] = load / floor;
     state.counters["types"] = kItems + kCreatures + kEffects + kMissiles;
 }
-BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10);
+BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond)->Repetitions(10);
 
-/// The floor: the same file opened, read into memory and descrambled, and its bytes copied out.
+/// A lower bound that builds nothing: the same file opened, read into memory and descrambled, and its
+/// bytes copied out in one read.
 void BM_ReadDatBytes(benchmark::State& state)
 {
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
-        const FileStreamPtr fin = g_resources.openFile("/Velmora.dat");
-        fin->setScrambled(true);
-        fin->cache();
+        const FileStreamPtr fin = openDat();
         bytes.resize(fin->size());
         if (fin->read(bytes.data(), fin->size()) != 1)
             state.SkipWithError("short read");
@@ -129,21 +228,6 @@ void BM_ReadDatBytes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadDatBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10);
-
-/// The same bytes read one by one through the stream's getter.
-void BM_ReadDatBytesOneByOne(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const FileStreamPtr fin = g_resources.openFile("/Velmora.dat");
-        fin->setScrambled(true);
-        fin->cache();
-        uint32_t sum = 0;
-        for (uint32_t i = fin->size(); i > 0; --i)
-            sum += fin->getU8();
-        benchmark::DoNotOptimize(sum);
-    }
-}
-BENCHMARK(BM_ReadDatBytesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10);
 
 void BM_DecodeSprites(benchmark::State& state)
 {

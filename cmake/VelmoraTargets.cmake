@@ -34,19 +34,20 @@ function(velmora_test_precompiled_headers)
     <algorithm> <functional> <map> <memory> <string> <string_view> <vector>)
 endfunction()
 
-# velmora_test(<name> SOURCES ... DEPS ... [PROPERTIES ...])
+# velmora_test(<name> SOURCES ... DEPS ... [TEST_PREFIX <prefix>] [PROPERTIES ...])
 # Each test case runs as its own CTest test, in its own process, so tests that touch process-wide
-# state (signal masks, singletons) cannot disturb each other. Tests never reach a sound card: the
+# state (signal masks, singletons) cannot disturb each other. A prefix tells apart the tests of a
+# program that runs the same test sources as another (another GL flavour, another program). Tests never reach a sound card: the
 # audio library's null output stands in for it, and a Fatal message never waits in a dialog.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   velmora_test_precompiled_headers()
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM velmora_test_pch)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}"
     PROPERTIES TIMEOUT 120 ENVIRONMENT "ALSOFT_DRIVERS=null" ENVIRONMENT_MODIFICATION "VELMORA_NO_DIALOGS=set:1"
     ${ARG_PROPERTIES})
 endfunction()

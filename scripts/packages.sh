@@ -8,6 +8,7 @@ VELMORA_BUILD_PACKAGES=(
     libphysfs-dev libarchive-dev zlib1g-dev libssl-dev libxxhash-dev libluajit-5.1-dev
     libopenal-dev libvorbis-dev libogg-dev
     libx11-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+    libgl-dev libglx-dev libglx-mesa0 libglew-dev
 )
 
 # Needed only to build and run the tests and benchmarks.
@@ -17,7 +18,7 @@ VELMORA_TEST_PACKAGES=(
     libpng-dev
 )
 
-# Needed only to build and run the fuzz targets with libFuzzer (scripts/fuzz).
+# Needed to build and run the fuzz targets with libFuzzer (scripts/fuzz); scripts/test builds one of them.
 VELMORA_FUZZ_PACKAGES=(
     clang-14 libclang-rt-14-dev
 )

@@ -5,6 +5,7 @@
 #include "framework/util/checksum.h"
 
 #include "support/DatWriter.h"
+#include "support/MessageFrames.h"
 #include "support/NodeTreeWriter.h"
 #include "support/PackWriter.h"
 #include "support/PngWriter.h"
@@ -374,11 +375,73 @@ void addWorldMessages(std::vector<std::string>& out, const TestWorld& world)
     out.push_back(ServerMessage().opcode(0xBF).raw(std::string(6, '\xFF')).opcode(0xBE).bytes());
 }
 
-/// Server messages of the game protocol, written by the test game server's own message builder.
+/// Messages that only mean something after others, with the clock moving between them. The target
+/// starts each run logged in at (100, 100, 7) with container 0 open and eight items on (102, 102, 7).
+void addMessageRuns(std::vector<std::string>& out, const TestWorld& world)
+{
+    using messageframes::frame;
+    const uint32_t player = world.playerId, rat = 0x40000001;
+    TestMap map;
+    map.fillFloor(world.position, 100);
+    // The player walks east twice; each step brings a column into view.
+    out.push_back(
+        frame(ServerMessage().creatureMove(player, {101, 100, 7}).mapSlice(1, {100, 100, 7}, map).bytes()) +
+        frame(ServerMessage().creatureMove(player, {102, 100, 7}).mapSlice(1, {101, 100, 7}, map).bytes(), 8) +
+        frame(ServerMessage().ping().bytes(), 40));
+    // The nearly full square fills up: two more items, then the rat steps onto it, then a tile update.
+    ServerMessage fill;
+    fill.opcode(0x6A).position({102, 102, 7}).u8(255).mapItem(103);
+    fill.opcode(0x6A).position({102, 102, 7}).u8(255).mapItem(101, 7);
+    out.push_back(frame(fill.bytes()) + frame(ServerMessage().creatureMove(rat, {102, 102, 7}).bytes(), 4) +
+                  frame(ServerMessage().tileUpdate({102, 102, 7}, map).bytes(), 4));
+    // The open bag changes: an item in, one changed, one out, then it closes and a new one opens.
+    const auto item = [](ServerMessage& m, uint16_t id, uint32_t count) {
+        m.u16(id).u32(count).u8(0).u8(0).u16(0).u8(0).u32(0);
+    };
+    ServerMessage add, update, remove, reopen;
+    add.opcode(0x70).u8(0).u16(0);
+    item(add, 101, 5);
+    update.opcode(0x71).u8(0).u16(1);
+    item(update, 103, 1);
+    remove.opcode(0x72).u8(0).u16(2).u16(101).u32(5).u8(0).u8(0).u16(0).u8(0).u32(0);
+    reopen.opcode(0x6F).u8(0).opcode(0x6E).u8(1);
+    item(reopen, 104, 1);
+    reopen.string("box").position({99, 100, 7}).u8(2).u8(0).u8(0).u8(0).u8(0).u8(1).u8(1).u16(4).u16(2).u8(1);
+    item(reopen, 102, 2);
+    out.push_back(frame(add.bytes()) + frame(update.bytes(), 1) + frame(remove.bytes(), 1) + frame(reopen.bytes(), 1));
+    // An effect and a missile run their course, the rat is hit and leaves, the player dies.
+    ServerMessage shots;
+    shots.magicEffect({101, 100, 7}, 1, 0, 300).opcode(0x85).position({100, 100, 7}).position({103, 102, 7});
+    shots.u16(1).u8(1);
+    out.push_back(frame(shots.bytes()) +
+                  frame(ServerMessage().textMessage(23, {103, 102, 7}, 10, 1, 20, 2, "hit").bytes(), 12) +
+                  frame(ServerMessage().opcode(0x6C).thingReference({103, 102, 7}, 1).bytes(), 12) +
+                  frame(ServerMessage().death(1, 2).bytes(), 200));
+    // Records that the scripts see first: a module's own opcode, claimed and not, and a text message.
+    out.push_back(frame(ServerMessage().opcode(0x32).u8(1).opcode(0x32).u8(2).u8(7).bytes()) +
+                  frame(ServerMessage().textMessage(20, "plain").bytes()) +
+                  frame(ServerMessage().opcode(0xB4).u8(21).u16(0).bytes()));
+    // The scripts log out on this login error, in the middle of the message; the rest goes nowhere.
+    out.push_back(frame(ServerMessage().loginError("leave").creatureMove(player, {101, 100, 7}).ping().bytes()) +
+                  frame(ServerMessage().ping().bytes(), 4));
+    // A second full description elsewhere, then a step down a floor.
+    TestMap elsewhere;
+    elsewhere.fillFloor({300, 300, 7}, 100);
+    CreatureRecord knight;
+    knight.id = player;
+    knight.name = "Knight";
+    elsewhere.addCreature({300, 300, 7}, knight);
+    ServerMessage down;
+    down.creatureMove(player, {300, 300, 8}).opcode(0xBF).raw(std::string(6, '\xFF'));
+    out.push_back(frame(ServerMessage().mapDescription({300, 300, 7}, elsewhere).bytes()) + frame(down.bytes(), 4));
+}
+
+/// Runs of server messages as the game-message target reads them, written by the test game server's own
+/// message builder: each message alone, and messages that build on one another over time.
 void addGame(Seeds& seeds)
 {
     const TestWorld world;
-    seeds["parse_message"] = {
+    std::vector<std::string> messages = {
         world.loginSequence("Knight").bytes(),
         ServerMessage().pendingGame().loginMessage("wait").loginAdvice("hint").loginError("refused").bytes(),
         ServerMessage().login(0x10000002, 75, true).enterGame().enterGame().bytes(),
@@ -449,7 +512,11 @@ void addGame(Seeds& seeds)
             .string("f")
             .bytes(),
     };
-    addWorldMessages(seeds["parse_message"], world);
+    addWorldMessages(messages, world);
+    std::vector<std::string>& out = seeds["parse_message"];
+    for (const std::string& message : messages)
+        out.push_back(messageframes::frame(message));
+    addMessageRuns(out, world);
 }
 
 /// Recordings of every format, one signed with a made key, one with a record cut short.

@@ -90,15 +90,47 @@ void closeSampleWindow()
 
 } // namespace
 
-// The generated sample folder starts the client: its modules name and show the window, and the
-// window's close button ends the program cleanly.
-TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowCloses)
+/// One of the two programs, and how it names itself and its GL in the log.
+struct Program
 {
+    const char* name;
+    const char* path;
+    /// The application's name and build, as the sample logs them.
+    const char* identity;
+    /// The GL the sample logs it draws with: renderer, vendor and version of the software rasteriser.
+    const char* drawing;
+    /// The banner's renderer line.
+    const char* renderer;
+};
+
+const Program kPrograms[] = {
+    {"velmora", VELMORA_PROGRAM, R"(\[Info\] Sample: Velmora \(OpenGL ES\), [A-Za-z]+ build for x64 on linux)",
+     R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*OpenGL ES [23]\.)",
+     R"(\[Info\] Renderer: OpenGL OpenGL ES [23]\.)"},
+    // Desktop OpenGL names its version first.
+    {"velmora_gl", VELMORA_GL_PROGRAM, R"(\[Info\] Sample: Velmora \(OpenGL\), [A-Za-z]+ build for x64 on linux)",
+     R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*, [2-9]\.[0-9][^\n]*Mesa)",
+     R"(\[Info\] Renderer: OpenGL [2-9]\.[0-9])"},
+};
+
+void PrintTo(const Program& program, std::ostream* out)
+{
+    *out << program.name;
+}
+
+class SampleFolderProgramTest : public ::testing::TestWithParam<Program>
+{};
+
+// The generated sample folder starts either program: its modules name and show the window, and the
+// window's close button ends the program cleanly.
+TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowCloses)
+{
+    const Program& program = GetParam();
     TempDir temp;
     const fs::path work = copySampleFolder(temp);
     XvfbServer xvfb;
 
-    ChildProcess velmora(VELMORA_PROGRAM, {}, work);
+    ChildProcess velmora(program.path, {}, work);
     ASSERT_TRUE(velmora.waitForOutput("Load time: ", 60s)) << velmora.output() << velmora.errors();
     ASSERT_TRUE(velmora.waitForOutput("Sample: the window \"Velmora sample\" is shown", 60s))
         << velmora.output() << velmora.errors();
@@ -108,12 +140,16 @@ TEST(SampleFolderTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowClose
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     const std::string out = velmora.output();
     // The engine's facts, as the sample modules log them.
-    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: Velmora \(OpenGL ES\), [A-Za-z]+ build for x64 on linux)"));
-    EXPECT_THAT(out, ContainsRegex(R"(\[Info\] Sample: drawing with [^\n]*llvmpipe[^\n]*OpenGL ES [23]\.)"));
+    EXPECT_THAT(out, ContainsRegex(program.identity));
+    EXPECT_THAT(out, ContainsRegex(program.drawing));
+    EXPECT_THAT(out, ContainsRegex(program.renderer));
     EXPECT_THAT(out, HasSubstr("[Info] Sample: the window was closed, goodbye\n"));
     EXPECT_THAT(out, Not(HasSubstr("[Error]")));
     EXPECT_THAT(out, Not(HasSubstr("[Warning]")));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, SampleFolderProgramTest, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 // Named a world on the command line, the sample logs in to it and reports where its character stands.
 TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition)

@@ -216,4 +216,19 @@ TEST_F(StartupTest, WithItsDataTheProgramRunsUntilAskedToStopAndSavesItsSettings
     EXPECT_TRUE(fs::exists(home() / "velmora" / "config.qvml"));
 }
 
+// Mesa can be told to offer an older OpenGL; the desktop OpenGL program then ends before it draws.
+TEST_F(StartupTest, BelowOpenGlTwoTheDesktopProgramEndsWithAFatalError)
+{
+    setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1);
+    ChildProcess velmora(VELMORA_GL_PROGRAM, {}, work());
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    EXPECT_EQ(velmora.waitForExit(60s), 255);
+    const std::string out = velmora.output();
+    EXPECT_THAT(out, ContainsRegex(R"(\[Fatal\] Your device doesn't support OpenGL >= 2\.0, try to use DX version )"
+                                   R"(or install graphics drivers\.)"
+                                   "\n$"));
+    EXPECT_THAT(velmora.errors(), HasSubstr("FATAL ERROR: Your device doesn't support OpenGL >= 2.0"));
+    EXPECT_THAT(out, Not(HasSubstr("[Error]")));
+}
+
 } // namespace

@@ -18,7 +18,7 @@ constexpr auto kStartTimeout = std::chrono::seconds(20);
 
 } // namespace
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(const std::vector<std::string>& extraArguments)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -27,6 +27,7 @@ XvfbServer::XvfbServer()
     const std::string fd = std::to_string(pipeFds[1]);
     const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
     std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 /// A virtual X server of the test's own, on a display number the server picks itself (so parallel
 /// tests never fight over one), with Mesa's software rasteriser for GL. While it runs, DISPLAY names it
@@ -8,7 +9,8 @@
 class XvfbServer
 {
 public:
-    XvfbServer();
+    /// `extraArguments` go to the server after the usual ones (for example "-extension", "GLX").
+    explicit XvfbServer(const std::vector<std::string>& extraArguments = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

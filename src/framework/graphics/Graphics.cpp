@@ -6,6 +6,7 @@
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/FrameBufferManager.h"
+#include "framework/graphics/GlStartup.h"
 #include "framework/graphics/PainterOGL2.h"
 #include "framework/graphics/PainterShaderProgram.h"
 #include "framework/graphics/TextureManager.h"
@@ -34,6 +35,7 @@ void Graphics::init()
     // The window's context fills the entry points; without them every GL call would jump to null.
     if (!g_gl.glGetString || !g_gl.glCreateProgram)
         g_logger.fatal("Unable to initialize graphics: the GL entry points are not loaded.");
+    startGlFlavour();
     g_painter = new PainterOGL2;
     g_painter->bind();
 

@@ -12,8 +12,6 @@
 #include "framework/util/exception.h"
 #include "framework/util/time.h"
 
-#include <sstream>
-
 TextureManager g_textures;
 
 namespace {
@@ -102,11 +100,9 @@ TexturePtr TextureManager::getTexture(const std::string& fileName)
 TexturePtr TextureManager::loadTexture(const std::string& key)
 {
     const std::string path = g_resources.guessFilePath(key, "png");
-    std::stringstream stream;
-    g_resources.readFileStream(path, stream);
-
+    const std::string bytes = g_resources.readFileContents(path);
     ApngFrames frames;
-    if (decodeApng(stream, frames) != 0)
+    if (decodeApng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frames) != 0)
         return nullptr;
     const Size size(int(frames.width), int(frames.height));
 
@@ -125,8 +121,7 @@ TexturePtr TextureManager::loadTexture(const std::string& key)
         return animated;
     }
 
-    auto image = std::make_shared<Image>(size, 4, frames.slot(frames.stillSlot()));
-    releaseApngFrames(frames);
+    const ImagePtr image = Image::stillOf(frames);
 
     TextureAtlas* atlas = g_atlases.getUiAtlas();
     if (atlas && isUiAtlasPath(key)) {

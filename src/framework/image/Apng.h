@@ -30,15 +30,21 @@ struct ApngFrames
     uint32_t stillSlot() const { return firstSlot < slotCount() ? firstSlot : 0; }
 };
 
-/// Output beyond this many bytes (all slots together) is refused: a file can ask for any size.
+/// The memory one decode may take, every buffer it makes counted (frame slots, inflated rows, the
+/// inflater's own state, delays) together with a cost per frame: a file can ask for any size.
 constexpr std::size_t kApngDefaultMaxBytes = std::size_t(512) << 20;
 /// Canvas dimensions beyond this are refused whatever the byte limit.
 constexpr uint32_t kApngMaxDimension = 32768;
+/// Animations announcing more frames are refused: each frame becomes a picture and a device texture.
+constexpr uint32_t kApngMaxFrames = 4096;
+/// What each announced frame is counted at beyond its slot: its picture, its texture and their
+/// bookkeeping, which a tiny canvas would otherwise let a file multiply for free.
+constexpr std::size_t kApngFrameCostBytes = 4096;
 
 /// Decodes a PNG or APNG file. 0 on success, -1 when the file is not a PNG or asks for more than
-/// the decoder accepts (sizes, regions outside the canvas, more frames than announced, truncated chunks,
-/// colour type and depth pairs the format does not know); `frames` is then left empty. Interlaced files
-/// decode like the others.
+/// the decoder accepts (sizes, memory beyond `maxBytes`, regions outside the canvas, more frames than
+/// announced or allowed, a second acTL, truncated chunks, colour type and depth pairs the format does
+/// not know); `frames` is then left empty. Interlaced files decode like the others.
 int decodeApng(const uint8_t* data, std::size_t size, ApngFrames& frames, std::size_t maxBytes = kApngDefaultMaxBytes);
 /// Reads the rest of the stream and decodes it.
 int decodeApng(std::istream& in, ApngFrames& frames);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <new>
 
 namespace {
@@ -107,9 +109,17 @@ void unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t lengt
     }
 }
 
-std::vector<uint8_t>& scratchBuffer()
+/// Room for a frame's inflated rows, left uninitialised: zero-filling it would touch every page of a
+/// canvas whose data covers a few rows only.
+struct ScratchBuffer
 {
-    thread_local std::vector<uint8_t> buffer;
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+};
+
+ScratchBuffer& scratchBuffer()
+{
+    thread_local ScratchBuffer buffer;
     return buffer;
 }
 
@@ -145,8 +155,8 @@ public:
     {
         if (m_inflaterReady)
             inflateEnd(&m_zstream);
-        if (m_inflated.capacity() > kKeptScratchBytes)
-            std::vector<uint8_t>().swap(m_inflated);
+        if (m_scratch.size > kKeptScratchBytes)
+            m_scratch = {};
     }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -154,6 +164,21 @@ public:
     bool run();
 
 private:
+    /// Counts `bytes` against the limit before they are allocated; false, and the decode fails, when
+    /// they would pass it.
+    bool charge(size_t bytes)
+    {
+        if (bytes > m_maxBytes - m_charged) {
+            m_overLimit = true;
+            return false;
+        }
+        m_charged += bytes;
+        return true;
+    }
+    void refund(size_t bytes) { m_charged -= bytes; }
+    static voidpf allocateForInflater(voidpf opaque, uInt items, uInt size);
+    static void freeForInflater(voidpf opaque, voidpf address);
+
     bool readHeader();
     bool readChunk(uint32_t type, const uint8_t* data, uint32_t length, bool& stop);
     bool appendData(const uint8_t* data, size_t length);
@@ -188,6 +213,9 @@ private:
     size_t m_pos = 0;
     ApngFrames& m_out;
     size_t m_maxBytes;
+    size_t m_charged = 0; ///< bytes of the buffers this decode holds, the inflater's included
+    bool m_overLimit = false;
+    bool m_animated = false; ///< an acTL was read
 
     uint8_t m_depth = 0;
     uint8_t m_colourType = 0;
@@ -206,8 +234,10 @@ private:
     size_t m_compressedLimit = 0;
     /// The inflated rows of the pending frame; kept between decodes so that a run of pictures does not
     /// fault in fresh pages for each one.
-    std::vector<uint8_t>& m_inflated = scratchBuffer();
+    ScratchBuffer& m_scratch = scratchBuffer();
+    uint8_t* m_inflated = nullptr;
     std::vector<uint8_t> m_rowBuffer; ///< one converted row of RGBA
+    std::vector<uint8_t> m_zeroRow;   ///< stands for the rows that the data left out
     z_stream m_zstream{};
     bool m_inflaterReady = false;
 
@@ -252,18 +282,45 @@ bool Decoder::readHeader()
     if (inflatedSize > 0x7fffffff)
         return false;
     m_compressedLimit = inflatedSize + (inflatedSize + 7) / 8 + (inflatedSize + 63) / 64 + 11;
+    const size_t rowBufferBytes = size_t(width) * 4, zeroRowBytes = rowBytes(width) + 1;
+    if (!charge(slotBytes) || !charge(inflatedSize) || !charge(rowBufferBytes) || !charge(zeroRowBytes) ||
+        !charge(sizeof(uint16_t)))
+        return false;
     m_out.pixels.assign(slotBytes, 0);
-    if (m_inflated.size() < inflatedSize)
-        m_inflated.resize(inflatedSize);
-    m_rowBuffer.assign(size_t(width) * 4, 0);
+    if (m_scratch.size < inflatedSize) {
+        m_scratch = {};
+        m_scratch.bytes.reset(new uint8_t[inflatedSize]);
+        m_scratch.size = inflatedSize;
+    }
+    m_inflated = m_scratch.bytes.get();
+    m_rowBuffer.assign(rowBufferBytes, 0);
+    m_zeroRow.assign(zeroRowBytes, 0);
     m_out.delays.assign(1, 0);
     m_regionWidth = width;
     m_regionHeight = height;
 
+    m_zstream.zalloc = allocateForInflater;
+    m_zstream.zfree = freeForInflater;
+    m_zstream.opaque = this;
     if (inflateInit(&m_zstream) != Z_OK)
         return false;
     m_inflaterReady = true;
     return true;
+}
+
+voidpf Decoder::allocateForInflater(voidpf opaque, uInt items, uInt size)
+{
+    auto* decoder = static_cast<Decoder*>(opaque);
+    const size_t bytes = size_t(items) * size;
+    // Never given back: the inflater lives as long as the decode.
+    if (!decoder->charge(bytes))
+        return Z_NULL;
+    return std::malloc(bytes);
+}
+
+void Decoder::freeForInflater(voidpf, voidpf address)
+{
+    std::free(address);
 }
 
 bool Decoder::run()
@@ -280,7 +337,8 @@ bool Decoder::run()
         if (length > m_size - m_pos - 12)
             return false;
         bool stop = false;
-        if (!readChunk(type, header + 8, length, stop))
+        // The inflater asks for its window only once data arrives: a refusal then fails the decode too.
+        if (!readChunk(type, header + 8, length, stop) || m_overLimit)
             return false;
         if (stop)
             break;
@@ -332,7 +390,7 @@ bool Decoder::appendData(const uint8_t* data, size_t length)
     if (m_pendingBytes == 0) {
         // The frame's region is fixed by now: its rows fill the start of the buffer.
         inflateReset(&m_zstream);
-        m_zstream.next_out = m_inflated.data();
+        m_zstream.next_out = m_inflated;
         m_zstream.avail_out = uInt(frameBytes(m_regionWidth, m_regionHeight));
     }
     m_pendingBytes += length;
@@ -361,12 +419,23 @@ void Decoder::transparency(const uint8_t* data, uint32_t length)
 
 bool Decoder::animationControl(const uint8_t* data, uint32_t length)
 {
-    if (length < 8)
+    // A second acTL would renew the slots and delays under the frame controls already read.
+    if (length < 8 || m_animated)
         return false;
     const uint32_t frameCount = be32(data);
-    const size_t slotBytes = m_out.slotBytes();
-    if (frameCount >= m_maxBytes / slotBytes)
+    if (frameCount > kApngMaxFrames)
         return false;
+    const size_t slotBytes = m_out.slotBytes();
+    const size_t oldBytes = m_out.pixels.size() + m_out.delays.size() * sizeof(uint16_t);
+    const size_t newBytes = slotBytes * (size_t(frameCount) + 1) + size_t(frameCount) * sizeof(uint16_t) +
+                            size_t(frameCount) * kApngFrameCostBytes;
+    // The old buffers go first, so that both never exist at once.
+    std::vector<uint8_t>().swap(m_out.pixels);
+    std::vector<uint16_t>().swap(m_out.delays);
+    refund(oldBytes);
+    if (!charge(newBytes))
+        return false;
+    m_animated = true;
     m_out.frameCount = frameCount;
     m_out.playCount = be32(data + 4);
     m_out.delays.assign(frameCount, 0);
@@ -436,8 +505,9 @@ void Decoder::composeFrame()
     m_zstream.avail_in = 0;
     inflate(&m_zstream, Z_FINISH);
     // Rows that short or damaged data left out read as zeros, never as another picture's bytes.
-    std::memset(m_zstream.next_out, 0, m_zstream.avail_out);
+    const size_t produced = size_t(m_zstream.next_out - m_inflated);
     if (m_interlaced) {
+        std::memset(m_zstream.next_out, 0, m_zstream.avail_out);
         composeInterlacedFrame();
         return;
     }
@@ -446,7 +516,12 @@ void Decoder::composeFrame()
     const uint8_t* prev = nullptr;
     const bool direct = m_colourType == 6 && m_depth == 8;
     for (uint32_t row = 0; row < m_regionHeight; ++row) {
-        uint8_t* line = m_inflated.data() + size_t(row) * (length + 1);
+        const size_t start = size_t(row) * (length + 1), end = start + length + 1;
+        uint8_t* line = m_inflated + start;
+        if (start >= produced)
+            line = m_zeroRow.data(); // filter 0 keeps it zero, and no later row reads it back
+        else if (end > produced)
+            std::memset(m_inflated + produced, 0, end - produced);
         unfilterRow(line[0], line + 1, prev, length, m_distance);
         prev = line + 1;
         uint8_t* target = slot + (size_t(m_regionY + row) * m_out.width + m_regionX) * 4;
@@ -469,7 +544,7 @@ void Decoder::composeFrame()
 void Decoder::composeInterlacedFrame()
 {
     uint8_t* slot = m_out.pixels.data() + m_out.slotBytes() * m_slot;
-    uint8_t* line = m_inflated.data();
+    uint8_t* line = m_inflated;
     for (const InterlacePass& pass : kAdam7) {
         const uint32_t passWidth = passSize(m_regionWidth, pass.x, pass.dx);
         const uint32_t passHeight = passSize(m_regionHeight, pass.y, pass.dy);

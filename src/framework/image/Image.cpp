@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -31,19 +30,34 @@ Image::Image(const Size& size, int bpp, const uint8_t* pixels)
         std::memcpy(m_pixels.data(), pixels, m_pixels.size());
 }
 
+Image::Image(const Size& size, int bpp, std::vector<uint8_t>&& pixels)
+    : m_pixels(std::move(pixels)), m_size(byteCount(size, bpp) ? size : Size(0, 0)), m_bpp(bpp)
+{
+    m_pixels.resize(byteCount(size, bpp), 0);
+}
+
+ImagePtr Image::stillOf(ApngFrames& frames)
+{
+    const Size size(int(frames.width), int(frames.height));
+    ImagePtr image;
+    if (frames.slotCount() == 1)
+        image = std::make_shared<Image>(size, 4, std::move(frames.pixels));
+    else
+        image = std::make_shared<Image>(size, 4, frames.slot(frames.stillSlot()));
+    releaseApngFrames(frames);
+    return image;
+}
+
 ImagePtr Image::loadPNG(const std::string& file)
 {
     const std::string path = g_resources.guessFilePath(file, "png");
     try {
-        std::stringstream stream;
-        g_resources.readFileStream(path, stream);
+        // Decoded straight from the file's bytes into the buffer that the image keeps.
+        const std::string bytes = g_resources.readFileContents(path);
         ApngFrames frames;
-        if (decodeApng(stream, frames) != 0)
+        if (decodeApng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frames) != 0)
             return nullptr;
-        auto image =
-            std::make_shared<Image>(Size(int(frames.width), int(frames.height)), 4, frames.slot(frames.stillSlot()));
-        releaseApngFrames(frames);
-        return image;
+        return stillOf(frames);
     } catch (const stdext::exception& e) {
         g_logger.error("unable to load image '{}': {}", path, e.what());
         return nullptr;

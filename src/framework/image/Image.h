@@ -11,6 +11,7 @@
 
 class Image;
 using ImagePtr = std::shared_ptr<Image>;
+struct ApngFrames;
 
 /// A picture in memory: rows from top to bottom, pixels left to right, `bpp` 8-bit channels per
 /// pixel (R, G, B, A for four). The pixel operations work on four-channel images only.
@@ -19,6 +20,13 @@ class Image
 public:
     /// Zero-filled pixels; `pixels`, when given, supplies width x height x bpp bytes to copy.
     explicit Image(const Size& size, int bpp = 4, const uint8_t* pixels = nullptr);
+    /// Keeps `pixels` as its own buffer, without a copy; a buffer of another length than width x
+    /// height x bpp is cut or padded with zeros.
+    Image(const Size& size, int bpp, std::vector<uint8_t>&& pixels);
+
+    /// The still picture of a decode: slot 0, or the first animation frame when slot 0 stayed empty.
+    /// A plain picture's buffer becomes the image's own; the frames are left released either way.
+    static ImagePtr stillOf(ApngFrames& frames);
 
     /// The still picture of a PNG or APNG file (the name may leave out ".png"); null when the file is
     /// not a PNG, and null with an Error message when it can't be read.

@@ -109,6 +109,13 @@ TEST_F(TextureManagerTest, MissingFilesGiveTheEmptyTextureOnceLoggedAndOtherByte
     write("pictures/text.png", "not a picture at all");
     EXPECT_FALSE(m_textures.getTexture("/pictures/text"));
     EXPECT_EQ(m_textures.getCachedCount(), 1u) << "not cached, tried again next time";
+
+    // A one-pixel canvas announcing 100,000,000 frames would make as many pictures and textures.
+    PngWriter frames;
+    frames.ihdr(1, 1, 8, 6).actl(100'000'000, 0).idat({{1, 2, 3, 4}}).iend();
+    write("pictures/frames.png", std::string(frames.bytes().begin(), frames.bytes().end()));
+    EXPECT_FALSE(m_textures.getTexture("/pictures/frames"));
+    EXPECT_TRUE(m_textures.getAnimatedTextures().empty());
 }
 
 TEST_F(TextureManagerTest, UiPicturesLiveInTheUiAtlasAndLoadTheirOwnTextureOnlyWhenAsked)

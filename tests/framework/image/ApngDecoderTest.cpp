@@ -302,6 +302,22 @@ TEST(ApngDecoderTest, TheFirstFrameAlwaysReplacesAndKeyedTypesBlendOnlyWithTrans
     }
 }
 
+TEST(ApngDecoderTest, RowsTheDataLeavesOutReadAsZerosAfterAnotherPicture)
+{
+    // A full picture first, so that whatever buffer the decoder reuses holds other bytes.
+    decode(stillPng(4, 4, 8, 6, std::vector<Bytes>(4, Bytes(16, 0xab))));
+
+    // Palette data for one row and a half: index 0 stands for every byte left out.
+    PngWriter png;
+    png.ihdr(4, 4, 8, 3).plte({10, 20, 30, 40, 50, 60});
+    png.chunk("IDAT", PngWriter::deflate({0, 1, 1, 1, 1, 0, 1, 1})).iend();
+    const Bytes a = {40, 50, 60, 255}, b = {10, 20, 30, 255};
+    Bytes expected;
+    for (const Bytes* pixel : {&a, &a, &a, &a, &a, &a, &b, &b, &b, &b, &b, &b, &b, &b, &b, &b})
+        expected.insert(expected.end(), pixel->begin(), pixel->end());
+    EXPECT_EQ(decode(png.bytes()).pixels, expected);
+}
+
 TEST(ApngDecoderTest, LetterChunksAreSkippedAndOtherTypesEndTheFile)
 {
     PngWriter skipped;
@@ -364,6 +380,16 @@ TEST(ApngDecoderTest, HostileFilesAreRefusedWithNothingFilled)
     shortAnimation.chunk("acTL", Bytes(7, 0)).iend();
     PngWriter shortFrameData = withHeader(4, 4, 8, 6);
     shortFrameData.chunk("fdAT", Bytes(3, 0)).iend();
+    // The second acTL would leave a frame control already read beside fewer delays.
+    PngWriter secondAnimation = withHeader(1, 1, 8, 6);
+    secondAnimation.actl(2, 0).fctl(1, 1, 0, 0, 1, 10, 0, 0).actl(0, 0).idat({{1, 2, 3, 4}}).iend();
+    // Canvas and inflated rows just under the limit each, over it together; the data inflates to nothing.
+    PngWriter hugeRows = withHeader(11585, 11585, 8, 6);
+    hugeRows.chunk("IDAT", PngWriter::deflate({})).iend();
+    const auto tinyCanvas = [&](uint32_t frameCount) {
+        PngWriter png = withHeader(1, 1, 8, 6);
+        return png.actl(frameCount, 0).chunk("IDAT", PngWriter::deflate({})).iend().bytes();
+    };
 
     const struct
     {
@@ -391,6 +417,10 @@ TEST(ApngDecoderTest, HostileFilesAreRefusedWithNothingFilled)
         {"more frame controls than frames", animated(2, 4, 4, 0, 0, 3)},
         {"frame controls without acTL", withoutAnimation.bytes()},
         {"a billion frames", animated(1000000000, 4, 4, 0, 0, 1)},
+        {"100,000,000 frames of one pixel", tinyCanvas(100000000)},
+        {"one frame past the cap", tinyCanvas(kApngMaxFrames + 1)},
+        {"a second acTL", secondAnimation.bytes()},
+        {"11585 x 11585 pixels with their inflated rows", hugeRows.bytes()},
         {"fcTL of 25 bytes", shortControl.bytes()},
         {"acTL of 7 bytes", shortAnimation.bytes()},
         {"fdAT of 3 bytes", shortFrameData.bytes()},
@@ -402,8 +432,9 @@ TEST(ApngDecoderTest, HostileFilesAreRefusedWithNothingFilled)
         EXPECT_TRUE(frames.pixels.empty());
         EXPECT_TRUE(frames.delays.empty());
     }
-    // The same frame layout within the limits decodes.
+    // The same layouts within the limits decode.
     EXPECT_EQ(decode(animated(2, 4, 4, 0, 0, 2)).frameControls, 2u);
+    EXPECT_EQ(decode(tinyCanvas(kApngMaxFrames)).slotCount(), kApngMaxFrames + 1);
 }
 
 void appendToBytes(png_structp png, png_bytep data, png_size_t length)
@@ -438,7 +469,7 @@ Bytes interlacedByLibpng(const Bytes& pixels, uint32_t width, uint32_t height, i
 TEST(ApngDecoderTest, InterlacedFilesDecodeToTheSamePixels)
 {
     // Sizes where some passes are empty (1x1, 3x2) and where every pass has several rows.
-    for (const auto [width, height] : {std::pair{1u, 1u}, {3u, 2u}, {13u, 11u}, {40u, 33u}}) {
+    for (const auto& [width, height] : {std::pair{1u, 1u}, {3u, 2u}, {13u, 11u}, {40u, 33u}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         Bytes rgba(size_t(width) * height * 4), rgb;
         for (size_t i = 0; i < rgba.size(); ++i)
@@ -458,14 +489,61 @@ TEST(ApngDecoderTest, InterlacedFilesDecodeToTheSamePixels)
     }
 }
 
-TEST(ApngDecoderTest, TheByteLimitBoundsAllSlotsTogether)
+/// Whether the file decodes within `maxBytes`; a refusal must leave nothing behind.
+bool decodesWithin(const Bytes& file, size_t maxBytes)
 {
-    PngWriter png;
-    png.ihdr(16, 16, 8, 6).actl(3, 0).iend();
     ApngFrames frames;
-    // Four slots of 1 KiB each.
-    EXPECT_EQ(decodeApng(png.bytes().data(), png.bytes().size(), frames, 4096), 0);
-    EXPECT_EQ(decodeApng(png.bytes().data(), png.bytes().size(), frames, 4095), -1);
+    if (decodeApng(file.data(), file.size(), frames, maxBytes) == 0)
+        return true;
+    EXPECT_TRUE(frames.pixels.empty() && frames.delays.empty()) << maxBytes;
+    return false;
+}
+
+/// The smallest limit under which the file decodes (decoding is monotonic in the limit).
+size_t smallestLimit(const Bytes& file)
+{
+    size_t low = 0, high = size_t(64) << 20;
+    while (low + 1 < high) {
+        const size_t middle = low + (high - low) / 2;
+        (decodesWithin(file, middle) ? high : low) = middle;
+    }
+    return high;
+}
+
+TEST(ApngDecoderTest, TheByteLimitCountsEveryBufferAndEveryFrame)
+{
+    // A still picture needs its slot, its inflated rows and the inflater's state with its 32 KiB window,
+    // which the inflater makes once the data comes in several chunks.
+    std::vector<Bytes> rows(64);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < 64 * 4; ++x)
+            rows[y].push_back(uint8_t(x * y));
+    const Bytes data = PngWriter::deflateRows(rows);
+    PngWriter png;
+    png.ihdr(64, 64, 8, 6);
+    for (size_t at = 0; at < data.size(); at += 64)
+        png.chunk("IDAT", Bytes(data.begin() + long(at), data.begin() + long(std::min(at + 64, data.size()))));
+    const Bytes still = png.iend().bytes();
+    const size_t slot = 64 * 64 * 4, inflatedRows = 64 * (64 * 4 + 1);
+    const size_t limit = smallestLimit(still);
+    EXPECT_GT(limit, slot + inflatedRows + 32768);
+    EXPECT_LT(limit, slot + inflatedRows + 65536) << "nothing is counted twice";
+    Bytes expected;
+    for (const Bytes& row : rows)
+        expected.insert(expected.end(), row.begin(), row.end());
+    ApngFrames atTheLimit;
+    ASSERT_EQ(decodeApng(still.data(), still.size(), atTheLimit, limit), 0);
+    EXPECT_EQ(atTheLimit.pixels, expected);
+
+    // Frames of one pixel are counted at far more than their four bytes.
+    const auto frames = [](uint32_t count) {
+        PngWriter png;
+        png.ihdr(1, 1, 8, 6).actl(count, 0).iend();
+        return png.bytes();
+    };
+    EXPECT_TRUE(decodesWithin(frames(100), size_t(1) << 20));
+    EXPECT_FALSE(decodesWithin(frames(1000), size_t(1) << 20));
+    EXPECT_GE(smallestLimit(frames(1000)), 1000 * kApngFrameCostBytes);
 }
 
 } // namespace

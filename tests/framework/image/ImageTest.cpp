@@ -20,6 +20,15 @@ TEST(ImageTest, NewImagesAreTransparentOrCopies)
     EXPECT_EQ(blank.getBpp(), 4);
     const Pixels source = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(imageOf(2, 1, source)->getPixels(), source);
+
+    // A buffer handed over is kept as it is, and fitted to the size when its length differs.
+    Pixels owned = source;
+    const uint8_t* const storage = owned.data();
+    const Image kept(Size(2, 1), 4, std::move(owned));
+    EXPECT_EQ(kept.getPixels().data(), storage);
+    EXPECT_EQ(kept.getPixels(), source);
+    EXPECT_EQ(Image(Size(1, 2), 4, Pixels{1, 2, 3}).getPixels(), (Pixels{1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Image(Size(1, 1), 4, Pixels(source)).getPixels(), (Pixels{1, 2, 3, 4}));
 }
 
 TEST(ImageTest, MipmapsAverageTheVisiblePixels)

@@ -2,17 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/Logger.h"
-#include "framework/window/egl/EglContext.h"
 #include "framework/window/x11/X11FatalDialog.h"
 #include "framework/window/x11/X11Window.h"
 
+#include "framework/window/X11WindowFixture.h"
 #include "support/ChildProcess.h"
 #include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
 
-#include <GLES2/gl2.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,7 +19,6 @@
 #include <X11/keysym.h>
 #include <atomic>
 #include <chrono>
-#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -30,125 +28,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-/// A shown X11 window on a server of the test's own, with a second connection the test speaks
-/// through (XTest input, focus, properties), and a frame clock the test moves.
-class X11WindowTest : public ::testing::Test
-{
-protected:
-    X11WindowTest() : m_window(m_clock) {}
-
-    void SetUp() override
-    {
-        m_clock.update();
-        m_window.init();
-        m_window.setOnInputEvent([this](const InputEvent& event) { m_events.push_back(event); });
-        m_display = XOpenDisplay(m_xvfb.display().c_str());
-        ASSERT_NE(m_display, nullptr);
-    }
-
-    void TearDown() override
-    {
-        m_window.terminate();
-        XCloseDisplay(m_display);
-    }
-
-    void showAndWait()
-    {
-        m_window.show();
-        ASSERT_TRUE(pumpUntil([this] { return m_window.isVisible() && m_window.hasFocus(); }));
-    }
-
-    /// Polls the window until the condition holds; false after five seconds.
-    bool pumpUntil(const std::function<bool()>& condition)
-    {
-        return ::pumpUntil(
-            [this] {
-                XSync(m_display, False);
-                m_window.poll();
-            },
-            condition);
-    }
-
-    /// Lets the X server handle what the test and the window sent, then polls once. A round trip on
-    /// each connection proves it: the server answers a client only after the events that the requests
-    /// before it caused, so by then every such event is in the window's queue.
-    void settle()
-    {
-        XSync(m_display, False);
-        m_window.sync();
-        m_window.poll();
-    }
-
-    void advanceMillis(int64_t millis)
-    {
-        m_now += millis * 1000;
-        m_clock.update();
-    }
-
-    void fakeKey(KeySym keysym, bool press)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), press, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    /// Key events of one type, as codes.
-    std::vector<int> keysOf(Fw::InputEventType type) const
-    {
-        std::vector<int> keys;
-        for (const InputEvent& event : m_events) {
-            if (event.type == type)
-                keys.push_back(event.keyCode);
-        }
-        return keys;
-    }
-
-    bool hasEvent(Fw::InputEventType type, Fw::Key key) const
-    {
-        for (const InputEvent& event : m_events) {
-            if (event.type == type && event.keyCode == key)
-                return true;
-        }
-        return false;
-    }
-
-    XvfbServer m_xvfb;
-    int64_t m_now = 1'000'000;
-    Clock m_clock{[this] { return m_now; }};
-    X11Window m_window;
-    Display* m_display = nullptr;
-    std::vector<InputEvent> m_events;
-};
-
-TEST_F(X11WindowTest, OpensHiddenAndCentredThenShowsAndPresentsAClearColour)
-{
-    EXPECT_FALSE(m_window.isVisible());
-    EXPECT_EQ(m_window.getSize(), Size(600, 480));
-    EXPECT_EQ(m_window.getPosition(), Point((XvfbServer::kWidth - 600) / 2, (XvfbServer::kHeight - 480) / 2));
-    EXPECT_EQ(m_window.getDisplaySize(), Size(XvfbServer::kWidth, XvfbServer::kHeight));
-    EXPECT_EQ(m_window.getPlatformType(), "X11-EGL-software");
-
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(m_display, m_window.nativeWindow(), &attributes);
-    EXPECT_EQ(attributes.map_state, IsUnmapped);
-
-    std::vector<Size> resizes;
-    m_window.setOnResize([&](const Size& size) { resizes.push_back(size); });
-    showAndWait();
-    // Showing always hands the size over, even unchanged.
-    EXPECT_EQ(resizes, std::vector<Size>{Size(600, 480)});
-
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    unsigned char pixel[4] = {};
-    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 0, 0, 255}));
-    m_window.swapBuffers();
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-
-    m_window.hide();
-    EXPECT_TRUE(pumpUntil([this] { return !m_window.isVisible(); }));
-}
 
 TEST_F(X11WindowTest, ResizeBelowTheMinimumIsIgnored)
 {
@@ -562,96 +441,6 @@ TEST_F(X11WindowTest, ReadingASelectionWhoseOwnerNeverAnswersGivesUpInTime)
 } // namespace
 
 namespace {
-
-TEST(EglContextTest, TheOptionsChooseTheDriversInTheirOrder)
-{
-    using Driver = EglContext::Driver;
-    const struct
-    {
-        std::vector<std::string> commandLine;
-        std::vector<Driver> drivers;
-    } cases[] = {
-        {{"velmora"}, {Driver::Hardware, Driver::Software}},
-        {{"velmora", "-warp"}, {Driver::Software}},
-        {{"velmora", "-dx9"}, {Driver::Hardware}},
-        {{"velmora", "-warp", "-dx9", "-dx11"}, {Driver::Hardware}},
-        {{"velmora", "--warp"}, {Driver::Hardware, Driver::Software}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(EglContext::driversFor(c.commandLine), c.drivers) << c.commandLine.back();
-}
-
-/// Changes of the process environment made through the C library, counted.
-std::atomic<int> g_environmentChanges = 0;
-
-} // namespace
-
-// The program's own calls, and its libraries', reach these first.
-extern "C" int setenv(const char* name, const char* value, int overwrite)
-{
-    static const auto next = reinterpret_cast<int (*)(const char*, const char*, int)>(dlsym(RTLD_NEXT, "setenv"));
-    ++g_environmentChanges;
-    return next(name, value, overwrite);
-}
-
-extern "C" int unsetenv(const char* name)
-{
-    static const auto next = reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_NEXT, "unsetenv"));
-    ++g_environmentChanges;
-    return next(name);
-}
-
-namespace {
-
-TEST(EglContextTest, OpeningTheDisplayLeavesTheProcessEnvironmentAlone)
-{
-    // The display opens once threads run (the worker, the audio and GL libraries), which may read the
-    // environment at any moment.
-    XvfbServer xvfb;
-    Display* display = XOpenDisplay(xvfb.display().c_str());
-    ASSERT_NE(display, nullptr);
-    using Driver = EglContext::Driver;
-    const std::vector<Driver> lists[] = {{Driver::Hardware, Driver::Software}, {Driver::Hardware}, {Driver::Software}};
-    for (const auto& drivers : lists) {
-        const int changesBefore = g_environmentChanges;
-        EglContext egl;
-        egl.openDisplay(display, drivers);
-        EXPECT_EQ(g_environmentChanges, changesBefore)
-            << drivers.size() << " drivers, the first software: " << (drivers.front() == Driver::Software);
-        // The server has no hardware driver: a list without the software one falls back to the default.
-        EXPECT_EQ(egl.platformName(), "X11-EGL-software");
-        egl.terminate();
-    }
-    XCloseDisplay(display);
-}
-
-TEST(EglContextTest, PreparingTheProcessForcesOrLiftsTheSoftwareRasteriser)
-{
-    using Driver = EglContext::Driver;
-    const struct
-    {
-        std::vector<Driver> drivers;
-        const char* given;
-        const char* expected;
-    } cases[] = {
-        {{Driver::Software}, nullptr, "1"},
-        {{Driver::Software}, "0", "1"},
-        {{Driver::Hardware}, "1", nullptr},
-        {{Driver::Hardware, Driver::Software}, "1", "1"},
-        {{Driver::Hardware, Driver::Software}, nullptr, nullptr},
-    };
-    for (const auto& c : cases) {
-        if (c.given)
-            setenv("LIBGL_ALWAYS_SOFTWARE", c.given, 1);
-        else
-            unsetenv("LIBGL_ALWAYS_SOFTWARE");
-        EglContext::prepareProcess(c.drivers);
-        const char* value = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-        EXPECT_EQ(value ? std::optional<std::string>(value) : std::nullopt,
-                  c.expected ? std::optional<std::string>(c.expected) : std::nullopt)
-            << c.drivers.size() << " drivers, given " << (c.given ? c.given : "nothing");
-    }
-}
 
 TEST(X11WindowFailureTest, WithoutADisplayTheWindowEndsTheProgramWithAFatalMessage)
 {

@@ -1,7 +1,6 @@
 #include "framework/window/egl/EglContext.h"
 
 #include "framework/core/Logger.h"
-#include "framework/graphics/gl/GlLoader.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -14,23 +13,10 @@ namespace {
 /// Mesa reads this when a display is initialised: set, it takes the software rasteriser.
 constexpr const char* kForceSoftwareVariable = "LIBGL_ALWAYS_SOFTWARE";
 
-bool hasExtension(const char* extensions, std::string_view name)
-{
-    if (!extensions)
-        return false;
-    const std::string_view list(extensions);
-    for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
-        const size_t end = at + name.size();
-        if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' '))
-            return true;
-    }
-    return false;
-}
-
 /// Whether the initialised display runs on a software rasteriser; false when EGL cannot tell.
 bool isSoftwareDisplay(EGLDisplay display)
 {
-    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
+    if (!hasGlExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_query"))
         return false;
     const auto queryDisplay =
         reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(eglGetProcAddress("eglQueryDisplayAttribEXT"));
@@ -39,8 +25,8 @@ bool isSoftwareDisplay(EGLDisplay display)
     EGLAttrib device = 0;
     if (!queryDisplay || !queryDevice || !queryDisplay(display, EGL_DEVICE_EXT, &device) || !device)
         return false;
-    return hasExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
-                        "EGL_MESA_device_software");
+    return hasGlExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
+                          "EGL_MESA_device_software");
 }
 
 } // namespace
@@ -75,7 +61,25 @@ std::vector<EglContext::Driver> EglContext::driversFor(const std::vector<std::st
     return {Driver::Hardware, Driver::Software};
 }
 
-void EglContext::prepareProcess(const std::vector<Driver>& drivers)
+void EglContext::prepareProcess(const std::vector<std::string>& commandLine)
+{
+    prepareEnvironment(driversFor(commandLine));
+}
+
+unsigned long EglContext::chooseVisual(void* nativeDisplay, const std::vector<std::string>& commandLine)
+{
+    return openDisplay(nativeDisplay, driversFor(commandLine));
+}
+
+void EglContext::create(unsigned long nativeWindow)
+{
+    createSurface(nativeWindow);
+    createContext();
+    makeCurrent();
+    loadGlFunctions(eglGetProcAddress);
+}
+
+void EglContext::prepareEnvironment(const std::vector<Driver>& drivers)
 {
     if (drivers == std::vector<Driver>{Driver::Software})
         setenv(kForceSoftwareVariable, "1", 1);
@@ -161,22 +165,16 @@ void EglContext::makeCurrent()
         g_logger.fatal("Unable to make current EGL context (error: {}, report it)", eglGetError());
 }
 
-void EglContext::loadGlFunctions()
-{
-    const std::vector<std::string> missing = ::loadGlFunctions(eglGetProcAddress);
-    if (!missing.empty())
-        g_logger.error("The GL driver lacks {} entry points, the first is {}", missing.size(), missing.front());
-}
-
 void EglContext::swapBuffers()
 {
     if (m_native->surface != EGL_NO_SURFACE)
         eglSwapBuffers(m_native->display, m_native->surface);
 }
 
-bool EglContext::setSwapInterval(int interval)
+void EglContext::setVerticalSync(bool enable)
 {
-    return m_native->display != EGL_NO_DISPLAY && eglSwapInterval(m_native->display, interval) == EGL_TRUE;
+    if (m_native->display == EGL_NO_DISPLAY || eglSwapInterval(m_native->display, enable ? 1 : 0) != EGL_TRUE)
+        g_logger.error("Error while setting vsync");
 }
 
 void EglContext::terminate()

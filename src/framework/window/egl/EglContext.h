@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/window/GlContext.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +10,7 @@
 /// driver stands behind it follows the command line: "-dx11" and "-dx9" ask for the hardware driver,
 /// "-warp" for the software rasteriser, and without one the hardware driver is tried before the
 /// software one. Every failure is a Fatal message.
-class EglContext
+class EglContext : public GlContext
 {
 public:
     enum class Driver
@@ -18,7 +20,7 @@ public:
     };
 
     EglContext();
-    ~EglContext();
+    ~EglContext() override;
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;
 
@@ -30,27 +32,29 @@ public:
     /// user's environment set, and both leave the choice to Mesa, which tries the hardware first. Call it
     /// before the process starts any thread (changing the environment is unsafe while another thread
     /// may read it); nothing else here touches the environment.
-    static void prepareProcess(const std::vector<Driver>& drivers);
+    static void prepareEnvironment(const std::vector<Driver>& drivers);
+
+    void prepareProcess(const std::vector<std::string>& commandLine) override;
+    unsigned long chooseVisual(void* nativeDisplay, const std::vector<std::string>& commandLine) override;
+    void create(unsigned long nativeWindow) override;
+    void makeCurrent() override;
+    void swapBuffers() override;
+    /// Logs an error when EGL refuses the interval.
+    void setVerticalSync(bool enable) override;
+    void terminate() override;
+    /// "X11-EGL", or "X11-EGL-software" on the software rasteriser.
+    std::string platformName() const override;
 
     /// Opens EGL on the X display (an Xlib `Display*`) and keeps it when its driver is one of `drivers`,
     /// else falls back to the display's default driver; then chooses the RGBA8888 ES 2 configuration.
     /// Returns the X visual id the window must have for that configuration (0: any).
     unsigned long openDisplay(void* nativeDisplay, const std::vector<Driver>& drivers);
-    void createSurface(unsigned long nativeWindow);
-    void createContext();
-    void makeCurrent();
-    /// Fills the client's GL entry-point table from the current context; logs the names it lacks.
-    void loadGlFunctions();
-    void swapBuffers();
-    /// False when EGL refused the interval.
-    bool setSwapInterval(int interval);
-    void terminate();
-
-    /// "X11-EGL", or "X11-EGL-software" on the software rasteriser.
-    std::string platformName() const;
     bool isSoftware() const;
 
 private:
+    void createSurface(unsigned long nativeWindow);
+    void createContext();
+
     struct Native;
     std::unique_ptr<Native> m_native;
 };

@@ -4,7 +4,6 @@
 
 #include "framework/util/point.h"
 #include "framework/util/size.h"
-#include "framework/window/egl/EglContext.h"
 #include "framework/window/x11/X11Window.h"
 
 #include <X11/Xatom.h>
@@ -44,14 +43,11 @@ struct X11Window::Native
     std::array<std::string, 2> selectionText;
     std::array<bool, 2> ownsSelection{};
 
-    EglContext egl;
-
     struct Atoms
     {
         Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, netWmIcon, netWmPid, netWmState,
-            netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateFullscreen, netWmStateHidden,
-            netSupported, netSupportingWmCheck, utf8String, clipboard, targets, text, incr,
-            selectionProperty;
+            netWmStateMaximizedVert, netWmStateMaximizedHorz, netWmStateFullscreen, netWmStateHidden, netSupported,
+            netSupportingWmCheck, utf8String, clipboard, targets, text, incr, selectionProperty;
     } atoms{};
 
     Atom selectionAtom(ClipboardType type) const { return type == ClipboardSelection ? XA_PRIMARY : atoms.clipboard; }

@@ -3,6 +3,8 @@
 #include "framework/core/Logger.h"
 #include "framework/platform/Platform.h"
 #include "framework/util/unicode.h"
+#include "framework/window/GlContext.h"
+#include "framework/window/x11/X11Errors.h"
 #include "framework/window/x11/X11FatalDialog.h"
 #include "framework/window/x11/X11Keys.h"
 #include "framework/window/x11/X11Native.h"
@@ -23,41 +25,6 @@ constexpr int kMaxClientHeight = 4320;
 
 constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             StructureNotifyMask | FocusChangeMask | PropertyChangeMask | ExposureMask;
-
-/// Errors arrive asynchronously; while a step traps them, the last one is kept instead of logged.
-bool g_trapXErrors = false;
-int g_lastXError = 0;
-
-int onXError(Display* display, XErrorEvent* error)
-{
-    if (g_trapXErrors) {
-        g_lastXError = error->error_code;
-        return 0;
-    }
-    char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof(text));
-    g_logger.error("X error: {} (request {}.{})", text, int(error->request_code), int(error->minor_code));
-    return 0;
-}
-
-int onXConnectionLost(Display*)
-{
-    x11::markDisplayLost();
-    g_logger.fatal("Lost the connection to the X display");
-    return 0;
-}
-
-/// Runs `step` with X errors trapped and returns the error code it caused (0 for none).
-template <typename F> int trapXErrors(Display* display, F&& step)
-{
-    XSync(display, False);
-    g_lastXError = 0;
-    g_trapXErrors = true;
-    step();
-    XSync(display, False);
-    g_trapXErrors = false;
-    return g_lastXError;
-}
 
 int modifiersOf(unsigned int state)
 {
@@ -110,17 +77,18 @@ void coverDisplay(const X11Window::Native& x, const Size& display)
     XMoveResizeWindow(x.display, x.window, 0, 0, unsigned(display.width()), unsigned(display.height()));
 }
 
-/// The drivers the process's command line asks for.
-std::vector<EglContext::Driver> commandLineDrivers()
+/// The options that choose among the GL drivers are read there.
+std::vector<std::string> commandLine()
 {
-    std::vector<std::string> commandLine;
-    g_platform.getCommandLineArgs(commandLine);
-    return EglContext::driversFor(commandLine);
+    std::vector<std::string> args;
+    g_platform.getCommandLineArgs(args);
+    return args;
 }
 
 } // namespace
 
-X11Window::X11Window(const Clock& clock) : PlatformWindow(clock), m_x(std::make_unique<Native>())
+X11Window::X11Window(const Clock& clock)
+    : PlatformWindow(clock), m_x(std::make_unique<Native>()), m_context(makeWindowGlContext())
 {
     m_size = Size(600, 480);
     m_minimumSize = Size(600, 480);
@@ -130,7 +98,7 @@ X11Window::~X11Window() = default;
 
 void X11Window::prepareProcess()
 {
-    EglContext::prepareProcess(commandLineDrivers());
+    m_context->prepareProcess(commandLine());
 }
 
 void X11Window::init()
@@ -142,8 +110,7 @@ void X11Window::init()
         g_logger.fatal("Failed to open the X display '{}'.", name ? name : "");
         return;
     }
-    XSetErrorHandler(onXError);
-    XSetIOErrorHandler(onXConnectionLost);
+    x11::installErrorHandlers();
     x.screen = DefaultScreen(x.display);
     x.root = RootWindow(x.display, x.screen);
 
@@ -180,7 +147,7 @@ void X11Window::init()
     m_position.x = int((display.width() - m_size.width()) * 0.5f);
     m_position.y = int((display.height() - m_size.height()) * 0.5f);
 
-    const unsigned long visualId = x.egl.openDisplay(x.display, commandLineDrivers());
+    const unsigned long visualId = m_context->chooseVisual(x.display, commandLine());
     internalCreateWindow(visualId);
     internalCreateGLContext();
 }
@@ -207,7 +174,7 @@ void X11Window::internalCreateWindow(unsigned long visualId)
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;
     attributes.event_mask = kEventMask;
-    const int error = trapXErrors(x.display, [&] {
+    const int error = x11::trapErrors(x.display, [&] {
         x.window = XCreateWindow(x.display, x.root, m_position.x, m_position.y, unsigned(m_size.width()),
                                  unsigned(m_size.height()), 0, depth, InputOutput, visual,
                                  CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -248,11 +215,8 @@ void X11Window::internalCreateWindow(unsigned long visualId)
 
 void X11Window::internalCreateGLContext()
 {
-    Native& x = *m_x;
-    x.egl.createSurface(x.window);
-    x.egl.createContext();
-    x.egl.makeCurrent();
-    x.egl.loadGlFunctions();
+    m_context->create(m_x->window);
+    m_contextCreated = true;
 }
 
 void X11Window::terminate()
@@ -268,7 +232,8 @@ void X11Window::terminate()
         XFreeCursor(x.display, x.blankCursor);
     x.blankCursor = 0;
 
-    x.egl.terminate();
+    m_context->terminate();
+    m_contextCreated = false;
 
     if (x.window)
         XDestroyWindow(x.display, x.window);
@@ -560,6 +525,11 @@ void X11Window::handleEvent(void* nativeEvent)
 
 void X11Window::takeSize(int width, int height, bool force)
 {
+    // Drivers that take a surface's size when a context is bound need it bound again after a resize:
+    // every size change of the shown window makes the context current again (an iconified window is
+    // not shown).
+    if (m_visible && m_contextCreated)
+        m_context->makeCurrent();
     const Size size(std::clamp(width, kMinClientWidth, kMaxClientWidth),
                     std::clamp(height, kMinClientHeight, kMaxClientHeight));
     if (!m_visible || (!force && size == m_size))
@@ -659,7 +629,7 @@ void X11Window::handleButton(void* nativeEvent, bool press)
 
 void X11Window::swapBuffers()
 {
-    m_x->egl.swapBuffers();
+    m_context->swapBuffers();
 }
 
 void X11Window::showMouse()
@@ -762,8 +732,7 @@ void X11Window::updateMinimumSizeHints()
 
 void X11Window::setVerticalSync(bool enable)
 {
-    if (!m_x->egl.setSwapInterval(enable ? 1 : 0))
-        g_logger.error("Error while setting vsync");
+    m_context->setVerticalSync(enable);
 }
 
 void X11Window::setIcon(const std::string& file)
@@ -814,7 +783,7 @@ Size X11Window::getDisplaySize()
 
 std::string X11Window::getPlatformType()
 {
-    return m_x->egl.platformName();
+    return m_context->platformName();
 }
 
 unsigned long X11Window::nativeWindow() const

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-/// The window on Xlib with an OpenGL ES 2 context through EGL. Window-manager states (maximised,
+class GlContext;
+
+/// The window on Xlib, with the GL context of the build's backend. Window-manager states (maximised,
 /// fullscreen) go through the manager's standard hints when one runs, and are emulated otherwise.
 class X11Window : public PlatformWindow
 {
@@ -81,6 +83,9 @@ private:
     std::string readForeignSelection(unsigned long selection);
 
     std::unique_ptr<Native> m_x;
+    std::unique_ptr<GlContext> m_context;
+    /// Between the context's creation and its release.
+    bool m_contextCreated = false;
     ImageLoader m_imageLoader;
     /// What the application wants: visible or not (the mapped state lags behind it).
     bool m_hidden = true;

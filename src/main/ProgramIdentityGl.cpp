@@ -1,0 +1,3 @@
+#include "ProgramIdentity.h"
+
+const std::string_view ProgramIdentity::kLongName = "Velmora (OpenGL)";
