@@ -109,20 +109,20 @@ namespace {
 void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern,
                    int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
 {
-    const ThingTypeTextures::GroupPhases* phases = ThingTypeTextures::findGroupPhases(type, group);
+    // Most draws are of a built phase at its own size without lights: they find their frame through
+    // the group's phases and hand it on, keeping nothing across the painter's call.
+    const ThingTypeTextures::GroupPhases* phases =
+        scaleFactor == 1.0f && !lightView ? ThingTypeTextures::findGroupPhases(type, group) : nullptr;
     if (!phases) {
         drawThingTypeFully(type, dest, scaleFactor, layer, xPattern, yPattern, zPattern, animationPhase, lightView,
                            group);
         return;
     }
     const int index = phases->textureIndex(layer, xPattern, yPattern, zPattern);
-    // Most draws are of a built phase at its own size without lights: they find their frame and hand
-    // it on, and keep nothing across the painter's call.
-    const ThingTypeTextures::Phase* phase = scaleFactor == 1.0f && !lightView && g_painter && g_sprites.isLoaded()
-                                                ? phases->builtPhase(animationPhase)
-                                                : nullptr;
+    const ThingTypeTextures::Phase* phase =
+        g_painter && g_sprites.isLoaded() ? phases->builtPhase(animationPhase) : nullptr;
     if (!phase) {
-        drawFrameFully(type, *type.getFrameGroup(group), dest, scaleFactor, index, animationPhase, lightView);
+        drawFrameFully(type, *type.getFrameGroup(group), dest, 1.0f, index, animationPhase, nullptr);
         return;
     }
     if (index < 0 || size_t(index) >= phase->frames.size())

@@ -100,7 +100,8 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
         if (!group)
             continue;
         GroupPhases& phases = made->m_groups[size_t(slot)];
-        phases.phases.resize(size_t(std::max(group->phases, 0)));
+        phases.phaseCount = uint32_t(std::max(group->phases, 0));
+        phases.later.resize(std::max<size_t>(phases.phaseCount, 1) - 1);
         phases.yStep = uint32_t(group->patternX);
         phases.zStep = phases.yStep * uint32_t(group->patternY);
         phases.layerStep = phases.zStep * uint32_t(group->patternZ);
@@ -112,8 +113,7 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
 
 ThingTypeTextures::Phase* ThingTypeTextures::phaseOf(const FrameGroup& group, int phase)
 {
-    PhaseList& phases = m_groups[size_t(group.type)].phases;
-    return phase >= 0 && size_t(phase) < phases.size() ? &phases[size_t(phase)] : nullptr;
+    return m_groups[size_t(group.type)].phaseAt(phase);
 }
 
 int ThingTypeTextures::layerSlots(const ThingType& type, const FrameGroup& group)

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Image;
@@ -53,7 +54,6 @@ public:
         Point origin;
         FrameList frames;
     };
-    using PhaseList = boost::container::small_vector<Phase, 1>;
 
     /// The built phase of one of the type's groups, built when first asked for; null when it has no
     /// texture (see `getTexture`). Every draw asks, so a built phase is one look into the type's cache.
@@ -69,20 +69,20 @@ public:
         const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
         if (!self || !g_sprites.isLoaded())
             return nullptr;
-        const PhaseList& phases = self->m_groups[group.type].phases;
-        if (phase < 0 || size_t(phase) >= phases.size() || !phases[size_t(phase)].texture)
-            return nullptr;
-        return &phases[size_t(phase)];
+        return self->m_groups[group.type].builtPhase(phase);
     }
 
     /// A group's phases with the steps of its texture index (see `FrameGroup::textureIndex`), which
-    /// every draw reads together.
+    /// every draw reads together. The first phase is kept in place: most things show no other, and a
+    /// draw then reaches it without a further pointer.
     struct GroupPhases
     {
+        uint32_t phaseCount = 0;
         uint32_t layerStep = 0;
         uint32_t zStep = 0;
         uint32_t yStep = 0;
-        PhaseList phases;
+        Phase first;
+        std::vector<Phase> later; ///< phases 1 on
 
         /// `FrameGroup::textureIndex`, wrapped alike.
         int textureIndex(int layer, int xPattern, int yPattern, int zPattern) const
@@ -90,12 +90,19 @@ public:
             return int(uint32_t(layer) * layerStep + uint32_t(zPattern) * zStep + uint32_t(yPattern) * yStep +
                        uint32_t(xPattern));
         }
+        /// The phase, built or not; null outside the group.
+        const Phase* phaseAt(int phase) const
+        {
+            if (uint32_t(phase) >= phaseCount)
+                return nullptr;
+            return phase == 0 ? &first : &later[size_t(phase) - 1];
+        }
+        Phase* phaseAt(int phase) { return const_cast<Phase*>(std::as_const(*this).phaseAt(phase)); }
         /// The phase when it is built already, else null; builds nothing.
         const Phase* builtPhase(int phase) const
         {
-            if (size_t(unsigned(phase)) >= phases.size() || !phases[size_t(phase)].texture)
-                return nullptr;
-            return &phases[size_t(phase)];
+            const Phase* built = phaseAt(phase);
+            return built && built->texture ? built : nullptr;
         }
     };
     /// The phases of a group of the type, once the type was drawn or measured before; null until then,
@@ -104,7 +111,7 @@ public:
     static const GroupPhases* findGroupPhases(const ThingType& type, FrameGroupType group)
     {
         const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
-        if (!self || group >= FrameGroupCount || self->m_groups[group].phases.empty())
+        if (!self || group >= FrameGroupCount || self->m_groups[group].phaseCount == 0)
             return nullptr;
         return &self->m_groups[group];
     }
