@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/graphics/Batcher.h"
 #include "framework/graphics/CoordsBuffer.h"
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/RectF.h"
+#include "framework/graphics/Texture.h"
 #include "framework/graphics/declarations.h"
 #include "framework/util/color.h"
 #include "framework/util/rect.h"
@@ -71,8 +73,17 @@ public:
     virtual void drawFillCoords(CoordsBuffer& coordsBuffer) = 0;
     virtual void drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture,
                                    DrawMode drawMode = DrawMode_Triangles) = 0;
-    virtual void drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src) = 0;
-    virtual void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
+    /// `src` (texels) of the texture into `dest`; nothing for an empty rectangle or a texture that is
+    /// not ready. The everyday case, a quad for the batcher in the colour of the one before, is handed
+    /// on right here, without a virtual call: it is the most frequent primitive of all.
+    void drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src)
+    {
+        drawTexturedQuadQuickly(dest, texture, src);
+    }
+    void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+    {
+        drawTexturedQuadQuickly(dest, texture, src);
+    }
     virtual void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawFilledRect(const Rect& dest) = 0;
@@ -141,6 +152,10 @@ public:
     size_t getTransformStackSize() const { return m_transformMatrixStack.size(); }
 
 protected:
+    /// What `drawTexturedRect` leaves to the painter's kind.
+    virtual void drawTexturedRectFully(const RectF& dest, const TexturePtr& texture, const Rect& src) = 0;
+    virtual void drawTexturedRectFully(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
+
     /// The colour and opacity as the batch takes them; packed again only after one of them changed, so
     /// that a run of draws in one colour packs it once.
     uint32_t batchColor() const
@@ -183,6 +198,16 @@ protected:
 
 private:
     void packBatchColor() const;
+    template <typename R> void drawTexturedQuadQuickly(const R& dest, const TexturePtr& texture, const Rect& src)
+    {
+        if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates && dest.width() > 0 &&
+            dest.height() > 0 && src.isValid() && texture && texture->isReady() && !texture->isUpsideDown() &&
+            s_batcher->isBatching()) {
+            s_batcher->addTexturedRect(dest, src, texture, m_batchColor);
+            return;
+        }
+        drawTexturedRectFully(dest, texture, src);
+    }
 };
 
 /// The one painter, made by `Graphics::init` and deleted by `Graphics::terminate`.

@@ -206,18 +206,6 @@ void PainterOGL2::drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr
 
 template <typename R> void PainterOGL2::drawTexturedQuad(const R& dest, const TexturePtr& texture, const Rect& src)
 {
-    // The everyday case, a quad for the batcher in the colour of the one before, is decided without a
-    // call and handed on in one jump, with no virtual call on the way.
-    if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates && dest.width() > 0 &&
-        dest.height() > 0 && src.isValid() && isReady(texture) && !texture->isUpsideDown() && s_batcher->isBatching()) {
-        s_batcher->addTexturedRect(dest, src, texture, m_batchColor);
-        return;
-    }
-    drawTexturedQuadFully(dest, texture, src);
-}
-
-template <typename R> void PainterOGL2::drawTexturedQuadFully(const R& dest, const TexturePtr& texture, const Rect& src)
-{
     if (dest.width() <= 0 || dest.height() <= 0 || !src.isValid() || !isReady(texture))
         return;
     if (canBatch() && !texture->isUpsideDown()) {
@@ -231,12 +219,12 @@ template <typename R> void PainterOGL2::drawTexturedQuadFully(const R& dest, con
     drawCoords(m_coordsBuffer, DrawMode_TriangleStrip);
 }
 
-void PainterOGL2::drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src)
+void PainterOGL2::drawTexturedRectFully(const RectF& dest, const TexturePtr& texture, const Rect& src)
 {
     drawTexturedQuad(dest, texture, src);
 }
 
-void PainterOGL2::drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+void PainterOGL2::drawTexturedRectFully(const Rect& dest, const TexturePtr& texture, const Rect& src)
 {
     drawTexturedQuad(dest, texture, src);
 }
