@@ -1,3 +1,5 @@
+#include "framework/util/point.h"
+
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/GameTestServer.h"
@@ -7,7 +9,9 @@
 #include "support/XvfbServer.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +65,45 @@ std::optional<Window> waitForShownWindow(Display* display, const std::string& ti
         std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
+}
+
+/// The pixel at (x, y) of the window as the X server shows it: red, green and blue.
+std::array<int, 3> windowPixel(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return {-1, -1, -1};
+    const unsigned long value = XGetPixel(image, 0, 0);
+    const std::array<int, 3> rgb{int((value & image->red_mask) >> 16), int((value & image->green_mask) >> 8),
+                                 int(value & image->blue_mask)};
+    XDestroyImage(image);
+    return rgb;
+}
+
+/// Waits until the window shows each colour at its point, within 2 per channel; the points that never
+/// did, described.
+std::string waitForPixels(Display* display, Window window,
+                          const std::vector<std::pair<Point, std::array<int, 3>>>& probes)
+{
+    std::string missing;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        missing.clear();
+        for (const auto& [at, expected] : probes) {
+            const std::array<int, 3> actual = windowPixel(display, window, at.x, at.y);
+            for (size_t i = 0; i < 3; ++i)
+                if (std::abs(actual[i] - expected[i]) > 2) {
+                    missing += "(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ") is " +
+                               std::to_string(actual[0]) + " " + std::to_string(actual[1]) + " " +
+                               std::to_string(actual[2]) + "; ";
+                    break;
+                }
+        }
+        if (missing.empty())
+            break;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return missing;
 }
 
 /// A copy of the generated sample folder, so that the client's log and anything it writes stay out of
@@ -121,8 +164,8 @@ void PrintTo(const Program& program, std::ostream* out)
 class SampleFolderProgramTest : public ::testing::TestWithParam<Program>
 {};
 
-// The generated sample folder starts either program: its modules name and show the window, and the
-// window's close button ends the program cleanly.
+// The generated sample folder starts either program: its modules name and show the window with the
+// sample's UI window drawn in it, and the window's close button ends the program cleanly.
 TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWindowCloses)
 {
     const Program& program = GetParam();
@@ -134,6 +177,18 @@ TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWi
     ASSERT_TRUE(velmora.waitForOutput("Load time: ", 60s)) << velmora.output() << velmora.errors();
     ASSERT_TRUE(velmora.waitForOutput("Sample: the window \"Velmora sample\" is shown", 60s))
         << velmora.output() << velmora.errors();
+
+    // The sample's UI window, drawn in the client's window: its frame's corner and centre, and the icon.
+    {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
+        ASSERT_TRUE(window);
+        EXPECT_EQ(waitForPixels(display, *window,
+                                {{{21, 21}, {200, 160, 60}}, {{150, 100}, {30, 35, 48}}, {{48, 48}, {255, 204, 0}}}),
+                  "");
+        XCloseDisplay(display);
+    }
 
     closeSampleWindow();
 

@@ -89,3 +89,16 @@ PngWriter::Bytes PngWriter::deflate(const Bytes& raw)
     out.resize(size);
     return out;
 }
+
+std::string PngWriter::rgbaFile(int width, int height, const std::function<std::array<uint8_t, 4>(int x, int y)>& paint)
+{
+    std::vector<Bytes> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::array<uint8_t, 4> pixel = paint(x, y);
+            rows[size_t(y)].insert(rows[size_t(y)].end(), pixel.begin(), pixel.end());
+        }
+    PngWriter png;
+    png.ihdr(uint32_t(width), uint32_t(height), 8, 6).idat(rows).iend();
+    return std::string(png.bytes().begin(), png.bytes().end());
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +36,9 @@ public:
     static Bytes deflateRows(const std::vector<Bytes>& rows, uint8_t filter = 0);
     static Bytes deflate(const Bytes& raw);
     static void putBe32(Bytes& out, uint32_t value);
+    /// The bytes of a whole 8-bit RGBA PNG file whose pixels `paint` gives (R, G, B, A).
+    static std::string rgbaFile(int width, int height,
+                                const std::function<std::array<uint8_t, 4>(int x, int y)>& paint);
     static void putBe16(Bytes& out, uint16_t value);
 
 private:

@@ -1,6 +1,6 @@
 // Writes the sample folder the client starts in when no game data is at hand: a few thing types with
-// their sprites, a data pack with the mouse cursor, and the sample Lua modules packed as the client
-// expects them.
+// their sprites, a data pack with the mouse cursor and the pictures and font of the sample's window,
+// and the sample Lua modules packed as the client expects them.
 //
 //   velmora_sample <modules source folder> <output folder>
 
@@ -9,7 +9,9 @@
 #include "support/CursorFiles.h"
 #include "support/DatWriter.h"
 #include "support/Files.h"
+#include "support/FontWriter.h"
 #include "support/PackWriter.h"
+#include "support/PngWriter.h"
 #include "support/SprWriter.h"
 
 #include <algorithm>
@@ -126,13 +128,40 @@ void writeModules(const fs::path& source, const fs::path& out)
     pack.save((out / "Velmora.mod").string());
 }
 
-/// The data pack: the mouse cursors that start-up loads from "/cursors/cursors".
+/// An RGBA PNG of `size` x `size` pixels whose colours `paint` chooses; no colour means transparent.
+std::string pngPicture(int size, const std::function<std::optional<Rgb>(int x, int y)>& paint)
+{
+    return PngWriter::rgbaFile(size, size, [&paint](int x, int y) {
+        const std::optional<Rgb> color = paint(x, y);
+        return color ? std::array<uint8_t, 4>{(*color)[0], (*color)[1], (*color)[2], 255} : std::array<uint8_t, 4>{};
+    });
+}
+
+/// The data pack: the mouse cursors that start-up loads from "/cursors/cursors", and under "/ui" the
+/// sample window's nine-slice frame, its icon and the font "sample".
 void writeDataPack(const fs::path& out)
 {
     PackWriter pack;
     pack.folder("cursors");
     pack.file("cursors.qvml", cursor_files::description());
     pack.file("arrow.png", cursor_files::arrowPng());
+
+    pack.folder("ui");
+    // 16 x 16 with borders of 4: gold corners, bronze edges, a dark slate centre.
+    pack.file("frame.png", pngPicture(16, [](int x, int y) -> std::optional<Rgb> {
+                  const bool insideX = x >= 4 && x < 12, insideY = y >= 4 && y < 12;
+                  if (!insideX && !insideY)
+                      return Rgb{200, 160, 60};
+                  if (!insideX || !insideY)
+                      return Rgb{140, 110, 40};
+                  return Rgb{30, 35, 48};
+              }));
+    pack.file("icon.png", pngPicture(32, [](int x, int y) -> std::optional<Rgb> {
+                  return inCircle(x, y, 16, 16, 12) ? std::optional<Rgb>(Rgb{255, 204, 0}) : std::nullopt;
+              }));
+    const std::vector<uint8_t> glyphs = FontWriter::glyphSheetPng();
+    pack.file("sample-glyphs.png", std::string(glyphs.begin(), glyphs.end()));
+    pack.file("sample.qvfont", FontWriter::description("sample", "sample-glyphs", 8, {"spacing: 1 0"}));
     pack.save((out / "Velmora.bin").string());
 }
 

@@ -2,7 +2,9 @@
 
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
+#include "framework/graphics/FrameBuffer.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Painter.h"
 #include "framework/graphics/TextureManager.h"
 #include "framework/image/Image.h"
 #include "framework/lua/LuaObjectEvents.h"
@@ -73,6 +75,7 @@ void GraphicalApplication::terminate()
     // The widget tree goes while the Lua state can still hear its "onDestroy" events.
     g_ui.terminate();
     g_ui.setUiChangedCallback(nullptr);
+    m_foregroundCache = nullptr;
     Application::terminate();
     m_terminated = false;
     g_sounds.terminate();
@@ -135,6 +138,7 @@ void GraphicalApplication::runFrame()
     render();
 
     if (m_backgroundFrameCounter.update()) {
+        g_graphics.updateAverageDrawCalls();
         raiseScriptEvent("onFps", m_backgroundFrameCounter.getFps());
         applyBackgroundPaneMaxFps();
         m_foregroundFrameCounter.setToleranceCap(int64_t(float(m_backgroundFrameCounter.getAverageFrameTime())) / 2);
@@ -147,16 +151,36 @@ void GraphicalApplication::runFrame()
 
 void GraphicalApplication::render()
 {
+    const bool caching = m_foregroundCachingEnabled && m_foregroundFrameCounter.getMaxFps() != 0;
+    // A scaled UI keeps its own picture of the foreground.
+    const bool scaled = g_ui.getScale() != 1.0f;
+    if (!caching || scaled)
+        m_foregroundCache = nullptr;
+
     if (!m_backgroundFrameCounter.canRender())
         return;
-    if (m_mustRepaint || m_foregroundFrameCounter.canRender())
+    const bool redrawForeground = m_mustRepaint || m_foregroundFrameCounter.canRender();
+    if (redrawForeground)
         m_mustRepaint = false;
-    // Both panes are drawn every rendered frame until the painter brings the cached foreground; the UI
-    // draws them here once it exists.
-    m_backgroundFrameCounter.frameRendered();
-    m_foregroundFrameCounter.frameRendered();
+
+    g_graphics.beginFrame();
+    if (!caching) {
+        m_backgroundFrameCounter.frameRendered();
+        m_foregroundFrameCounter.frameRendered();
+        g_ui.render(Fw::BothPanes);
+    } else if (scaled) {
+        if (redrawForeground) {
+            m_foregroundFrameCounter.frameRendered();
+            g_ui.render(Fw::ForegroundPane);
+        }
+        m_backgroundFrameCounter.frameRendered();
+        g_ui.render(Fw::BackgroundPane);
+    } else {
+        renderWithForegroundCache(redrawForeground);
+    }
     g_graphics.captureScreenshots();
     g_window.swapBuffers();
+    g_graphics.endFrame();
 
     if (!m_backgroundMaxFpsSet && m_swapWaitDetector.swapWaits()) {
         m_swapWaitDetector.setRefreshInterval(1000000 / displayRefreshRate());
@@ -206,4 +230,37 @@ void GraphicalApplication::setForegroundCachingEnabled(bool enabled)
     if (enabled && !m_foregroundCachingEnabled)
         repaint();
     m_foregroundCachingEnabled = enabled;
+}
+
+void GraphicalApplication::renderWithForegroundCache(bool redrawForeground)
+{
+    Painter* painter = g_painter;
+    if (!painter)
+        return;
+    const Size viewport = painter->getResolution();
+    if (viewport.width() <= 0 || viewport.height() <= 0)
+        return;
+    // The foreground is drawn into a picture of its own rather than copied back from the window: a
+    // window without an alpha channel would give a picture that hides the background pane.
+    if (!m_foregroundCache || m_foregroundCache->getSize() != viewport) {
+        // Owned here alone, so that turning caching off frees the picture.
+        if (!m_foregroundCache)
+            m_foregroundCache = std::make_shared<FrameBuffer>();
+        m_foregroundCache->resize(viewport);
+        redrawForeground = true;
+    }
+    if (redrawForeground) {
+        m_foregroundFrameCounter.frameRendered();
+        m_foregroundCache->bind();
+        painter->setAlphaWriting(true);
+        painter->clear(Color::alpha);
+        g_ui.render(Fw::ForegroundPane);
+        painter->setAlphaWriting(false);
+        m_foregroundCache->release();
+    }
+    m_backgroundFrameCounter.frameRendered();
+    g_ui.render(Fw::BackgroundPane);
+    painter->setColor(Color::white);
+    painter->setOpacity(1.0f);
+    m_foregroundCache->draw(Rect(0, 0, viewport.width(), viewport.height()));
 }

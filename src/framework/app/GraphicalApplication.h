@@ -4,6 +4,11 @@
 #include "framework/app/FrameLimiter.h"
 #include "framework/app/SwapWaitDetector.h"
 #include "framework/core/FrameCounter.h"
+#include "framework/graphics/declarations.h"
+
+#include <memory>
+
+class FrameBuffer;
 
 /// The application with a main loop: two drawing panes (background and foreground) with their own
 /// frame-rate limits, and the frame limiter that paces the loop.
@@ -42,6 +47,8 @@ public:
 private:
     /// Draws the panes that are due and presents the frame.
     void render();
+    /// The foreground drawn into the cache texture when due, then the background under the cache.
+    void renderWithForegroundCache(bool redrawForeground);
     /// Gives the background counter the limit that `getBackgroundPacingFps` describes.
     void applyBackgroundPaneMaxFps();
     /// False until the window is shown and while it is hidden or minimised.
@@ -59,6 +66,8 @@ private:
     FrameCounter m_backgroundFrameCounter;
     FrameCounter m_foregroundFrameCounter;
     bool m_foregroundCachingEnabled = false;
+    /// The last foreground pane, while caching at UI scale 1.
+    std::shared_ptr<FrameBuffer> m_foregroundCache;
     FrameLimiter m_frameLimiter;
 };
 

@@ -341,7 +341,7 @@ void Batcher::addTextureCoords(CoordsBuffer& coords, const TexturePtr& texture, 
     if (strip)
         convertStrip(source, count, slot);
     else
-        convertTriangles(source, count, slot, true);
+        convertTriangles(source, count, slot, true, coords.holdsRectanglePairs());
 }
 
 void Batcher::addFillCoords(CoordsBuffer& coords, const Point& offset, uint32_t color)
@@ -362,39 +362,71 @@ void Batcher::addFillCoords(CoordsBuffer& coords, const Point& offset, uint32_t 
     source.fixedU = (float(texelOffset.x + region.left()) + 0.5f) * s.invWidth;
     source.fixedV = (float(texelOffset.y + region.top()) + 0.5f) * s.invHeight;
     source.color = color;
-    convertTriangles(source, count, slot, false);
+    convertTriangles(source, count, slot, false, coords.holdsRectanglePairs());
 }
 
-void Batcher::convertTriangles(const Source& source, int count, int slot, bool compareTexture)
+void Batcher::convertTriangles(const Source& source, int count, int slot, bool compareTexture, bool rectanglePairs)
 {
     const float slotValue = float(slot);
-    const auto same = [&](const Vertex& a, const Vertex& b) {
-        if (a.x != b.x || a.y != b.y)
+    const float* positions = source.positions;
+    const float* texels = source.texels;
+    const uint32_t* colors = source.colors;
+    // Whether source vertices a and b are the same point (and, when asked, the same texel and colour):
+    // compared before conversion, which maps equal inputs to equal vertices.
+    const auto same = [&](int a, int b) {
+        if (positions[2 * a] != positions[2 * b] || positions[2 * a + 1] != positions[2 * b + 1])
             return false;
-        return !compareTexture || (a.u == b.u && a.v == b.v && a.color == b.color);
+        if (!compareTexture)
+            return true;
+        if (texels && (texels[2 * a] != texels[2 * b] || texels[2 * a + 1] != texels[2 * b + 1]))
+            return false;
+        return !colors || colors[a] == colors[b];
     };
     int i = 0;
-    while (i + 3 <= count) {
-        const Vertex p0 = source.at(i, slotValue), p1 = source.at(i + 1, slotValue), p2 = source.at(i + 2, slotValue);
-        // Two triangles of the rectangle pattern (TL, TR, BL), (BL, TR, BR) become one quad.
-        if (i + 6 <= count && same(source.at(i + 3, slotValue), p2) && same(source.at(i + 4, slotValue), p1)) {
+    if (texels && !colors && compareTexture && !m_transformed) {
+        // The common case of cached textured geometry, read straight from its arrays.
+        const float ox = source.offsetX, oy = source.offsetY, tx = source.texelX, ty = source.texelY;
+        const float iw = source.invWidth, ih = source.invHeight;
+        const uint32_t color = source.color;
+        const auto vertex = [&](int k) {
+            return Vertex{ox + positions[2 * k],
+                          oy + positions[2 * k + 1],
+                          (tx + texels[2 * k]) * iw,
+                          (ty + texels[2 * k + 1]) * ih,
+                          color,
+                          slotValue};
+        };
+        while (i + 3 <= count) {
             Vertex* quad = reserveQuad();
-            quad[0] = p0;
-            quad[1] = p1;
-            quad[2] = p2;
+            quad[0] = vertex(i);
+            quad[1] = vertex(i + 1);
+            quad[2] = vertex(i + 2);
+            if (i + 6 <= count && (rectanglePairs || (same(i + 3, i + 2) && same(i + 4, i + 1)))) {
+                quad[3] = vertex(i + 5);
+                i += 6;
+            } else {
+                quad[3] = quad[2];
+                i += 3;
+            }
+        }
+        return;
+    }
+    while (i + 3 <= count) {
+        Vertex* quad = reserveQuad();
+        quad[0] = source.at(i, slotValue);
+        quad[1] = source.at(i + 1, slotValue);
+        quad[2] = source.at(i + 2, slotValue);
+        // Two triangles of the rectangle pattern (TL, TR, BL), (BL, TR, BR) become one quad.
+        if (i + 6 <= count && (rectanglePairs || (same(i + 3, i + 2) && same(i + 4, i + 1)))) {
             quad[3] = source.at(i + 5, slotValue);
             i += 6;
         } else {
-            Vertex* quad = reserveQuad();
-            quad[0] = p0;
-            quad[1] = p1;
-            quad[2] = p2;
-            quad[3] = p2;
+            quad[3] = quad[2];
             i += 3;
         }
         if (m_transformed)
             for (int k = 0; k < 4; ++k)
-                transform(m_vertices[size_t(m_vertexCount - 4 + k)]);
+                transform(quad[k]);
     }
 }
 

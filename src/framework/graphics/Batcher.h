@@ -108,7 +108,9 @@ private:
     /// A rectangle quad drawing `src` (texels) of the texture, or of its atlas page.
     void emitTexturedQuad(float left, float top, float right, float bottom, const TexturePtr& texture, const Rect& src,
                           uint32_t color);
-    void convertTriangles(const Source& source, int count, int slot, bool compareTexture);
+    /// Triangle pairs that share an edge the way `CoordsBuffer::addRect` lays them out become one quad;
+    /// with `rectanglePairs` the source is known to hold nothing else, and is not compared.
+    void convertTriangles(const Source& source, int count, int slot, bool compareTexture, bool rectanglePairs = false);
     void convertStrip(const Source& source, int count, int slot);
     void transform(Vertex& vertex) const;
 

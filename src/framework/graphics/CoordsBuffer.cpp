@@ -13,6 +13,7 @@ void CoordsBuffer::clear()
     m_textureCoords.resize(0);
     m_colors.resize(0);
     m_hardwareCached = false;
+    m_rectanglePairs = true;
 }
 
 void CoordsBuffer::addTwoTriangles(float left, float top, float right, float bottom)
@@ -32,6 +33,7 @@ void CoordsBuffer::addTriangle(const Point& a, const Point& b, const Point& c)
     const float values[6] = {float(a.x), float(a.y), float(b.x), float(b.y), float(c.x), float(c.y)};
     m_vertices.append(values, 6);
     m_hardwareCached = false;
+    m_rectanglePairs = false;
 }
 
 void CoordsBuffer::addRect(const Rect& dest)
@@ -78,6 +80,7 @@ void CoordsBuffer::addStripQuad(float left, float top, float right, float bottom
     const float texCoords[8] = {sl, st, sr, st, sl, sb, sr, sb};
     m_textureCoords.append(texCoords, 8);
     m_hardwareCached = false;
+    m_rectanglePairs = false;
 }
 
 void CoordsBuffer::addQuad(const Rect& dest, const Rect& src)

@@ -47,6 +47,9 @@ public:
     void updateCaches();
 
     int getVertexCount() const { return static_cast<int>(m_vertices.size() / 2); }
+    /// Whether the triangles are whole rectangles only, six vertices each in the order of `addRect`,
+    /// so that a rectangle's corners are its vertices 0, 1, 2 and 5.
+    bool holdsRectanglePairs() const { return m_rectanglePairs && m_vertices.size() % 12 == 0; }
     int getTextureCoordCount() const { return static_cast<int>(m_textureCoords.size() / 2); }
     int getColorCount() const { return static_cast<int>(m_colors.size()); }
     const float* getVertexArray() const { return m_vertices.data(); }
@@ -75,4 +78,5 @@ private:
     DataBuffer<uint32_t> m_colors;     ///< one per vertex
     bool m_hardwareCached = false;     ///< the GL buffers hold the current contents
     bool m_hardwareCaching = false;    ///< uploads to GL buffers are wanted
+    bool m_rectanglePairs = true;      ///< nothing but `addTwoTriangles` rectangles since the last clear
 };

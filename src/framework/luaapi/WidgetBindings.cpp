@@ -1,5 +1,6 @@
 #include "framework/luaapi/FrameworkLuaApiSegments.h"
 
+#include "framework/graphics/PainterShaderProgram.h"
 #include "framework/lua/LuaBinder.h"
 #include "framework/lua/LuaInterface.h"
 #include "framework/ui/UIAnchorLayout.h"
@@ -285,8 +286,8 @@ void registerWidgetClass(LuaInterface& lua)
     bind("getImageTextureWidth", &UIWidget::getImageTextureWidth);
     bind("getImageTextureHeight", &UIWidget::getImageTextureHeight);
 
-    // Text; `setText` and `clearText` go through the virtual slot. The shader names join with drawing,
-    // between setFont and getText.
+    // Text, with the shaders of the text and the image; `setText` and `clearText` go through the
+    // virtual slot.
     bind("resizeToText", &UIWidget::resizeToText);
     bind("clearText", &UIWidget::clearText);
     bind("setText", &UIWidget::setText);
@@ -297,6 +298,12 @@ void registerWidgetClass(LuaInterface& lua)
     bind("setTextVerticalAutoResize", &UIWidget::setTextVerticalAutoResize);
     bind("setTextHorizontalAutoResize", &UIWidget::setTextHorizontalAutoResize);
     bind("setFont", &UIWidget::setFont);
+    bind("setTextShader", &UIWidget::setTextShader);
+    bind("getTextShader", &UIWidget::getTextShader);
+    bind("hasTextShader", &UIWidget::hasTextShader);
+    bind("setImageShader", &UIWidget::setImageShader);
+    bind("getImageShader", &UIWidget::getImageShader);
+    bind("hasImageShader", &UIWidget::hasImageShader);
     bind("getText", &UIWidget::getText);
     bind("getMarkupSource", &UIWidget::getMarkupSource);
     bind("setTextMarkup", &UIWidget::setTextMarkup);

@@ -43,6 +43,7 @@ void UIManager::terminate()
     if (m_checkEvent)
         m_checkEvent->cancel();
     m_checkEvent = nullptr;
+    m_frameBuffer = nullptr;
     clearStyles();
     g_qvUIVars.clear();
 }
@@ -268,8 +269,9 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
         m_mouseReceiver = m_rootWidget;
     if (widget == m_hoveredWidget)
         queueHoverUpdate();
+    // A widget destroyed while pressed was never released over: no click.
     if (widget == m_pressedWidget)
-        updatePressedWidget(nullptr, Point());
+        updatePressedWidget(nullptr, Point(), false);
     if (widget == m_draggingWidget)
         updateDraggingWidget(nullptr, Point());
 
@@ -308,40 +310,4 @@ void UIManager::checkDestroyedWidgets(const std::deque<UIWidgetPtr>& widgets)
             g_logger.warning("Widget {}::{} destroyed but still have {} reference(s) left", widget->getStyleName(),
                              widget->getId(), references);
     }
-}
-
-// Size and scale
-
-void UIManager::resizeRoot()
-{
-    if (!m_rootWidget)
-        return;
-    const Rect rect = m_rootWidget->getRect();
-    m_rootWidget->setRect(Rect(rect.topLeft(), getSize()));
-    // The off-screen image of a scaled UI is sized here once frame buffers exist.
-}
-
-void UIManager::resize(const Size& windowSize)
-{
-    m_windowSize = windowSize;
-    resizeRoot();
-}
-
-void UIManager::scale(float scale)
-{
-    scale = std::clamp(scale, 1.0f, 4.0f);
-    if (scale == m_scale)
-        return;
-    m_scale = scale;
-    if (m_windowSize.width() >= 0 && m_windowSize.height() >= 0)
-        resizeRoot();
-}
-
-Size UIManager::getSize() const
-{
-    if (m_windowSize.width() >= 0 && m_windowSize.height() >= 0)
-        return Size(int(float(m_windowSize.width()) / m_scale), int(float(m_windowSize.height()) / m_scale));
-    if (m_rootWidget)
-        return m_rootWidget->getSize();
-    return Size(-1, -1);
 }

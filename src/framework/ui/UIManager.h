@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/ScheduledEvent.h"
+#include "framework/core/const.h"
 #include "framework/markup/QvMLNode.h"
 #include "framework/ui/declarations.h"
 #include "framework/util/point.h"
@@ -10,13 +11,17 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct InputEvent;
+class FrameBuffer;
+using FrameBufferPtr = std::shared_ptr<FrameBuffer>;
 
 /// The root of the widget tree and the router of input through it: it keeps the widgets that
 /// receive the mouse and the keyboard, and the hovered, pressed and dragged widgets. It also keeps the
 /// style registry and the style variables, and makes widgets from styles and `.qvui` files
-/// (UIManagerStyles.cpp). Rendering is not here yet.
+/// (UIManagerStyles.cpp). It draws the tree for the application's panes, through an off-screen picture
+/// at UI scales other than 1 (UIManagerRender.cpp).
 class UIManager
 {
 public:
@@ -54,6 +59,11 @@ public:
     void inputEvent(const InputEvent& event);
     /// The window's new size in pixels; the root gets it divided by the scale.
     void resize(const Size& windowSize);
+    /// Draws the panes of `drawPane`'s bits: the map widgets' map pane first, then the widget tree.
+    void render(Fw::DrawPane drawPane);
+    /// The map widgets, which draw the map pane; not owned: a map widget leaves the list as it dies.
+    void addMapWidget(UIWidget* widget);
+    void removeMapWidget(UIWidget* widget);
 
     /// Clamped to 1.0 .. 4.0.
     void scale(float scale);
@@ -106,6 +116,10 @@ private:
     static void checkDestroyedWidgets(const std::deque<UIWidgetPtr>& widgets);
     Point toUiCoordinates(const Point& windowPoint) const;
     void resizeRoot();
+    /// Makes or resizes the scaled UI's picture to the root's size once the graphics device exists.
+    void updateFrameBuffer();
+    /// Whether the map widget and every ancestor up to the root are explicitly visible.
+    bool isMapWidgetShown(const UIWidget& widget) const;
 
     UIWidgetPtr m_rootWidget;
     UIWidgetPtr m_mouseReceiver;
@@ -117,8 +131,12 @@ private:
     bool m_debugWidgetReferences = false;
     std::deque<UIWidgetPtr> m_destroyedWidgets;
     ScheduledEventPtr m_checkEvent;
+    std::vector<UIWidget*> m_mapWidgets;
     Size m_windowSize{-1, -1};
     float m_scale = 1.0f;
+    /// The tree drawn at UI resolution while the scale is not 1, stretched over the window.
+    FrameBufferPtr m_frameBuffer;
+    bool m_frameBufferDirty = true;
     /// The pointer in window pixels, as the last input event carried it.
     Point m_windowMousePos;
     bool m_mobile = false;

@@ -1,6 +1,7 @@
 #include "framework/ui/UIWidget.h"
 
 #include "framework/core/Logger.h"
+#include "framework/graphics/CoordsBuffer.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/Texture.h"
 #include "framework/lua/LuaObjectEvents.h"

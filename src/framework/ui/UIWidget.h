@@ -14,6 +14,7 @@
 #include "framework/util/size.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ using BitmapFontPtr = std::shared_ptr<BitmapFont>;
 ///   UIWidgetEvents.cpp    input events and their propagation through the tree
 ///   UIWidgetStyle.cpp     style application: base style, state styles, "onStyleApply"
 ///   UIWidgetBaseStyle.cpp the base style keys and the background, icon and border fields
-///   UIWidgetImage.cpp     the image keys and fields
-///   UIWidgetText.cpp      the text keys and fields
+///   UIWidgetImage.cpp     the image keys and fields, and the image's drawing
+///   UIWidgetText.cpp      the text keys and fields, and the text's drawing
+///   UIWidgetDraw.cpp      the drawing of the tree, and of the background, icon and border
 /// Widgets are always owned by shared pointers; the parent is held weakly.
 class UIWidget : public LuaObject
 {
@@ -195,9 +197,10 @@ public:
     void setBorderColorRight(const Color& color) { m_borderColor.right = color; }
     void setBorderColorBottom(const Color& color) { m_borderColor.bottom = color; }
     void setBorderColorLeft(const Color& color) { m_borderColor.left = color; }
-    /// Kept within 0 .. 1.
+    /// Kept within 0 .. 1; a value that is not a number is ignored.
     void setOpacity(float opacity);
-    void setRotation(float degrees) { m_rotation = degrees; }
+    /// Degrees; an infinite value or one that is not a number is ignored.
+    void setRotation(float degrees);
     void rotate(float degrees) { setRotation(degrees); }
 
     // Image (UIWidgetImage.cpp)
@@ -222,6 +225,9 @@ public:
     void setImageBorderBottom(int border);
     void setImageBorderLeft(int border);
     void setImageBorder(int border);
+    void setImageShader(const PainterShaderProgramPtr& shader);
+    const PainterShaderProgramPtr& getImageShader() const { return m_imageShader; }
+    bool hasImageShader() const { return m_imageShader != nullptr; }
 
     // Text (UIWidgetText.cpp)
     virtual void setText(std::string text, bool dontFireLuaCall = false);
@@ -241,6 +247,26 @@ public:
     void setFont(const std::string& fontName);
     void setTextMarkup(bool markup);
     void resizeToText();
+    void setTextShader(const PainterShaderProgramPtr& shader) { m_textShader = shader; }
+    const PainterShaderProgramPtr& getTextShader() const { return m_textShader; }
+    bool hasTextShader() const { return m_textShader != nullptr; }
+
+    // Drawing (UIWidgetDraw.cpp): `visibleRect` is the part of the screen the widget may paint,
+    // already cut by its ancestors; `drawPane` holds the Fw::DrawPane bits of the panes drawn now.
+    // The rects given to the draw steps are the widget's own rect.
+    virtual void draw(const Rect& visibleRect, Fw::DrawPane drawPane);
+    /// Background, image, icon, text and border, for the foreground pane.
+    virtual void drawSelf(Fw::DrawPane drawPane);
+    virtual void drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane);
+    /// What a map widget paints of the map before the tree is drawn; nothing here.
+    virtual void drawMapPane(Fw::DrawPane drawPane) {}
+    /// What a map widget paints of the map under a scaled UI's picture; nothing here.
+    virtual void drawMapPaneScaled() {}
+    void drawBackground(const Rect& screenRect);
+    void drawBorder(const Rect& screenRect);
+    void drawIcon(const Rect& screenRect);
+    void drawImage(const Rect& screenRect);
+    void drawText(const Rect& screenRect);
 
     // Input: the manager calls these; each base body raises the Lua field of its name.
     bool propagateOnKeyText(const std::string& keyText);
@@ -427,6 +453,10 @@ private:
     };
     using Edges = Sides<int>;
 
+    void buildImageCoords(CoordsBuffer& coords, const Rect& screenRect, const Texture& texture) const;
+    /// The nine pieces of a bordered image: corners at their size, edges and centre tiled.
+    void addNineSlices(CoordsBuffer& coords, const Rect& dest, const Rect& src) const;
+
     void parseLayoutKey(const QvMLNodePtr& node);
     void parseAnchorKey(const QvMLNodePtr& node, std::string_view edgeName);
     /// Sets the sides that a "margin" or "padding" value of 1 to 4 parts gives.
@@ -522,6 +552,10 @@ private:
     bool m_imageBordered = false; ///< nine-slice; never cleared once set
     bool m_imageMustRecache = true;
     Edges m_imageBorder;
+    PainterShaderProgramPtr m_imageShader;
+    /// The image's triangles for the screen rect they were built for; made at the first draw.
+    std::unique_ptr<CoordsBuffer> m_imageCoords;
+    Rect m_imageCoordsRect;
 
     // Text
     std::string m_text;
@@ -538,4 +572,9 @@ private:
     bool m_textOnlyUpperCase = false;
     bool m_textMustRecache = true;
     BitmapFontPtr m_font;
+    PainterShaderProgramPtr m_textShader;
+    /// The glyph quads for the screen rect and text colour they were built for; made at the first draw.
+    std::unique_ptr<CoordsBuffer> m_textCoords;
+    Rect m_textCoordsRect;
+    Color m_textCoordsColor = Color::white;
 };

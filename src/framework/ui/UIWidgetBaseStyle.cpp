@@ -19,6 +19,7 @@
 #include "framework/util/string.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace {
@@ -444,5 +445,12 @@ void UIWidget::setBorderColor(const Color& color)
 
 void UIWidget::setOpacity(float opacity)
 {
-    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (!std::isnan(opacity))
+        m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+}
+
+void UIWidget::setRotation(float degrees)
+{
+    if (std::isfinite(degrees))
+        m_rotation = degrees;
 }

@@ -1,15 +1,19 @@
 // The text keys and fields: the text, its markup spans, the drawn (wrapped) text, alignment, font
-// and the widget size that follows the text. Drawing reads them.
+// and the widget size that follows the text; and its drawing from glyph quads kept until the screen
+// rect, the text or (with spans) the colour changes.
 
 #include "framework/ui/UIWidget.h"
 
 #include "framework/graphics/BitmapFont.h"
+#include "framework/graphics/CoordsBuffer.h"
 #include "framework/graphics/FontManager.h"
+#include "framework/graphics/Painter.h"
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIStyleKeys.h"
 #include "framework/ui/UIStyleValues.h"
 #include "framework/ui/UITranslator.h"
+#include "framework/ui/UIWidgetDrawing.h"
 #include "framework/util/string.h"
 
 namespace {
@@ -202,4 +206,45 @@ std::string UIWidget::getFont() const
 Size UIWidget::getTextSize() const
 {
     return m_font ? m_font->calculateTextRectSize(m_drawText) : Size();
+}
+
+void UIWidget::drawText(const Rect& screenRect)
+{
+    if (m_drawText.empty() || (m_textSpans.empty() && m_color.a() <= 0.0f))
+        return;
+    // Held while it draws, whatever changes the font meanwhile.
+    const BitmapFontPtr font = m_font;
+    if (!font || !g_painter)
+        return;
+
+    if (!m_textCoords) {
+        m_textCoords = std::make_unique<CoordsBuffer>();
+        m_textCoords->enableHardwareCaching(HardwareBuffer::DynamicDraw);
+    }
+    // Span colours are baked into the glyphs; a plain text takes its colour at draw time.
+    const bool cached =
+        screenRect == m_textCoordsRect && !m_textMustRecache && (m_textSpans.empty() || m_color == m_textCoordsColor);
+    if (!cached) {
+        m_textMustRecache = false;
+        m_textCoordsRect = screenRect;
+        m_textCoordsColor = m_color;
+        m_textCoords->clear();
+        Rect textRect = screenRect;
+        textRect.setLeft(screenRect.left() + m_textOffset.x);
+        textRect.setTop(screenRect.top() + m_textOffset.y);
+        if (m_textSpans.empty()) {
+            font->fillTextCoords(*m_textCoords, m_drawText, textRect, m_textAlign);
+        } else {
+            std::vector<uint32_t> colors;
+            TextMarkup::applySpanColors(m_textSpans, int(m_drawText.size()),
+                                        m_textWrapPositions.empty() ? nullptr : &m_textWrapPositions, m_color, colors);
+            font->fillTextCoords(*m_textCoords, m_drawText, textRect, m_textAlign, &colors);
+        }
+    }
+
+    g_painter->setColor(m_textSpans.empty() ? m_color : Color::white);
+    const TexturePtr& texture = font->getTexture();
+    if (!texture)
+        return;
+    uidraw::drawCoords(*m_textCoords, texture, m_textShader);
 }

@@ -3,7 +3,9 @@
 #include "framework/util/point.h"
 #include "framework/util/size.h"
 
+#include <algorithm>
 #include <ostream>
+#include <utility>
 
 /// A rectangle kept as its two inner corners, so the width is right - left + 1. The default rectangle
 /// (0, 0, -1, -1) is invalid; a one-pixel rectangle has equal corners.
@@ -69,9 +71,87 @@ public:
         return inRange(point.x, m_x1, m_x2) && inRange(point.y, m_y1, m_y2);
     }
 
+    /// The overlap of the two, invalid when they do not overlap. A null rectangle (width and height 0)
+    /// stands for no limit: the other one is the result. Inside-out rectangles are put right first.
+    constexpr TRect intersection(const TRect& other) const
+    {
+        if (isNull())
+            return other;
+        if (other.isNull())
+            return *this;
+        const TRect a = normalized(), b = other.normalized();
+        TRect result;
+        result.m_x1 = std::max(a.m_x1, b.m_x1);
+        result.m_y1 = std::max(a.m_y1, b.m_y1);
+        result.m_x2 = std::min(a.m_x2, b.m_x2);
+        result.m_y2 = std::min(a.m_y2, b.m_y2);
+        return result;
+    }
+
+    /// Moves the rectangle, keeping x2 - x1 and y2 - y1, so that its centre is `point`.
+    constexpr void moveCenter(const TPoint<T>& point)
+    {
+        moveTo(point.x - (m_x2 - m_x1) / 2, point.y - (m_y2 - m_y1) / 2);
+    }
+    constexpr TPoint<T> center() const { return {(m_x1 + m_x2) / 2, (m_y1 + m_y2) / 2}; }
+
+    /// Moves the rectangle inside `outer` as an alignment value of the widgets' flags says (left 1,
+    /// right 2, top 4, bottom 8, horizontal centre 16, vertical centre 32). Only the nine placements of
+    /// an edge or corner with the other axis centred, or both centred, move it; any other value
+    /// leaves it where it is.
+    constexpr void alignIn(const TRect& outer, int align)
+    {
+        const T centreX = (outer.m_x1 + outer.m_x2) / 2 - (m_x2 - m_x1) / 2;
+        const T centreY = (outer.m_y1 + outer.m_y2) / 2 - (m_y2 - m_y1) / 2;
+        const T right = outer.m_x2 - (m_x2 - m_x1);
+        const T bottom = outer.m_y2 - (m_y2 - m_y1);
+        switch (align) {
+        case 5: // top-left
+            moveTo(outer.m_x1, outer.m_y1);
+            break;
+        case 6: // top-right
+            moveTo(right, outer.m_y1);
+            break;
+        case 9: // bottom-left
+            moveTo(outer.m_x1, bottom);
+            break;
+        case 10: // bottom-right
+            moveTo(right, bottom);
+            break;
+        case 20: // top
+            moveTo(centreX, outer.m_y1);
+            break;
+        case 24: // bottom
+            moveTo(centreX, bottom);
+            break;
+        case 33: // left
+            moveTo(outer.m_x1, centreY);
+            break;
+        case 34: // right
+            moveTo(right, centreY);
+            break;
+        case 48: // centre
+            moveCenter(outer.center());
+            break;
+        default:
+            break;
+        }
+    }
+
     constexpr bool operator==(const TRect& other) const = default;
 
 private:
+    /// Corners swapped on an axis whose width (or height) is negative.
+    constexpr TRect normalized() const
+    {
+        TRect r = *this;
+        if (r.m_x2 < r.m_x1 - 1)
+            std::swap(r.m_x1, r.m_x2);
+        if (r.m_y2 < r.m_y1 - 1)
+            std::swap(r.m_y1, r.m_y2);
+        return r;
+    }
+
     static constexpr bool inRange(T value, T first, T last)
     {
         if (last < first - 1)

@@ -10,7 +10,7 @@
 #include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/X11CloseRequest.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbEnvironment.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gmock/gmock.h>
@@ -34,15 +34,6 @@ namespace {
 // Each test runs in a process of its own (one CTest test per case), so each may bring g_app up and down.
 
 /// The application opens its window on a display of the test's own.
-class XvfbEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { m_xvfb = std::make_unique<XvfbServer>(); }
-    void TearDown() override { m_xvfb.reset(); }
-
-private:
-    std::unique_ptr<XvfbServer> m_xvfb;
-};
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 /// Ends the loop if a test's expectation never comes true, so a fault fails instead of hanging.

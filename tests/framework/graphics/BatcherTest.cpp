@@ -244,6 +244,21 @@ TEST_F(BatcherTest, CoordinatesBecomeQuads)
     fillRect.addRect(Rect(0, 0, 4, 4));
     EXPECT_EQ(quadsOf(fillRect, false, true), 1);
 
+    // Rectangles only are taken six vertices at a time; a triangle among them sends the buffer
+    // through the comparisons again, until it is cleared.
+    CoordsBuffer mixed;
+    mixed.addRepeatedRects(Rect(0, 0, 8, 4), Rect(0, 0, 4, 4));
+    EXPECT_TRUE(mixed.holdsRectanglePairs());
+    EXPECT_EQ(quadsOf(mixed, false, false), 2);
+    mixed.addTriangle({0, 0}, {4, 0}, {0, 4});
+    mixed.addRect(Rect(8, 0, 4, 4), Rect(0, 0, 4, 4));
+    EXPECT_FALSE(mixed.holdsRectanglePairs());
+    EXPECT_EQ(quadsOf(mixed, false, true), 4) << "two rectangles, the triangle, a rectangle";
+    v = g_batcher.getVertices();
+    EXPECT_EQ((std::vector<float>{v[15].x, v[15].y}), (std::vector<float>{12, 4}));
+    mixed.clear();
+    EXPECT_TRUE(mixed.holdsRectanglePairs());
+
     CoordsBuffer tooFew;
     tooFew.addTriangle({0, 0}, {4, 0}, {0, 4});
     EXPECT_EQ(quadsOf(tooFew, false, false), 0) << "no texture coordinates";

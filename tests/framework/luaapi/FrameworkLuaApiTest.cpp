@@ -446,6 +446,12 @@ std::vector<std::string> expectedRegistration()
                 "setTextVerticalAutoResize",
                 "setTextHorizontalAutoResize",
                 "setFont",
+                "setTextShader",
+                "getTextShader",
+                "hasTextShader",
+                "setImageShader",
+                "getImageShader",
+                "hasImageShader",
                 "getText",
                 "getMarkupSource",
                 "setTextMarkup",
@@ -498,13 +504,13 @@ TEST(FrameworkLuaApiTest, RegistersEveryTableClassAndFunctionInItsOrder)
     // The binding counts of the rows built here: 15 global functions, 17 + 29 + 5 + 5 + 7 + 9 + 8 + 3 + 28
     // singleton functions, 11 + 13 + 4 + 6 class bindings, 8 + 10 sound, stripTextMarkup, 10 more of g_app,
     // 42 of g_window, 6 of g_mouse, 11 graphics, 4 of g_batcher, 3 of g_textures, 21 of g_ui, 4 of g_fonts;
-    // 1 + 275 of UIWidget (281 less the six shader names), 16 of UILayout, 2 of UIBoxLayout, 1 + 2 of
+    // 1 + 281 of UIWidget, 16 of UILayout, 2 of UIBoxLayout, 1 + 2 of
     // UIVerticalLayout, 1 + 1 of UIHorizontalLayout, 1 + 12 of UIGridLayout, 1 + 3 of UIAnchorLayout;
     // 1 shader program, 1 + 14 + 25 + 14 network and 9 http.
     const auto bindings = std::count_if(expected.begin(), expected.end(), [](const std::string& line) {
         return !line.starts_with("table ") && !line.starts_with("class ");
     });
-    ASSERT_EQ(bindings, 660);
+    ASSERT_EQ(bindings, 666);
     // Line by line first, so that a failure names the first call out of place.
     for (size_t i = 0; i < std::min(expected.size(), recorded.size()); ++i)
         ASSERT_EQ(recorded[i], expected[i]) << "registration call " << i;

@@ -2,6 +2,8 @@
 
 #include "framework/window/InputEvent.h"
 
+#include <limits>
+
 namespace {
 
 class UIManagerTest : public UITest
@@ -113,6 +115,20 @@ TEST_F(UIManagerTest, DestroyingThePressedWidgetInItsOwnReleaseLeavesNothingBehi
     EXPECT_EQ(countLogged("two times"), 0u);
 }
 
+TEST_F(UIManagerTest, DestroyingThePressedWidgetFiresNoClick)
+{
+    // At the origin, where the destruction releases the press.
+    const auto corner = child(g_ui.getRootWidget(), "corner", Rect(0, 0, 5, 5));
+    press({2, 2});
+    EXPECT_EQ(g_ui.getPressedWidget(), corner);
+    corner->destroy();
+    EXPECT_FALSE(g_ui.getPressedWidget());
+    release({2, 2});
+    const std::vector<std::string> events = takeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "corner: click 0,0"), 0) << ::testing::PrintToString(events);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "corner: press 2,2"), 1);
+}
+
 TEST_F(UIManagerTest, HoverUpdatesAreCoalescedIntoOneDispatcherTask)
 {
     moveTo({20, 20});
@@ -137,6 +153,8 @@ TEST_F(UIManagerTest, ScaleDividesTheWindowForTheRoot)
     g_ui.scale(0.5f);
     EXPECT_EQ(g_ui.getScale(), 1.0f);
     g_ui.scale(6.0f);
+    EXPECT_EQ(g_ui.getScale(), 4.0f);
+    g_ui.scale(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(g_ui.getScale(), 4.0f);
     g_ui.scale(2.0f);
     g_ui.resize(Size(1025, 768));
