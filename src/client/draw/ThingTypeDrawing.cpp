@@ -77,8 +77,11 @@ namespace {
 {
     if (!g_painter)
         return;
+    // A layer or pattern outside the group names no frame: nothing is built for it.
+    if (index < 0)
+        return;
     const ThingTypeTextures::Phase* phase = ThingTypeTextures::getPhase(type, frameGroup, animationPhase);
-    if (!phase || index < 0 || size_t(index) >= phase->frames.size())
+    if (!phase || size_t(index) >= phase->frames.size())
         return;
     const ThingTypeTextures::Frame& frame = phase->frames[size_t(index)];
     if (scaleFactor != 1.0f) {
@@ -100,7 +103,8 @@ namespace {
     const FrameGroup* frameGroup = type.groupOrFallback(group);
     if (!frameGroup)
         return;
-    drawFrameFully(type, *frameGroup, dest, scaleFactor, frameGroup->textureIndex(layer, xPattern, yPattern, zPattern),
+    drawFrameFully(type, *frameGroup, dest, scaleFactor,
+                   ThingTypeTextures::frameIndex(type, *frameGroup, layer, xPattern, yPattern, zPattern),
                    animationPhase, lightView);
 }
 
@@ -119,13 +123,15 @@ void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, 
         return;
     }
     const int index = phases->textureIndex(layer, xPattern, yPattern, zPattern);
+    if (index < 0)
+        return;
     const ThingTypeTextures::Phase* phase =
         g_painter && g_sprites.isLoaded() ? phases->builtPhase(animationPhase) : nullptr;
     if (!phase) {
         drawFrameFully(type, *type.getFrameGroup(group), dest, 1.0f, index, animationPhase, nullptr);
         return;
     }
-    if (index < 0 || size_t(index) >= phase->frames.size())
+    if (size_t(index) >= phase->frames.size())
         return;
     const ThingTypeTextures::Frame& frame = phase->frames[size_t(index)];
     g_painter->drawTexturedRect(Rect(dest + phase->origin + frame.offset, frame.rect.size()), phase->texture,

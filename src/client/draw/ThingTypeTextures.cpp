@@ -102,9 +102,12 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
         GroupPhases& phases = made->m_groups[size_t(slot)];
         phases.phaseCount = uint32_t(std::max(group->phases, 0));
         phases.later.resize(std::max<size_t>(phases.phaseCount, 1) - 1);
-        phases.yStep = uint32_t(group->patternX);
-        phases.zStep = phases.yStep * uint32_t(group->patternY);
-        phases.layerStep = phases.zStep * uint32_t(group->patternZ);
+        phases.yStep = uint32_t(std::max(group->patternX, 0));
+        phases.patternY = uint32_t(std::max(group->patternY, 0));
+        phases.patternZ = uint32_t(std::max(group->patternZ, 0));
+        phases.layerSlots = uint32_t(layerSlots(type, *group));
+        phases.zStep = phases.yStep * phases.patternY;
+        phases.layerStep = phases.zStep * phases.patternZ;
     }
     ThingTypeTextures& textures = *made;
     type.setDrawData(std::move(made));
@@ -332,8 +335,11 @@ int ThingTypeTextures::getExactSize(const ThingType& type, int layer, int xPatte
     const FrameGroup* group = type.isNull() ? nullptr : type.groupOrFallback(groupType);
     if (!group)
         return 0;
+    const int index = frameIndex(type, *group, layer, xPattern, yPattern, zPattern);
+    if (index < 0)
+        return 0;
     getPhase(type, *group, phase);
-    const Frame* frame = findFrame(type, phase, groupType, group->textureIndex(layer, xPattern, yPattern, zPattern));
+    const Frame* frame = findFrame(type, phase, groupType, index);
     if (!frame)
         return 0;
     return std::max(group->size.width() * kTile - frame->offset.x, group->size.height() * kTile - frame->offset.y);

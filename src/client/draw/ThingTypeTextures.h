@@ -80,13 +80,19 @@ public:
         uint32_t phaseCount = 0;
         uint32_t layerStep = 0;
         uint32_t zStep = 0;
-        uint32_t yStep = 0;
+        uint32_t yStep = 0; ///< also the number of x patterns
+        uint32_t layerSlots = 0;
+        uint32_t patternY = 0;
+        uint32_t patternZ = 0;
         Phase first;
         std::vector<Phase> later; ///< phases 1 on
 
-        /// `FrameGroup::textureIndex`, wrapped alike.
+        /// `frameIndex`: -1 for a layer slot or pattern outside the group.
         int textureIndex(int layer, int xPattern, int yPattern, int zPattern) const
         {
+            if (uint32_t(layer) >= layerSlots || uint32_t(xPattern) >= yStep || uint32_t(yPattern) >= patternY ||
+                uint32_t(zPattern) >= patternZ)
+                return -1;
             return int(uint32_t(layer) * layerStep + uint32_t(zPattern) * zStep + uint32_t(yPattern) * yStep +
                        uint32_t(xPattern));
         }
@@ -134,6 +140,16 @@ public:
 
     /// 5 for outfits with a colour mask, else 1.
     static int layerSlots(const ThingType& type, const FrameGroup& group);
+    /// The texture index of a frame of the group; -1 when the layer slot or a pattern lies outside it,
+    /// so that an index from the server never reaches another frame of the texture.
+    static int frameIndex(const ThingType& type, const FrameGroup& group, int layer, int xPattern, int yPattern,
+                          int zPattern)
+    {
+        if (layer < 0 || layer >= layerSlots(type, group) || xPattern < 0 || xPattern >= group.patternX ||
+            yPattern < 0 || yPattern >= group.patternY || zPattern < 0 || zPattern >= group.patternZ)
+            return -1;
+        return group.textureIndex(layer, xPattern, yPattern, zPattern);
+    }
     /// Unique per phase texture: category, group type, id and phase in bits 56, 48, 32 and 16.
     static uint64_t atlasKey(const ThingType& type, const FrameGroup& group, int phase);
     /// The atlas page group of the type's kind: items by their first stack attribute 3 to 7, creatures
