@@ -207,6 +207,8 @@ TEST_F(ThingDrawingTest, LaterDrawsOfATypeLandWhereTheFirstDid)
     }
     // A frame past the phase's draws nothing, also once the type is built.
     draw(creature(1), {580, below}, 1.0f, ThingTypeTextures::kMaskedSlots);
+    // Nor does an x pattern past the group's one column, which would otherwise name the addon row.
+    thingdraw::drawThingType(creature(1), {700, below}, 1.0f, 0, 1, 0, 0, 0, nullptr, FrameGroupIdle);
 
     gl().finish();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -221,6 +223,9 @@ TEST_F(ThingDrawingTest, LaterDrawsOfATypeLandWhereTheFirstDid)
         EXPECT_GT(covered, 0) << cases[i].what;
     }
     EXPECT_TRUE(near(pixel(596, below + 16), kBackground));
+    for (int dy = 0; dy < 32; ++dy)
+        for (int dx = 0; dx < 32; ++dx)
+            ASSERT_TRUE(near(pixel(700 + dx, below + dy), kBackground)) << "at " << dx << ", " << dy;
 }
 
 TEST_F(ThingDrawingTest, ThingsWithALightAddItAtTheCentreOfWhatTheyCover)
