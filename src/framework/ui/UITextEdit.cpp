@@ -213,7 +213,8 @@ void UITextEdit::clampNumber()
         return;
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data()) {
+    // The whole text is the number: digits typed before a minus ("12-10") hold none.
+    if (error != std::errc() || end != text.data() + text.size()) {
         setText(std::string());
         return;
     }
