@@ -221,9 +221,11 @@ void BitmapFont::layoutText(const std::string& text, int align, Point* positions
     const bool alignRight = (align & Fw::AlignRight) != 0;
     const bool alignCenter = !alignRight && (align & Fw::AlignHorizontalCenter) != 0;
 
+    // Left-aligned positions need no line widths first: the widest line is measured as they are laid.
+    const bool widthsFirst = alignRight || alignCenter || !positions;
     std::vector<int> lineWidths;
     int widest = 0;
-    if (alignRight || alignCenter || textBoxSize) {
+    if (widthsFirst) {
         lineWidths.push_back(0);
         for (int i = 0; i < length; ++i) {
             const uint8_t glyph = byteAt(i);
@@ -258,16 +260,25 @@ void BitmapFont::layoutText(const std::string& text, int align, Point* positions
         return 0;
     };
     Point pos(lineStart(0), m_yOffset);
+    int lineWidth = 0; // as the widths pass above counts it
     for (int i = 0; i < length; ++i) {
         const uint8_t glyph = byteAt(i);
         if (glyph == '\n') {
             pos.y += m_glyphHeight + m_glyphSpacing.height();
             pos.x = lineStart(++line);
+            widest = std::max(widest, lineWidth);
+            lineWidth = 0;
         }
         positions[i] = pos;
-        if (glyph >= 32)
+        if (glyph >= 32) {
             pos.x += m_glyphsSize[glyph].width() + m_glyphSpacing.width();
+            lineWidth += m_glyphsSize[glyph].width();
+            if (i + 1 < length && byteAt(i + 1) != '\n')
+                lineWidth += m_glyphSpacing.width();
+        }
     }
+    if (!widthsFirst)
+        widest = std::max(widest, lineWidth);
 
     if (textBoxSize)
         *textBoxSize = Size(widest, pos.y + m_glyphHeight);

@@ -197,7 +197,13 @@ void UITextEdit::update(bool focusCursor)
 
     const Point offset = m_textVirtualOffset;
     const Point toScreen(inner.left() - offset.x, inner.top() - offset.y);
+    // Lines only go down, so the first glyph below the inner area ends the glyphs that can show.
+    const int lowestVisibleTop = offset.y + inner.bottom() - inner.top();
     for (size_t i = 0; i < count; ++i) {
+        if (m_glyphPositions[i].y + dy > lowestVisibleTop) {
+            std::fill(m_glyphsCoords.begin() + ptrdiff_t(i), m_glyphsCoords.begin() + ptrdiff_t(count), Rect());
+            break;
+        }
         m_glyphsCoords[i] = Rect();
         const uint8_t c = uint8_t(displayed[i]);
         if (c < 32 && c != '\n')
