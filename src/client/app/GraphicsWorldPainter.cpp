@@ -1,5 +1,6 @@
 #include "client/app/GraphicsWorldPainter.h"
 
+#include "client/draw/CreatureDrawing.h"
 #include "client/draw/ThingTypeDrawing.h"
 #include "client/draw/ThingTypeTextures.h"
 #include "client/views/LightView.h"
@@ -34,6 +35,12 @@ void GraphicsWorldPainter::drawThingType(const ThingType& type, const ThingDraw&
         g_painter->setShaderProgram(nullptr);
     if (tinted)
         g_painter->setColor(Color::white);
+}
+
+void GraphicsWorldPainter::drawCreature(Creature& creature, const Point& dest, float scaleFactor, bool animate,
+                                        LightView* lightView)
+{
+    creaturedraw::draw(creature, dest, scaleFactor, animate, lightView);
 }
 
 void GraphicsWorldPainter::addLightSource(LightView& view, const Point& center, float scale, const Light& light)

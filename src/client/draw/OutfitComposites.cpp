@@ -130,27 +130,34 @@ const AtlasRegion* OutfitComposites::getOutfitComposite(const ThingType* type, F
                                                         uint32_t addons, int zPattern, int phase,
                                                         const OutfitColors& colors)
 {
+    return findOutfitComposite(type, group, xPattern, addons, zPattern, phase, colors).get();
+}
+
+AtlasRegionHandle OutfitComposites::findOutfitComposite(const ThingType* type, FrameGroupType group, int xPattern,
+                                                        uint32_t addons, int zPattern, int phase,
+                                                        const OutfitColors& colors)
+{
     TextureAtlas* atlas = m_atlas ? m_atlas : g_atlases.getOutfitAtlas();
     if (!type || !atlas || !g_sprites.isLoaded())
-        return nullptr;
+        return {};
     const uint64_t key = outfitCompositeKey(type->getId(), group, xPattern, addons, zPattern, phase, colors);
     const int64_t now = world::clock().millis();
     const bool mayRecycle = !m_recycled || now - m_lastRecycle >= kRecycleIntervalMs;
 
     if (const auto it = m_regions.find(key); it != m_regions.end()) {
         if (it->second.placed) {
-            if (const AtlasRegion* region = it->second.region.get())
-                return region;
+            if (it->second.region)
+                return it->second.region;
             m_regions.erase(it);
         } else if (!atlas->isSaturated() || !mayRecycle) {
-            return nullptr;
+            return {};
         }
     }
 
     const std::shared_ptr<Image> image =
         getOutfitCompositeImage(*type, group, xPattern, addons, zPattern, phase, colors);
     if (!image)
-        return nullptr;
+        return {};
     const AtlasRegion* region = atlas->addImage(key, image, false, kOutfitPageGroup);
     if (!region && atlas->isSaturated() && mayRecycle) {
         g_logger.debug("Outfit atlas full with {} composites, recycling it", m_regions.size());
@@ -160,8 +167,8 @@ const AtlasRegion* OutfitComposites::getOutfitComposite(const ThingType* type, F
         m_lastRecycle = now;
         region = atlas->addImage(key, image, false, kOutfitPageGroup);
     }
-    m_regions[key] = Entry{atlas->handleFor(region), region != nullptr};
-    return region;
+    const Entry& entry = m_regions[key] = Entry{atlas->handleFor(region), region != nullptr};
+    return entry.placed ? entry.region : AtlasRegionHandle();
 }
 
 void OutfitComposites::clear()

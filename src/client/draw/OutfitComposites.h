@@ -48,6 +48,9 @@ public:
     /// room. A region stays valid until the atlas is emptied (a recycling or the graphics' end).
     const AtlasRegion* getOutfitComposite(const ThingType* type, FrameGroupType group, int xPattern, uint32_t addons,
                                           int zPattern, int phase, const OutfitColors& colors);
+    /// The same, as a handle that tells when the atlas dropped the region: callers may keep it.
+    AtlasRegionHandle findOutfitComposite(const ThingType* type, FrameGroupType group, int xPattern, uint32_t addons,
+                                          int zPattern, int phase, const OutfitColors& colors);
 
     /// Forgets every composite (the atlas keeps its pictures).
     void clear();

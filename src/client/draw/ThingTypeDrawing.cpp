@@ -76,11 +76,11 @@ void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, 
     const FrameGroup* frameGroup = type.groupOrFallback(group);
     if (!frameGroup || !g_painter)
         return;
-    const ThingTypeTextures::Phase* phase = ThingTypeTextures::getPhase(type, *frameGroup, animationPhase);
-    if (!phase)
+    const int index = ThingTypeTextures::frameIndex(type, *frameGroup, layer, xPattern, yPattern, zPattern);
+    if (index < 0)
         return;
-    const int index = frameGroup->textureIndex(layer, xPattern, yPattern, zPattern);
-    if (index < 0 || size_t(index) >= phase->frames.size())
+    const ThingTypeTextures::Phase* phase = ThingTypeTextures::getPhase(type, *frameGroup, animationPhase);
+    if (!phase || size_t(index) >= phase->frames.size())
         return;
     const ThingTypeTextures::Frame& frame = phase->frames[size_t(index)];
     if (scaleFactor != 1.0f) {

@@ -324,8 +324,11 @@ int ThingTypeTextures::getExactSize(const ThingType& type, int layer, int xPatte
     const FrameGroup* group = type.isNull() ? nullptr : type.groupOrFallback(groupType);
     if (!group)
         return 0;
+    const int index = frameIndex(type, *group, layer, xPattern, yPattern, zPattern);
+    if (index < 0)
+        return 0;
     getPhase(type, *group, phase);
-    const Frame* frame = findFrame(type, phase, groupType, group->textureIndex(layer, xPattern, yPattern, zPattern));
+    const Frame* frame = findFrame(type, phase, groupType, index);
     if (!frame)
         return 0;
     return std::max(group->size.width() * kTile - frame->offset.x, group->size.height() * kTile - frame->offset.y);

@@ -80,6 +80,16 @@ public:
 
     /// 5 for outfits with a colour mask, else 1.
     static int layerSlots(const ThingType& type, const FrameGroup& group);
+    /// The texture index of a frame of the group; -1 when the layer slot or a pattern lies outside it,
+    /// so that an index from the server never reaches another frame of the texture.
+    static int frameIndex(const ThingType& type, const FrameGroup& group, int layer, int xPattern, int yPattern,
+                          int zPattern)
+    {
+        if (layer < 0 || layer >= layerSlots(type, group) || xPattern < 0 || xPattern >= group.patternX ||
+            yPattern < 0 || yPattern >= group.patternY || zPattern < 0 || zPattern >= group.patternZ)
+            return -1;
+        return group.textureIndex(layer, xPattern, yPattern, zPattern);
+    }
     /// Unique per phase texture: category, group type, id and phase in bits 56, 48, 32 and 16.
     static uint64_t atlasKey(const ThingType& type, const FrameGroup& group, int phase);
     /// The atlas page group of the type's kind: items by their first stack attribute 3 to 7, creatures

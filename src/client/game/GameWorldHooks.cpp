@@ -56,3 +56,28 @@ std::string GameWorldHooks::findTitleShader(const std::string& name) const
     const TitleShader* shader = m_game.findTitleShader(name);
     return shader ? shader->name : std::string();
 }
+
+PainterShaderProgramPtr GameWorldHooks::getTitleShaderProgram(const std::string& name) const
+{
+    return m_game.getTitleShaderProgram(name);
+}
+
+PainterShaderProgramPtr GameWorldHooks::getOutfitEffectProgram(uint32_t id, bool& multiply) const
+{
+    const OutfitEffect* effect = m_game.getOutfitEffect(id);
+    if (!effect)
+        return nullptr;
+    multiply = effect->composition;
+    return effect->program;
+}
+
+PainterShaderProgramPtr GameWorldHooks::getFootprintProgram(uint32_t id) const
+{
+    const Footprint* footprint = m_game.getFootprint(id);
+    return footprint ? footprint->program : nullptr;
+}
+
+TexturePtr GameWorldHooks::getFootprintTexture(int direction) const
+{
+    return m_game.getFootprintTexture(direction);
+}

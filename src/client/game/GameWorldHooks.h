@@ -21,6 +21,10 @@ public:
                   bool flag) const override;
     void stopPlayerAction() const override;
     std::string findTitleShader(const std::string& name) const override;
+    PainterShaderProgramPtr getTitleShaderProgram(const std::string& name) const override;
+    PainterShaderProgramPtr getOutfitEffectProgram(uint32_t id, bool& multiply) const override;
+    PainterShaderProgramPtr getFootprintProgram(uint32_t id) const override;
+    TexturePtr getFootprintTexture(int direction) const override;
 
 private:
     Game& m_game;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/common/Position.h"
+#include "client/draw/DrawFlags.h"
 #include "client/views/LightView.h"
 #include "client/world/Declarations.h"
 #include "client/world/WorldSeams.h"
@@ -35,30 +36,6 @@ public:
     static constexpr int kMaxVisibleSide = 1023;
     /// Frame buffer pixels per side at most, below the device's texture limit.
     static constexpr int kMaxFrameSide = 8192;
-
-    /// The tile draw flags of the map's drawing passes.
-    enum TileDrawFlags : uint32_t
-    {
-        DrawGround = 0x1,
-        DrawGroundBorders = 0x2,
-        DrawOnBottom = 0x4,
-        DrawOnTop = 0x8,
-        DrawItems = 0x10,
-        DrawCreatures = 0x20,
-        DrawEffects = 0x40,
-        DrawMissiles = 0x80,
-        DrawAnimations = 0x800,
-        DrawTooltipMarker = 0x40000,
-    };
-    /// What `Creature::drawInformation` draws above a creature.
-    enum MapInformationFlags : uint32_t
-    {
-        DrawBars = 0x1000,
-        DrawNames = 0x2000,
-        DrawManaBar = 0x8000,
-        DrawArcs = 0x10000,
-        DrawManaBarOthers = 0x20000,
-    };
 
     /// The squares around the camera whose tiles are drawn: rows up, columns right, rows down,
     /// columns left (the second and fourth horizontal), one set per walking direction.
@@ -205,7 +182,7 @@ public:
     void setDrawTilePings(bool enable) { m_drawTilePings = enable; }
     bool isDrawingTilePings() const { return m_drawTilePings; }
     void setDrawEffects(bool enable) { m_drawEffects = enable; }
-    bool isDrawingEffects() const { return m_drawEffects; }
+    bool isDrawingEffects() const override { return m_drawEffects; }
     void setDrawMissiles(bool enable) { m_drawMissiles = enable; }
     bool isDrawingMissiles() const { return m_drawMissiles; }
     void setDrawStaticTexts(bool enable) { m_drawStaticTexts = enable; }

@@ -104,7 +104,8 @@ void MapView::draw()
         g_painter->setAlphaWriting(false);
         g_painter->setColor(Color::white);
         // The floors go here, from the highest cached floor down to the lowest so that upper floors
-        // cover lower ones, each in the tile drawing's passes (grounds, borders, the rest, missiles) at
+        // cover lower ones, each in the tile drawing's passes (`tiledraw::drawGround`, then
+        // `drawGroundBorders`, then `drawThings`, `drawCreatures` and `drawEffects`, then missiles) at
         // the frame-buffer point of each tile, with the view range of the camera's pixel offset, the
         // tile draw flags, the effect settings and per tile its light target.
         m_frameBuffer->release();
@@ -154,8 +155,8 @@ void MapView::drawToScreen(const Rect& dest)
         return;
     const float h = float(dest.width()) / float(source.width());
     const float v = float(dest.height()) / float(source.height());
-    // Creature names and bars, then the widgets that follow creatures, go here (the creature drawing's
-    // information and widget passes over the visible creatures).
+    // Creature names and bars, then the widgets that follow creatures, go here
+    // (`creaturedraw::drawInformation` and `drawWidgets` over the visible creatures).
     drawTileOverlays(dest, source.topLeft(), h, v);
     // Names, bars and tile texts are darkened with the map; floating texts are not.
     if (m_lightView)
@@ -183,7 +184,7 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
                 g_painter->drawFilledRect(Rect(point.x - width / 2, point.y - height / 2, width, height));
                 g_painter->setColor(Color::white);
             }
-            // The tile's texts and its widget go here (the tile drawing).
+            // The tile's texts and its widget go here (`tiledraw::drawTexts` and `drawWidget`).
         }
     }
 }

@@ -6,11 +6,13 @@
 #include "client/world/Tile.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/WorldLuaValues.h"
+#include "client/world/WorldSeams.h"
 #include "client/world/WorldTime.h"
 
 #include "framework/core/EventDispatcher.h"
 #include "framework/lua/LuaObjectEvents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -67,6 +69,37 @@ ThingType* Creature::rawGetThingType() const
     if (id < types.size() && types[id])
         return types[id].get();
     return g_things.getNullThingType().get();
+}
+
+void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
+{
+    WorldPainter* painter = world::painter();
+    if (!painter)
+        return;
+    // Held: what the drawing reaches may let go of the creature.
+    const auto held = weak_from_this().lock();
+    painter->drawCreature(*this, dest, scaleFactor, animate, lightView);
+}
+
+int Creature::getExactSize(int, int, int, int, int, FrameGroupType)
+{
+    const ThingType& type = *rawGetThingType();
+    const auto group = FrameGroupType(m_frameGroup);
+    // As drawn: mounted outfits use their second z pattern when they have one.
+    const int zPattern = m_outfit.getMount() != 0 ? std::min(type.getNumPatternZ(group) - 1, 1) : 0;
+    const auto addons = uint32_t(m_outfit.getAddons());
+    int size = 0;
+    for (int y = 0; y < type.getNumPatternY(group); ++y) {
+        if (y > 0 && (y > 32 || !(addons & (1u << (y - 1)))))
+            continue;
+        for (int layer = 0; layer < type.getLayers(group); ++layer)
+            size = std::max(size, type.getExactSize(layer, Qvc::South, y, zPattern, 0, group));
+    }
+    if (const ThingType* wings = g_things.findThingType(m_outfit.getWings(), ThingCategoryCreature))
+        size = std::max(size, wings->getExactSize(0, 0, 0, 0, 0, FrameGroupIdle));
+    if (m_outfit.getCompanion() != 0)
+        size += 32;
+    return size;
 }
 
 Point Creature::getDisplacement() const

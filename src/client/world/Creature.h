@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ class EventDispatcher;
 
 /// A point in unscaled pixels with fractions, for offsets that move smoothly.
 using PointF = TPoint<float>;
+
+/// What the drawing keeps for a creature between frames (its laid-out texts). The drawing makes it on
+/// first use; it goes with the creature. The world never looks inside.
+class CreatureDrawData
+{
+public:
+    virtual ~CreatureDrawData() = default;
+};
 
 /// Any living being the server shows. It keeps what the server says about it (identity, health,
 /// outfit, speed, marks), raises a script event for every change scripts follow, turns a move of one
@@ -48,6 +57,12 @@ public:
     static void setTimeSource(const Clock* clock, EventDispatcher* dispatcher);
 
     // Thing
+    /// Through the attached painter; the creature is held while it is drawn.
+    void draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView = nullptr) override;
+    /// The largest extent of the outfit's worn rows facing South, its wings and a companion's square;
+    /// the arguments are ignored.
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0,
+                     FrameGroupType frameGroup = FrameGroupIdle) override;
     void setId(uint32_t id) override { m_id = id; }
     uint32_t getId() const override { return m_id; }
     bool isCreature() const override { return true; }
@@ -191,6 +206,8 @@ public:
     /// Plays the effect on the creature in the next of its eight slots, replacing what the slot held.
     void addEffect(uint16_t effectId);
     const std::array<EffectPtr, kAttachedEffectSlots>& getAttachedEffects() const { return m_attachedEffects; }
+    /// Empties the slots whose effect has played its time; the drawing calls it.
+    void dropExpiredEffects();
 
     // Widgets that follow the creature on the map. Adding nil or a widget already listed does nothing;
     // removing and clearing destroy the widgets they take out.
@@ -262,6 +279,10 @@ public:
     int getAnimationSpeedPercent() const { return m_animationSpeedPercent; }
     uint8_t getFrameGroup() const { return m_frameGroup; }
     void setFrameGroup(uint8_t group) { m_frameGroup = group; }
+
+    CreatureDrawData* getDrawData() const { return m_drawData.get(); }
+    /// Kept beside the creature, whose look it only caches: drawing a const creature may fill it.
+    void setDrawData(std::unique_ptr<CreatureDrawData> data) const { m_drawData = std::move(data); }
 
     // Class-wide switches
     static void setDrawOutfitEffects(bool draw) { s_drawOutfitEffects = draw; }
@@ -354,6 +375,7 @@ protected:
     std::vector<UIWidgetPtr> m_bottomWidgets;
     std::vector<UIWidgetPtr> m_directionalWidgets;
     std::array<StatusPicture, StatusImageCount> m_statusPictures;
+    mutable std::unique_ptr<CreatureDrawData> m_drawData;
 
     // Walking
     uint8_t m_frameGroup = 0;

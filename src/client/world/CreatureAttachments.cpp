@@ -83,6 +83,14 @@ void Creature::addEffect(uint16_t effectId)
     m_attachedEffects[m_attachedEffectCounter % kAttachedEffectSlots] = effect;
 }
 
+void Creature::dropExpiredEffects()
+{
+    for (EffectPtr& effect : m_attachedEffects) {
+        if (effect && effect->isExpired())
+            effect = nullptr;
+    }
+}
+
 void Creature::addWidget(std::vector<UIWidgetPtr>& list, const UIWidgetPtr& widget)
 {
     if (widget && std::find(list.begin(), list.end(), widget) == list.end())

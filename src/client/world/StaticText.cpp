@@ -133,16 +133,8 @@ Rect StaticText::getTextRect(const Point& dest, const Rect& parent) const
     const int w = m_textSize.width();
     const int h = m_textSize.height();
     Rect rect(dest.x - w / 2 + 20, dest.y - h - 10, w, h);
-    if ((w != 0 || h != 0) && !parent.isNull()) {
-        if (rect.right() > parent.right())
-            rect.translate({parent.right() - rect.right(), 0});
-        if (rect.bottom() > parent.bottom())
-            rect.translate({0, parent.bottom() - rect.bottom()});
-        if (rect.left() < parent.left())
-            rect.translate({parent.left() - rect.left(), 0});
-        if (rect.top() < parent.top())
-            rect.translate({0, parent.top() - rect.top()});
-    }
+    // A text without width or height shows nothing, so it may stay where it is.
+    rect.bind(parent);
     return rect;
 }
 

@@ -53,6 +53,15 @@ public:
         return m_thingTypes[category];
     }
     bool isValidDatId(uint16_t id, ThingCategory category) const;
+    /// The read type of an id from outside (an outfit's look, mount, wings, ...), or null for an id
+    /// or category the tables do not hold; nothing is logged, for callers that ask every frame.
+    const ThingType* findThingType(int64_t id, ThingCategory category) const
+    {
+        if (category >= ThingLastCategory || id <= 0 || uint64_t(id) >= m_thingTypes[category].size())
+            return nullptr;
+        const ThingType* type = m_thingTypes[category][size_t(id)].get();
+        return type && !type->isNull() ? type : nullptr;
+    }
 
     const ItemTypePtr& getItemType(uint16_t serverId);
     const ItemTypePtr& findItemTypeByClientId(uint16_t id) const

@@ -4,6 +4,8 @@
 #include "client/world/Declarations.h"
 #include "client/world/PathFindResult.h"
 
+#include "framework/graphics/declarations.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +45,17 @@ public:
     /// The name of the game's title shader that matches this one in any case; empty when the game
     /// lists none of that name.
     virtual std::string findTitleShader(const std::string& name) const { return {}; }
+
+    // What the drawing of creatures and tiles asks of the game's shader registries.
+    /// The program of the game's title shader of that name (any case), or null.
+    virtual PainterShaderProgramPtr getTitleShaderProgram(const std::string& name) const { return {}; }
+    /// The program of the outfit effect of that id, or null; `multiply` tells whether the effect's
+    /// part is drawn multiplied.
+    virtual PainterShaderProgramPtr getOutfitEffectProgram(uint32_t id, bool& multiply) const { return {}; }
+    /// The program of the footprint of that id, or null.
+    virtual PainterShaderProgramPtr getFootprintProgram(uint32_t id) const { return {}; }
+    /// The footprint picture of a direction, or null.
+    virtual TexturePtr getFootprintTexture(int direction) const { return {}; }
 };
 
 /// Installs the hooks (null uninstalls them); the caller keeps them alive while installed.

@@ -30,6 +30,8 @@ public:
     virtual void requestVisibleTilesCacheUpdate() {}
     /// Whether effects and missiles of a source (0 to 3) are drawn; things nobody draws are dropped.
     virtual bool isDrawingEffectSource(int source) const { return source >= 0 && source <= 3; }
+    /// Whether effects are drawn at all, those attached to creatures too.
+    virtual bool isDrawingEffects() const { return true; }
 };
 using MapViewSinkPtr = std::shared_ptr<MapViewSink>;
 
@@ -44,7 +46,7 @@ public:
     virtual bool isNotPathable(const Position& pos) const = 0;
 };
 
-/// Draws thing types and plain shapes for the world's things.
+/// Draws the world's things: thing types, creatures and plain shapes.
 class WorldPainter
 {
 public:
@@ -67,6 +69,11 @@ public:
         LightView* lightView = nullptr;
     };
     virtual void drawThingType(const ThingType& type, const ThingDraw& draw) = 0;
+    /// A creature with its squares, outfit, attached effects and light; `dest` is the top-left corner
+    /// of its square.
+    virtual void drawCreature(Creature& creature, const Point& dest, float scaleFactor, bool animate,
+                              LightView* lightView)
+    {}
     /// The size in pixels that a picture of the type really covers.
     virtual int getExactSize(const ThingType& type, int layer, int xPattern, int yPattern, int zPattern,
                              int animationPhase, FrameGroupType frameGroup) = 0;

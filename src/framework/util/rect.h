@@ -63,6 +63,22 @@ public:
         m_x2 += offset.x;
         m_y2 += offset.y;
     }
+    /// Moves the rectangle, keeping its size, to lie inside `outer`: right and bottom edges first, then
+    /// left and top, so that one larger than `outer` keeps its left and top edges inside. Nothing moves
+    /// when either rectangle is empty.
+    constexpr void bind(const TRect& outer)
+    {
+        if (isEmpty() || outer.isEmpty())
+            return;
+        if (m_x2 > outer.m_x2)
+            translate({outer.m_x2 - m_x2, 0});
+        if (m_y2 > outer.m_y2)
+            translate({0, outer.m_y2 - m_y2});
+        if (m_x1 < outer.m_x1)
+            translate({outer.m_x1 - m_x1, 0});
+        if (m_y1 < outer.m_y1)
+            translate({0, outer.m_y1 - m_y1});
+    }
 
     /// Inclusive on all four edges. A rectangle turned inside out by more than one pixel (x2 < x1 - 1)
     /// still contains the points between its edges; one of width or height 0 contains none.

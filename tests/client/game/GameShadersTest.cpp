@@ -102,6 +102,27 @@ TEST_F(GameShadersTest, TitleShadersAreFoundByNameIgnoringCase)
     EXPECT_EQ(game.getTitleShaderList(), (Game::ShaderList{{3, "Gold"}, {4, "silver"}}));
 }
 
+TEST_F(GameShadersTest, TheWorldsDrawingReachesTheRegistriesThroughItsHooks)
+{
+    game.addFootprint(7, "sand", kPlainVertexShader, kGreen, "");
+    game.addOutfitEffect(3, "glow", true, kPlainVertexShader, kGreen, "");
+    game.addOutfitEffect(4, "tint", false, kPlainVertexShader, kGreen, "");
+    game.addTitleShader(2, "Gold", false, kPlainVertexShader, kGreen, "");
+    const GameWorldHooks hooks(game);
+
+    bool multiply = false;
+    EXPECT_EQ(hooks.getOutfitEffectProgram(3, multiply), game.getOutfitEffect(3)->program);
+    EXPECT_TRUE(multiply);
+    EXPECT_EQ(hooks.getOutfitEffectProgram(4, multiply), game.getOutfitEffect(4)->program);
+    EXPECT_FALSE(multiply);
+    EXPECT_EQ(hooks.getOutfitEffectProgram(5, multiply), nullptr);
+    EXPECT_EQ(hooks.getFootprintProgram(7), game.getFootprint(7)->program);
+    EXPECT_EQ(hooks.getFootprintProgram(8), nullptr);
+    EXPECT_EQ(hooks.getTitleShaderProgram("GOLD"), game.getTitleShader(2)->program);
+    EXPECT_EQ(hooks.getTitleShaderProgram("silver"), nullptr);
+    EXPECT_EQ(hooks.getFootprintTexture(0), nullptr) << "no pictures before the game starts";
+}
+
 TEST_F(GameShadersTest, TheRegistriesOutliveTheGamesResetButNotItsEnd)
 {
     game.addFootprint(1, "f", kPlainVertexShader, kGreen, "");

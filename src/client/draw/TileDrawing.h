@@ -1,0 +1,44 @@
+#pragma once
+
+#include "client/draw/DrawFlags.h"
+#include "client/world/Declarations.h"
+
+#include "framework/graphics/declarations.h"
+#include "framework/util/point.h"
+
+#include <array>
+#include <cstdint>
+
+/// The passes that draw a tile, called by the map view per tile and pass, and whole by the tile widget.
+/// `dest` is the top-left corner of the tile's square; `flags` are `DrawFlags`. Things are lifted by the
+/// elevation of what lies under them (at most 24 pixels, times the scale); hidden things are skipped.
+/// Each thing is held while it is drawn. The passes allocate nothing.
+namespace tiledraw {
+
+/// The opacity of the effects of each source (`Qvc::EffectSource` 0 to 3).
+using EffectOpacities = std::array<float, 4>;
+
+/// The grounds, and the light that shines up from below the surface; starts the tile's visits of the
+/// frame.
+void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
+void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
+/// The bottom items, then the common items from the top of the stack down; when large lying corpses
+/// reach over squares up and left, those squares' creatures and effects are drawn again over them.
+void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+                const TexturePtr& marker, LightView* lightView);
+/// The footprint and the creatures, walking ones by the tiles they cross when animated; nothing while
+/// a large corpse of a neighbour still has to cover the tile.
+void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
+/// The effects, the top items and the tooltip marker; counts a visit of the frame.
+void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+                 const TexturePtr& marker, LightView* lightView);
+/// The whole tile, as the tile widget shows it: every pass but the texts and the widget.
+void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+          const TexturePtr& marker, LightView* lightView);
+
+/// The running timer and the label of the tile, around `dest`.
+void drawTexts(Tile& tile, const Point& dest);
+/// The tile's widget, centred on `dest`.
+void drawWidget(Tile& tile, const Point& dest);
+
+} // namespace tiledraw
