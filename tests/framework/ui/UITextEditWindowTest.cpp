@@ -122,6 +122,38 @@ TEST_F(UITextEditWindowTest, TheMiddleButtonPastesThePrimarySelectionOfAnotherCl
     EXPECT_EQ(edit->getCursorPos(), 4);
 }
 
+TEST_F(UITextEditWindowTest, ScriptsHearADoubleClickedWordAndReadTheMarkupUnderThePointer)
+{
+    const auto edit = loadEdit("edit", {20, 20}, "  text-markup: true\n  text: foo {#ff0000:bar} baz\n");
+    ASSERT_TRUE(edit);
+    // The a of bar, and the f of foo.
+    const Point onBar = edit->getGlyphsCoords()[5].center(), onFoo = edit->getGlyphsCoords()[0].center();
+    const auto luaPoint = [](const Point& p) {
+        return "{x = " + std::to_string(p.x) + ", y = " + std::to_string(p.y) + "}";
+    };
+    runLua("local edit = g_ui.getRootWidget():getChildById('edit')\n"
+           "edit.onSelectionText = function(self, text) selected = text end\n"
+           "local span = edit:getMarkupAt(" +
+           luaPoint(onBar) +
+           ")\n"
+           "spanRed = span and span.color.r or -1\n"
+           "spanHasTooltip = span and span.tooltip ~= nil\n"
+           "plain = edit:getMarkupAt(" +
+           luaPoint(onFoo) + ") == nil\n");
+    EXPECT_EQ(luaNumber("spanRed"), 255);
+    g_lua.getGlobal("spanHasTooltip");
+    EXPECT_FALSE(g_lua.popValue<bool>());
+    g_lua.getGlobal("plain");
+    EXPECT_TRUE(g_lua.popValue<bool>());
+
+    click(onBar);
+    click(onBar);
+    ASSERT_TRUE(frameUntil([&] { return edit->hasSelection(); }));
+    EXPECT_EQ(edit->getSelection(), "bar");
+    g_lua.getGlobal("selected");
+    EXPECT_EQ(g_lua.popValue<std::string>(), "bar");
+}
+
 TEST_F(UITextEditWindowTest, TheCursorBlinksOnTheFrameClock)
 {
     // The frame clock stands still unless the test moves it, and every frame draws both panes.
