@@ -640,10 +640,13 @@ void UITextEdit::onHoverChange(bool hovered)
     UIWidget::onHoverChange(hovered);
     if (!m_changeCursorImage)
         return;
-    if (hovered && !g_mouse.isCursorChanged())
-        g_mouse.pushCursor("text");
-    else
+    if (hovered && !g_mouse.isCursorChanged()) {
+        m_textCursorPushed = g_mouse.pushCursor("text");
+    } else if (m_textCursorPushed) {
+        // Only what was pushed: popping a cursor that was never loaded would take another's off the top.
         g_mouse.popCursor("text");
+        m_textCursorPushed = false;
+    }
 }
 
 // Style

@@ -171,6 +171,7 @@ private:
     bool m_cursorVisible = true;
     bool m_editable = true;
     bool m_changeCursorImage = true;
+    bool m_textCursorPushed = false; ///< the "text" mouse cursor is on the stack for this edit
     std::string m_validCharacters;
     uint32_t m_maxLength = 0;
     bool m_autoScroll = true;

@@ -498,6 +498,14 @@ TEST_F(UITextEditEditingTest, HoveringShowsTheTextCursorUnlessAnotherIsPushed)
 {
     const auto edit = makeEdit("a");
     g_mouse.setWindow(&testWindow());
+    // Without a "text" cursor, hovering leaves another's cursor where it is.
+    g_mouse.addCursor("drag", solidPicture("drag", 32, 32, kWhite), {0, 0});
+    ASSERT_TRUE(g_mouse.pushCursor("drag"));
+    edit->onHoverChange(true);
+    edit->onHoverChange(false);
+    EXPECT_EQ(g_mouse.getCursorStack().size(), 1u);
+    g_mouse.popCursor("drag");
+
     g_mouse.addCursor("text", solidPicture("cursor", 32, 32, kWhite), {0, 0});
     edit->onHoverChange(true);
     EXPECT_EQ(g_mouse.getCursorStack().size(), 1u);
