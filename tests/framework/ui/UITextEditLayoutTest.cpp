@@ -1,6 +1,7 @@
 // The text edit's layout and drawing: hit tests, scrolling to the cursor and the area event, moves that
 // reuse the layout, and the placeholder, selection, text colour and blinking cursor in pixels.
 
+#include "CursorBlinkMoments.h"
 #include "UITextEditFixture.h"
 
 #include <string>
@@ -224,14 +225,7 @@ TEST_F(UITextEditLayoutTest, TheCursorBlinksShownForAThirdOfASecond)
         return near(pixel(10, 12), kWhite) && near(pixel(10, 17), kWhite) && near(pixel(10, 18), kBlack);
     };
     edit->blinkCursor();
-    struct Moment
-    {
-        int afterMillis;
-        bool shown;
-    };
-    // After 665 ms the next frame restarts the period, so the frame after that shows the cursor.
-    for (const Moment m :
-         {Moment{0, true}, {333, true}, {1, false}, {331, false}, {1, false}, {0, true}, {333, true}, {1, false}}) {
+    for (const CursorBlinkMoment& m : kCursorBlinkMoments) {
         advance(m.afterMillis);
         EXPECT_EQ(cursorShown(), m.shown) << "after " << m.afterMillis << " more";
     }

@@ -1,6 +1,7 @@
 // Text edits in the real window: keys typed through XTest, the X clipboard and PRIMARY selection shared
 // with another client, a hidden text kept off the clipboard, and the cursor's blink read back in pixels.
 
+#include "CursorBlinkMoments.h"
 #include "UIWindowFixture.h"
 
 #include "framework/ui/UITextEdit.h"
@@ -184,14 +185,7 @@ TEST_F(UITextEditWindowTest, TheCursorBlinksOnTheFrameClock)
                    near(windowPixel(22, 30), kBlack);
         });
     };
-    struct Moment
-    {
-        int afterMillis;
-        bool shown;
-    };
-    // Shown until 334 ms, hidden to 665; a frame after that restarts the period.
-    for (const Moment m :
-         {Moment{0, true}, {333, true}, {1, false}, {331, false}, {1, false}, {0, true}, {333, true}, {1, false}}) {
+    for (const CursorBlinkMoment& m : kCursorBlinkMoments) {
         advance(m.afterMillis);
         EXPECT_TRUE(showsCursor(m.shown)) << "at " << (now - start) / 1000 << " ms, expected "
                                           << (m.shown ? "shown" : "hidden") << ", " << describe(windowPixel(22, 24));
