@@ -450,6 +450,14 @@ protected:
     void parseImageStyle(const QvMLNodePtr& styleNode);
     void parseTextStyle(const QvMLNodePtr& styleNode);
 
+    // For widgets that read markup or lay their text out their own way (the text edit).
+    /// Stores an already plain (and cased) text, then updateText and, unless told not to, onTextChange;
+    /// false when the text was the current one.
+    bool storeText(std::string text, bool dontFireLuaCall);
+    /// Keeps the markup source, and the spans when they differ from the current ones; true when they did.
+    bool storeMarkup(std::string source, std::vector<TextMarkupSpan> spans);
+    void setDrawText(std::string drawText) { m_drawText = std::move(drawText); }
+
 private:
     template <typename T> struct Sides
     {
