@@ -95,6 +95,10 @@ public:
     virtual void setClipRect(const Rect& clipRect) = 0;
     virtual void setColor(const Color& color)
     {
+        // The same colour again (a draw that restores white after itself) keeps the packed one.
+        if (color.r() == m_color.r() && color.g() == m_color.g() && color.b() == m_color.b() &&
+            color.a() == m_color.a())
+            return;
         m_color = color;
         m_batchColorStale = true;
     }
@@ -139,6 +143,8 @@ public:
     const Size& getResolution() const { return m_resolution; }
     const Color& getColor() const { return m_color; }
     float getOpacity() const { return m_opacity; }
+    /// The colour and opacity packed as the batch takes them (see `PainterBatch::packColor`).
+    uint32_t getBatchColor() const { return batchColor(); }
     const Rect& getClipRect() const { return m_clipRect; }
     CompositionMode getCompositionMode() const { return m_compositionMode; }
     BlendEquation getBlendEquation() const { return m_blendEquation; }
