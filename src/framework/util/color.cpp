@@ -50,6 +50,32 @@ bool Color::fromWord(std::string_view word, Color& out)
     return fromName(std::string(word), out);
 }
 
+uint8_t Color::toByte(float channel)
+{
+    const float scaled = channel * 255.0f;
+    // A channel set far out of range (or NaN) has no meaningful byte; converting it would be undefined.
+    if (!(scaled > -2147483648.0f && scaled < 2147483647.0f))
+        return 0;
+    return static_cast<uint8_t>(static_cast<int>(scaled) & 0xff);
+}
+
+uint8_t Color::toClampedByte(float channel)
+{
+    // Written so that NaN fails the first test: no float outside 0..1 ever reaches the conversion.
+    const float clamped = channel > 0.0f ? std::min(channel, 1.0f) : 0.0f;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+bool Color::operator!=(const Color& other) const
+{
+    return rByte() != other.rByte() || gByte() != other.gByte() || bByte() != other.bByte() || aByte() != other.aByte();
+}
+
+bool Color::operator==(const Color& other) const
+{
+    return !(*this != other);
+}
+
 bool Color::fromName(const std::string& name, Color& out)
 {
     for (const auto& [colorName, color] : kNamedColors) {

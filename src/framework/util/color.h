@@ -30,34 +30,16 @@ public:
     constexpr void setAlpha(float a) { m_a = a; }
 
     /// A channel as a byte: times 255, truncated toward zero, low 8 bits.
-    static uint8_t toByte(float channel)
-    {
-        const float scaled = channel * 255.0f;
-        // A channel set far out of range (or NaN) has no meaningful byte; converting it would be undefined.
-        if (!(scaled > -2147483648.0f && scaled < 2147483647.0f))
-            return 0;
-        return static_cast<uint8_t>(static_cast<int>(scaled) & 0xff);
-    }
+    static uint8_t toByte(float channel);
     /// A channel as the byte a GL colour buffer stores: clamped to 0..1 (NaN as 0), times 255, rounded.
-    /// Inline: packing a colour for the batcher asks for four of these per colour change.
-    static uint8_t toClampedByte(float channel)
-    {
-        // Written so that NaN fails the first test: no float outside 0..1 ever reaches the conversion.
-        const float clamped = channel > 0.0f ? (channel < 1.0f ? channel : 1.0f) : 0.0f;
-        return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
-    }
+    static uint8_t toClampedByte(float channel);
     uint8_t rByte() const { return toByte(m_r); }
     uint8_t gByte() const { return toByte(m_g); }
     uint8_t bByte() const { return toByte(m_b); }
     uint8_t aByte() const { return toByte(m_a); }
 
-    // Inline, like the conversions: drawing compares colours every frame.
-    bool operator!=(const Color& other) const
-    {
-        return rByte() != other.rByte() || gByte() != other.gByte() || bByte() != other.bByte() ||
-               aByte() != other.aByte();
-    }
-    bool operator==(const Color& other) const { return !(*this != other); }
+    bool operator==(const Color& other) const;
+    bool operator!=(const Color& other) const;
 
     static const Color alpha;
     static const Color black;
