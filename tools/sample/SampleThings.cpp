@@ -308,7 +308,7 @@ void writeSampleThings(const std::filesystem::path& out)
         .flag(kNotPathable)
         .value(kMinimapColor, 43)
         .group({.sprites = {sprites.add(stoneWall())}});
-    dat.item().flag(kContainer).flag(kNotMoveable).group({.sprites = {sprites.add(chest())}});
+    dat.item().flag(kContainer).flag(kNotWalkable).flag(kNotMoveable).group({.sprites = {sprites.add(chest())}});
     dat.item().flag(kStackable).flag(kPickupable).group({.sprites = {sprites.add(coins())}});
     dat.item().flag(kPickupable).light(5, 206).group({.sprites = {sprites.add(torch())}});
     dat.item().flag(kStackable).flag(kPickupable).group({.sprites = {sprites.add(apple())}});
