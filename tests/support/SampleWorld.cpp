@@ -231,6 +231,14 @@ std::vector<ServerMessage> SampleWorld::wander()
     return moves;
 }
 
+std::vector<WirePosition> SampleWorld::slimePositions() const
+{
+    std::vector<WirePosition> positions;
+    for (const Slime& slime : m_slimes)
+        positions.push_back(slime.position);
+    return positions;
+}
+
 bool SampleWorld::free(const WirePosition& position) const
 {
     if (!m_map.walkable(position) || position == m_player)

@@ -44,6 +44,7 @@ public:
     std::vector<ServerMessage> wander();
 
     const WirePosition& playerPosition() const { return m_player; }
+    std::vector<WirePosition> slimePositions() const;
     const SampleMap& map() const { return m_map; }
 
 private:

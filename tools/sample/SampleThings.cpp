@@ -294,7 +294,7 @@ void writeSampleThings(const std::filesystem::path& out)
         thing.group({.sprites = {sprites.add(paint)}});
         return thing;
     };
-    ground(grass(), 150, 18);
+    ground(grass(), 150, 24);
     ground(stoneFloor(), 110, 86);
     ground(water(), 500, 5).flag(kNotWalkable).flag(kNotPathable);
     ground(sand(), 160, 170);
