@@ -14,6 +14,7 @@
 
 #include "framework/core/Clock.h"
 #include "framework/graphics/PainterShaderProgram.h"
+#include "framework/util/colormatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +31,10 @@ constexpr int kHiddenEffectOutfit = 13;
 /// The animated text mode of a tile ping.
 constexpr int kTilePingMode = 2;
 
-/// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes; the plain zero of a tile
-/// without a fill is told without converting it.
+/// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes.
 bool hasFill(const Color& fill)
 {
-    const bool zero = fill.r() == 0.0f && fill.g() == 0.0f && fill.b() == 0.0f && fill.a() == 0.0f;
-    return !zero && fill != Color::alpha;
+    return !sameColor(fill, Color::alpha);
 }
 
 } // namespace
