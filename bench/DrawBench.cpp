@@ -235,6 +235,7 @@ void BM_PairedItems(benchmark::State& state)
     state.counters["painter_ns_per_quad"] = painter / quads;
     state.counters["ratio"] = project / floor;
     state.counters["ratio_to_painter"] = project / painter;
+    state.counters["painter_ratio"] = painter / floor;
 }
 BENCHMARK(BM_PairedItems)->Unit(benchmark::kMillisecond);
 

@@ -41,7 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                "and more " +
                                std::string(text.substr(0, 256));
     Size box;
-    font.calculateGlyphsPositions(sample, Fw::AlignCenter, &box);
+    std::vector<Point> positions;
+    font.calculateGlyphsPositions(sample, Fw::AlignCenter, positions, &box);
+    if (positions.size() != sample.size() || box != font.calculateTextRectSize(sample))
+        std::abort();
+    // Left-aligned layouts measure their box while they lay the glyphs out, the others beforehand.
+    Size leftBox;
+    font.calculateGlyphsPositions(sample, Fw::AlignTopLeft, positions, &leftBox);
+    if (leftBox != box)
+        std::abort();
     CoordsBuffer coords;
     for (const int align : {int(Fw::AlignTopLeft), int(Fw::AlignBottomRight), int(Fw::AlignCenter)})
         font.fillTextCoords(coords, sample, Rect(-5, -5, 120, 40), align);

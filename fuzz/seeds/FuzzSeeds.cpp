@@ -559,6 +559,27 @@ void addText(Seeds& seeds)
     };
 }
 
+/// Text edit sessions: the edit's size, flags and filters, then steps (an operation byte, its arguments,
+/// and a point to hit-test).
+void addTextEdits(Seeds& seeds)
+{
+    const std::string hit = bytes({40, 35}); // (20, 15): on the first line
+    seeds["text_edit_input"] = {
+        // One line: typing, Shift+Left twice, Ctrl+C, End, a paste, Backspace, a click and a double click.
+        bytes({100, 20, 0, 0, 0, 0, 0, 0, 0, 5}) + bytes({0, 11}) + "hello world" + hit + bytes({1, 16, 4}) + hit +
+            bytes({1, 16, 4}) + hit + bytes({1, 67, 1}) + hit + bytes({1, 11, 0}) + hit + bytes({13, 3, 3}) + "abc" +
+            hit + bytes({1, 3, 0}) + hit + bytes({2, 45, 35, 0}) + hit + bytes({4, 60, 35}) + hit,
+        // Multi-line, wrapped and hidden by turns, narrow, with padding; a drag, Up and Down, wrapText.
+        bytes({40, 60, 1 | 4, 0, 0, 0, 0, 0, 3, 5}) + bytes({5, 23}) + "some words\nto wrap here" + hit +
+            bytes({3, 35, 35, 60, 50}) + hit + bytes({1, 14, 0}) + hit + bytes({1, 15, 0}) + hit + bytes({9}) + hit +
+            bytes({8, 1}) + hit + bytes({1, 65, 1}) + hit + bytes({1, 88, 1}) + hit + bytes({10, 0, 0, 30, 30}) + hit,
+        // Number-only between -10 and 100, a maximum length and valid characters.
+        bytes({60, 20, 2, 5, 246, 100, 0, 1, 11}) + "0123456789-" + bytes({0, 5}) + bytes({0, 1}) + "-" + hit +
+            bytes({0, 1}) + "5" + hit + bytes({0, 3}) + "150" + hit + bytes({1, 5, 0}) + hit + bytes({6, 0}) + hit +
+            bytes({0, 2}) + "12" + hit + bytes({16, 2 | 128}) + hit + bytes({5, 13}) + "{#ff0000:12}3" + hit,
+    };
+}
+
 /// Style files: every key group, inheritance, unique styles, variables, state sections, the layouts
 /// and a main widget with children.
 void addUiStyles(Seeds& seeds)
@@ -692,6 +713,7 @@ int main(int argc, char** argv)
     addWorld(seeds);
     addText(seeds);
     addUiStyles(seeds);
+    addTextEdits(seeds);
     addPictures(seeds);
     addMapFiles(seeds);
     addGame(seeds);

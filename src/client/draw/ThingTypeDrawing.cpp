@@ -69,32 +69,73 @@ void setLightSink(LightSink* sink)
     s_lightSink = sink;
 }
 
-void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern,
-                   int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
+namespace {
+
+/// The draw of a frame that the quick path leaves: of a phase not built yet, scaled, or with lights.
+[[gnu::noinline]] void drawFrameFully(const ThingType& type, const FrameGroup& frameGroup, const Point& dest,
+                                      float scaleFactor, int index, int animationPhase, LightView* lightView)
 {
-    // The null type has no groups.
-    const FrameGroup* frameGroup = type.groupOrFallback(group);
-    if (!frameGroup || !g_painter)
+    if (!g_painter)
         return;
-    const int index = ThingTypeTextures::frameIndex(type, *frameGroup, layer, xPattern, yPattern, zPattern);
+    // A layer or pattern outside the group names no frame: nothing is built for it.
     if (index < 0)
         return;
-    const ThingTypeTextures::Phase* phase = ThingTypeTextures::getPhase(type, *frameGroup, animationPhase);
+    const ThingTypeTextures::Phase* phase = ThingTypeTextures::getPhase(type, frameGroup, animationPhase);
     if (!phase || size_t(index) >= phase->frames.size())
         return;
     const ThingTypeTextures::Frame& frame = phase->frames[size_t(index)];
     if (scaleFactor != 1.0f) {
-        drawScaled(type, *frameGroup, frame, phase->texture, dest, scaleFactor, lightView);
+        drawScaled(type, frameGroup, frame, phase->texture, dest, scaleFactor, lightView);
         return;
     }
-
-    const Point& displacement = type.getDisplacement();
-    const Rect screen(Point(dest.x - displacement.x - (frameGroup->size.width() - 1) * kTile + frame.offset.x,
-                            dest.y - displacement.y - (frameGroup->size.height() - 1) * kTile + frame.offset.y),
-                      frame.rect.size());
+    const Rect screen(dest + phase->origin + frame.offset, frame.rect.size());
     g_painter->drawTexturedRect(screen, phase->texture, frame.rect);
     if (lightView)
         addLight(type, *lightView, screen, scaleFactor);
+}
+
+/// The whole draw of a type not drawn before.
+[[gnu::noinline]] void drawThingTypeFully(const ThingType& type, const Point& dest, float scaleFactor, int layer,
+                                          int xPattern, int yPattern, int zPattern, int animationPhase,
+                                          LightView* lightView, FrameGroupType group)
+{
+    // The null type has no groups.
+    const FrameGroup* frameGroup = type.groupOrFallback(group);
+    if (!frameGroup)
+        return;
+    drawFrameFully(type, *frameGroup, dest, scaleFactor,
+                   ThingTypeTextures::frameIndex(type, *frameGroup, layer, xPattern, yPattern, zPattern),
+                   animationPhase, lightView);
+}
+
+} // namespace
+
+void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern,
+                   int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
+{
+    // Most draws are of a built phase at its own size without lights: they find their frame through
+    // the group's phases and hand it on, keeping nothing across the painter's call.
+    const ThingTypeTextures::GroupPhases* phases =
+        scaleFactor == 1.0f && !lightView ? ThingTypeTextures::findGroupPhases(type, group) : nullptr;
+    if (!phases) {
+        drawThingTypeFully(type, dest, scaleFactor, layer, xPattern, yPattern, zPattern, animationPhase, lightView,
+                           group);
+        return;
+    }
+    const int index = phases->textureIndex(layer, xPattern, yPattern, zPattern);
+    if (index < 0)
+        return;
+    const ThingTypeTextures::Phase* phase =
+        g_painter && g_sprites.isLoaded() ? phases->builtPhase(animationPhase) : nullptr;
+    if (!phase) {
+        drawFrameFully(type, *type.getFrameGroup(group), dest, 1.0f, index, animationPhase, nullptr);
+        return;
+    }
+    if (size_t(index) >= phase->frames.size())
+        return;
+    const ThingTypeTextures::Frame& frame = phase->frames[size_t(index)];
+    g_painter->drawTexturedRect(Rect(dest + phase->origin + frame.offset, frame.rect.size()), phase->texture,
+                                frame.rect);
 }
 
 } // namespace thingdraw

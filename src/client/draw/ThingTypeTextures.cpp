@@ -96,8 +96,18 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
         return *existing;
     auto made = std::make_unique<ThingTypeTextures>();
     for (int slot = 0; slot < FrameGroupCount; ++slot) {
-        if (const FrameGroup* group = type.getFrameGroup(FrameGroupType(slot)))
-            made->m_phases[size_t(slot)].resize(size_t(std::max(group->phases, 0)));
+        const FrameGroup* group = type.getFrameGroup(FrameGroupType(slot));
+        if (!group)
+            continue;
+        GroupPhases& phases = made->m_groups[size_t(slot)];
+        phases.phaseCount = uint32_t(std::max(group->phases, 0));
+        phases.later.resize(std::max<size_t>(phases.phaseCount, 1) - 1);
+        phases.yStep = uint32_t(std::max(group->patternX, 0));
+        phases.patternY = uint32_t(std::max(group->patternY, 0));
+        phases.patternZ = uint32_t(std::max(group->patternZ, 0));
+        phases.layerSlots = uint32_t(layerSlots(type, *group));
+        phases.zStep = phases.yStep * phases.patternY;
+        phases.layerStep = phases.zStep * phases.patternZ;
     }
     ThingTypeTextures& textures = *made;
     type.setDrawData(std::move(made));
@@ -106,8 +116,7 @@ ThingTypeTextures& ThingTypeTextures::of(const ThingType& type)
 
 ThingTypeTextures::Phase* ThingTypeTextures::phaseOf(const FrameGroup& group, int phase)
 {
-    PhaseList& phases = m_phases[size_t(group.type)];
-    return phase >= 0 && size_t(phase) < phases.size() ? &phases[size_t(phase)] : nullptr;
+    return m_groups[size_t(group.type)].phaseAt(phase);
 }
 
 int ThingTypeTextures::layerSlots(const ThingType& type, const FrameGroup& group)
@@ -303,6 +312,8 @@ const ThingTypeTextures::Phase* ThingTypeTextures::buildPhase(const ThingType& t
     }
     texture->setSmooth(true);
     cached->texture = std::move(texture);
+    cached->origin = Point(-type.getDisplacementX() - (group.size.width() - 1) * kTile,
+                           -type.getDisplacementY() - (group.size.height() - 1) * kTile);
     return cached;
 }
 

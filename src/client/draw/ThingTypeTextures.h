@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Image;
@@ -19,7 +20,10 @@ class Image;
 /// asked for. A phase texture holds every frame of the phase (each layer slot and pattern), trimmed
 /// to its visible pixels and packed tightly; it lives in the "sprite" atlas when it fits there, and
 /// can rebuild its pixels from the sprites while its type exists. Everything goes with the type.
-class ThingTypeTextures final : public ThingTypeDrawData
+///
+/// Aligned to a cache line, so that what a draw of a group's first phase reads lies in as few lines as
+/// it can.
+class alignas(64) ThingTypeTextures final : public ThingTypeDrawData
 {
 public:
     /// Outfits with a colour mask (creatures of two or more layers) have five layer slots: the outfit,
@@ -45,21 +49,77 @@ public:
     struct Phase
     {
         TexturePtr texture;
+        /// Where the untrimmed cell's top-left corner lies from the point a draw names (the group's
+        /// bottom-right tile): back by the type's displacement and the group's further tiles.
+        Point origin;
         FrameList frames;
     };
-    using PhaseList = boost::container::small_vector<Phase, 1>;
 
     /// The built phase of one of the type's groups, built when first asked for; null when it has no
     /// texture (see `getTexture`). Every draw asks, so a built phase is one look into the type's cache.
     static const Phase* getPhase(const ThingType& type, const FrameGroup& group, int phase)
     {
-        const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
-        if (self && g_sprites.isLoaded()) {
-            const PhaseList& phases = self->m_phases[group.type];
-            if (phase >= 0 && size_t(phase) < phases.size() && phases[size_t(phase)].texture)
-                return &phases[size_t(phase)];
-        }
+        if (const Phase* built = findBuiltPhase(type, group, phase))
+            return built;
         return buildPhase(type, group, phase);
+    }
+    /// The phase when it is built already, else null; builds nothing.
+    static const Phase* findBuiltPhase(const ThingType& type, const FrameGroup& group, int phase)
+    {
+        const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
+        if (!self || !g_sprites.isLoaded())
+            return nullptr;
+        return self->m_groups[group.type].builtPhase(phase);
+    }
+
+    /// A group's phases with the steps of its texture index (see `FrameGroup::textureIndex`), which
+    /// every draw reads together. The first phase is kept in place: most things show no other, and a
+    /// draw then reaches it without a further pointer.
+    struct GroupPhases
+    {
+        uint32_t phaseCount = 0;
+        uint32_t layerStep = 0;
+        uint32_t zStep = 0;
+        uint32_t yStep = 0; ///< also the number of x patterns
+        uint32_t layerSlots = 0;
+        uint32_t patternY = 0;
+        uint32_t patternZ = 0;
+        Phase first;
+        std::vector<Phase> later; ///< phases 1 on
+
+        /// `frameIndex`: -1 for a layer slot or pattern outside the group.
+        int textureIndex(int layer, int xPattern, int yPattern, int zPattern) const
+        {
+            if (uint32_t(layer) >= layerSlots || uint32_t(xPattern) >= yStep || uint32_t(yPattern) >= patternY ||
+                uint32_t(zPattern) >= patternZ)
+                return -1;
+            return int(uint32_t(layer) * layerStep + uint32_t(zPattern) * zStep + uint32_t(yPattern) * yStep +
+                       uint32_t(xPattern));
+        }
+        /// The phase, built or not; null outside the group.
+        const Phase* phaseAt(int phase) const
+        {
+            if (uint32_t(phase) >= phaseCount)
+                return nullptr;
+            return phase == 0 ? &first : &later[size_t(phase) - 1];
+        }
+        Phase* phaseAt(int phase) { return const_cast<Phase*>(std::as_const(*this).phaseAt(phase)); }
+        /// The phase when it is built already, else null; builds nothing.
+        const Phase* builtPhase(int phase) const
+        {
+            const Phase* built = phaseAt(phase);
+            return built && built->texture ? built : nullptr;
+        }
+    };
+    /// The phases of a group of the type, once the type was drawn or measured before; null until then,
+    /// for a group outside the enumeration, and for a group the type does not have or that has no phase
+    /// (which a draw finds by `FrameGroup` instead).
+    static const GroupPhases* findGroupPhases(const ThingType& type, FrameGroupType group)
+    {
+        const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
+        if (!self || group >= FrameGroupCount || self->m_groups[group].phaseCount == 0)
+            return nullptr;
+        return &self->m_groups[group];
     }
 
     /// The phase texture of the group (or the first group there is); a shared empty pointer for the null
@@ -104,7 +164,8 @@ private:
     static ThingTypeTextures& of(const ThingType& type);
     Phase* phaseOf(const FrameGroup& group, int phase);
 
-    std::array<PhaseList, FrameGroupCount> m_phases;
+    /// By group type.
+    std::array<GroupPhases, FrameGroupCount> m_groups;
     bool m_reportedSpritePastFile = false;
     bool m_reportedEmptyGroup = false;
     bool m_reportedOversizedPhase = false;

@@ -43,6 +43,8 @@ public:
 
     // Implemented by the Lua engine.
     void setLuaField(const std::string& key);
+    /// Makes the own fields table, when there is none yet, as the first setLuaField would.
+    void makeLuaFieldsTable();
     void getLuaField(const std::string& key);
     bool hasLuaField(const std::string& key) const;
     void releaseLuaFieldsTable();

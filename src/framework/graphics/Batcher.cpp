@@ -191,10 +191,15 @@ void Batcher::releaseSlots()
     m_lastSlot = 0;
 }
 
-int Batcher::getTextureSlot(const TexturePtr& texture)
+inline int Batcher::getTextureSlot(const TexturePtr& texture)
 {
     if (m_lastSlot < m_usedSlots && m_slots[size_t(m_lastSlot)].texture == texture)
         return m_lastSlot;
+    return findTextureSlot(texture);
+}
+
+int Batcher::findTextureSlot(const TexturePtr& texture)
+{
     for (int slot = 0; slot < m_usedSlots; ++slot)
         if (m_slots[size_t(slot)].texture == texture) {
             m_lastSlot = slot;
@@ -214,7 +219,18 @@ int Batcher::getTextureSlot(const TexturePtr& texture)
     return m_lastSlot;
 }
 
-Batcher::Vertex* Batcher::reserveQuad()
+inline Batcher::Vertex* Batcher::reserveQuad()
+{
+    // Most quads fit: the batch is below the index buffer's limit and the array has room.
+    if (m_vertexCount + 4 > m_vertexCapacity || m_vertexCount >= kMaxQuads * 4)
+        return growForQuad();
+    g_graphics.addQuad();
+    Vertex* quad = m_vertices.get() + m_vertexCount;
+    m_vertexCount += 4;
+    return quad;
+}
+
+Batcher::Vertex* Batcher::growForQuad()
 {
     if ((m_vertexCount & ~3) >= kMaxQuads * 4)
         drawPending();
@@ -233,8 +249,8 @@ Batcher::Vertex* Batcher::reserveQuad()
     return quad;
 }
 
-void Batcher::emitRectQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,
-                           int slot, uint32_t color)
+inline void Batcher::emitRectQuad(float left, float top, float right, float bottom, float u1, float v1, float u2,
+                                  float v2, int slot, uint32_t color)
 {
     Vertex* quad = reserveQuad();
     const float slotValue = float(slot);
@@ -247,8 +263,8 @@ void Batcher::emitRectQuad(float left, float top, float right, float bottom, flo
             transform(quad[i]);
 }
 
-void Batcher::emitTexturedQuad(float left, float top, float right, float bottom, const TexturePtr& texture,
-                               const Rect& src, uint32_t color)
+inline void Batcher::emitTexturedQuad(float left, float top, float right, float bottom, const TexturePtr& texture,
+                                      const Rect& src, uint32_t color)
 {
     Point offset;
     const int slot = getTextureSlot(resolveAtlas(texture, offset));

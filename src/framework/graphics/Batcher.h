@@ -12,7 +12,7 @@
 /// Collects textured quads into one vertex array and draws them with one indexed draw call, with up
 /// to eight textures at once through a per-vertex texture slot. Textures that live in an atlas are
 /// drawn from their atlas page (`g_batcher`). Main thread only.
-class Batcher : public PainterBatch
+class Batcher final : public PainterBatch
 {
 public:
     /// 24 bytes, as the vertex attributes read it.
@@ -95,8 +95,12 @@ private:
 
     void drawPending();
     void releaseSlots();
+    /// The slot of a texture: the last one used, else one found or taken by `findTextureSlot`.
     int getTextureSlot(const TexturePtr& texture);
+    int findTextureSlot(const TexturePtr& texture);
+    /// Room for one more quad; `growForQuad` handles a full batch or array.
     Vertex* reserveQuad();
+    Vertex* growForQuad();
     Program& getProgram(int slots);
     template <typename R> void addRect(const R& dest, const Rect& src, const TexturePtr& texture, uint32_t color);
     void emitRectQuad(float left, float top, float right, float bottom, float u1, float v1, float u2, float v2,

@@ -15,9 +15,6 @@
 
 namespace {
 
-/// Shared by every layout call (main thread only); grows to the longest text and never shrinks.
-std::vector<Point> s_glyphsPositions;
-
 /// The width of a text being built byte by byte, as `calculateTextRectSize` measures it: every glyph
 /// adds its advance, and the spacing when another byte on its line follows it.
 class TextWidth
@@ -204,25 +201,31 @@ void BitmapFont::setupGlyphs(const Size& cellSize, const Size& textureSize, int 
     }
 }
 
-const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string& text, int align,
-                                                               Size* textBoxSize) const
+void BitmapFont::calculateGlyphsPositions(const std::string& text, int align, std::vector<Point>& positions,
+                                          Size* textBoxSize) const
+{
+    positions.resize(text.size());
+    layoutText(text, align, positions.data(), textBoxSize);
+}
+
+void BitmapFont::layoutText(const std::string& text, int align, Point* positions, Size* textBoxSize) const
 {
     const int length = static_cast<int>(text.size());
     if (length == 0) {
         if (textBoxSize)
             *textBoxSize = Size(0, m_glyphHeight);
-        return s_glyphsPositions;
+        return;
     }
-    if (s_glyphsPositions.size() < size_t(length))
-        s_glyphsPositions.resize(size_t(length));
 
     const auto byteAt = [&](int i) { return static_cast<uint8_t>(text[size_t(i)]); };
     const bool alignRight = (align & Fw::AlignRight) != 0;
     const bool alignCenter = !alignRight && (align & Fw::AlignHorizontalCenter) != 0;
 
+    // Left-aligned positions need no line widths first: the widest line is measured as they are laid.
+    const bool widthsFirst = alignRight || alignCenter || !positions;
     std::vector<int> lineWidths;
     int widest = 0;
-    if (alignRight || alignCenter || textBoxSize) {
+    if (widthsFirst) {
         lineWidths.push_back(0);
         for (int i = 0; i < length; ++i) {
             const uint8_t glyph = byteAt(i);
@@ -239,6 +242,15 @@ const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string
         widest = *std::max_element(lineWidths.begin(), lineWidths.end());
     }
 
+    if (!positions) {
+        // The box alone: its height counts the lines, which the widths above already did.
+        if (textBoxSize)
+            *textBoxSize =
+                Size(widest, m_yOffset + int(lineWidths.size() - 1) * (m_glyphHeight + m_glyphSpacing.height()) +
+                                 m_glyphHeight);
+        return;
+    }
+
     int line = 0;
     const auto lineStart = [&](int index) {
         if (alignRight)
@@ -248,26 +260,34 @@ const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string
         return 0;
     };
     Point pos(lineStart(0), m_yOffset);
+    int lineWidth = 0; // as the widths pass above counts it
     for (int i = 0; i < length; ++i) {
         const uint8_t glyph = byteAt(i);
         if (glyph == '\n') {
             pos.y += m_glyphHeight + m_glyphSpacing.height();
             pos.x = lineStart(++line);
+            widest = std::max(widest, lineWidth);
+            lineWidth = 0;
         }
-        s_glyphsPositions[size_t(i)] = pos;
-        if (glyph >= 32)
+        positions[i] = pos;
+        if (glyph >= 32) {
             pos.x += m_glyphsSize[glyph].width() + m_glyphSpacing.width();
+            lineWidth += m_glyphsSize[glyph].width();
+            if (i + 1 < length && byteAt(i + 1) != '\n')
+                lineWidth += m_glyphSpacing.width();
+        }
     }
+    if (!widthsFirst)
+        widest = std::max(widest, lineWidth);
 
     if (textBoxSize)
         *textBoxSize = Size(widest, pos.y + m_glyphHeight);
-    return s_glyphsPositions;
 }
 
 Size BitmapFont::calculateTextRectSize(const std::string& text) const
 {
     Size size;
-    calculateGlyphsPositions(text, Fw::AlignTopLeft, &size);
+    layoutText(text, Fw::AlignTopLeft, nullptr, &size);
     return size;
 }
 
@@ -277,8 +297,11 @@ void BitmapFont::fillTextCoords(CoordsBuffer& coords, const std::string& text, c
     if (screenRect.width() < 0 || screenRect.height() < 0 || !m_texture)
         return;
 
+    // Scratch of this call alone (main thread only): its storage is kept for the next text drawn.
+    static std::vector<Point> s_positions;
+    std::vector<Point>& positions = s_positions;
     Size box;
-    const std::vector<Point>& positions = calculateGlyphsPositions(text, align, &box);
+    calculateGlyphsPositions(text, align, positions, &box);
     for (size_t i = 0; i < text.size(); ++i) {
         const uint8_t glyph = static_cast<uint8_t>(text[i]);
         if (glyph < 32)

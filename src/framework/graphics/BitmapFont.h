@@ -16,7 +16,7 @@ using QvMLNodePtr = std::shared_ptr<QvMLNode>;
 
 /// A font of 256 glyphs (Latin-1, one byte per glyph) cut from a regular grid of equal cells in one
 /// texture. It lays text out (positions, box size, alignment, wrapping with hyphens) and turns it into
-/// textured quads. Immutable once loaded; main thread only, since layout reuses shared scratch space.
+/// textured quads. Immutable once loaded; main thread only, since drawing reuses one scratch buffer.
 class BitmapFont
 {
 public:
@@ -51,10 +51,10 @@ public:
     void setupGlyphs(const Description& description, const Size& textureSize, const Image* glyphSheet);
     void setTexture(const TexturePtr& texture) { m_texture = texture; }
 
-    /// The top-left of each byte's glyph inside the text box; valid until the next layout call, and
-    /// only the first `text.size()` entries belong to this text.
-    const std::vector<Point>& calculateGlyphsPositions(const std::string& text, int align = 5,
-                                                       Size* textBoxSize = nullptr) const;
+    /// The top-left of each byte's glyph inside the text box, one entry per byte: `positions` is resized
+    /// to the text's length, and stays the caller's, so that its storage serves the next layout too.
+    void calculateGlyphsPositions(const std::string& text, int align, std::vector<Point>& positions,
+                                  Size* textBoxSize = nullptr) const;
     /// The text box with top-left alignment.
     Size calculateTextRectSize(const std::string& text) const;
     /// Appends one textured quad per visible glyph, aligned in `screenRect` and cut to it; with
@@ -78,6 +78,9 @@ public:
     const Size& getGlyphSize(uint8_t glyph) const { return m_glyphsSize[glyph]; }
 
 private:
+    /// The positions (when `positions` is given, one per byte) and the box of a layout.
+    void layoutText(const std::string& text, int align, Point* positions, Size* textBoxSize) const;
+
     std::string m_name;
     int m_glyphHeight = 0;
     int m_firstGlyph = 32;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/graphics/Batcher.h"
 #include "framework/graphics/CoordsBuffer.h"
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/RectF.h"
+#include "framework/graphics/Texture.h"
 #include "framework/graphics/declarations.h"
 #include "framework/util/color.h"
 #include "framework/util/rect.h"
@@ -71,8 +73,17 @@ public:
     virtual void drawFillCoords(CoordsBuffer& coordsBuffer) = 0;
     virtual void drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture,
                                    DrawMode drawMode = DrawMode_Triangles) = 0;
-    virtual void drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src) = 0;
-    virtual void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
+    /// `src` (texels) of the texture into `dest`; nothing for an empty rectangle or a texture that is
+    /// not ready. The everyday case, a quad for the batcher in the colour of the one before, is handed
+    /// on right here, without a virtual call: it is the most frequent primitive of all.
+    void drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src)
+    {
+        drawTexturedQuadQuickly(dest, texture, src);
+    }
+    void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+    {
+        drawTexturedQuadQuickly(dest, texture, src);
+    }
     virtual void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawFilledRect(const Rect& dest) = 0;
@@ -82,7 +93,11 @@ public:
     virtual void drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture, const Point& offset) = 0;
     virtual void setTexture(Texture* texture) = 0;
     virtual void setClipRect(const Rect& clipRect) = 0;
-    virtual void setColor(const Color& color) { m_color = color; }
+    virtual void setColor(const Color& color)
+    {
+        m_color = color;
+        m_batchColorStale = true;
+    }
     virtual void setAlphaWriting(bool enable) = 0;
     virtual void setBlendEquation(BlendEquation blendEquation) = 0;
     virtual void setShaderProgram(PainterShaderProgram* shaderProgram) { m_shaderProgram = shaderProgram; }
@@ -90,7 +105,11 @@ public:
     virtual void translate(float x, float y) = 0;
     virtual void rotate(float x, float y, float angle) = 0;
     virtual void rotate(float angle) = 0;
-    virtual void setOpacity(float opacity) { m_opacity = opacity; }
+    virtual void setOpacity(float opacity)
+    {
+        m_opacity = opacity;
+        m_batchColorStale = true;
+    }
     virtual void setResolution(const Size& resolution) { m_resolution = resolution; }
     virtual void setCompositionMode(CompositionMode compositionMode) = 0;
     virtual void pushTransformMatrix() = 0;
@@ -106,7 +125,7 @@ public:
     void forgetShaderProgram(const PainterShaderProgram* program);
 
     /// Where batched primitives go; null (the default) sends everything down the direct path.
-    static void setBatch(PainterBatch* batch) { s_batch = batch; }
+    static void setBatch(PainterBatch* batch);
     static PainterBatch* getBatch() { return s_batch; }
     /// Draws what the batch holds, when batching is in effect.
     static void flushBatch();
@@ -133,6 +152,19 @@ public:
     size_t getTransformStackSize() const { return m_transformMatrixStack.size(); }
 
 protected:
+    /// What `drawTexturedRect` leaves to the painter's kind.
+    virtual void drawTexturedRectFully(const RectF& dest, const TexturePtr& texture, const Rect& src) = 0;
+    virtual void drawTexturedRectFully(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
+
+    /// The colour and opacity as the batch takes them; packed again only after one of them changed, so
+    /// that a run of draws in one colour packs it once.
+    uint32_t batchColor() const
+    {
+        if (m_batchColorStale)
+            packBatchColor();
+        return m_batchColor;
+    }
+
     PainterShaderProgram* m_shaderProgram = nullptr; ///< not owned; null = the painter's own programs
     CompositionMode m_compositionMode = CompositionMode_Normal;
     Color m_color = Color::white;
@@ -142,6 +174,9 @@ protected:
     CoordsBuffer m_coordsBuffer; ///< scratch space of the direct path
     std::vector<Matrix3> m_transformMatrixStack;
     Matrix3 m_transformMatrix;
+    /// Whether `m_transformMatrix` turns or shears (an off-diagonal term is not 0), which the batch
+    /// cannot apply; kept by `setTransformMatrix`.
+    bool m_transformRotates = false;
     Matrix3 m_projectionMatrix;
     Matrix3 m_textureMatrix;
     BlendEquation m_blendEquation = BlendEquation_Add;
@@ -153,8 +188,26 @@ protected:
     uint32_t m_glTextureId = 0; ///< the GL name the painter bound last
     TexturePtr m_whiteTexture;
     Rect m_whiteRegion;
+    /// Follows `m_color` and `m_opacity`: their setters mark it stale.
+    mutable uint32_t m_batchColor = 0xffffffff;
+    mutable bool m_batchColorStale = true;
 
     inline static PainterBatch* s_batch = nullptr;
+    /// `s_batch` when it is the quad batcher, which is then reached without virtual calls; else null.
+    inline static Batcher* s_batcher = nullptr;
+
+private:
+    void packBatchColor() const;
+    template <typename R> void drawTexturedQuadQuickly(const R& dest, const TexturePtr& texture, const Rect& src)
+    {
+        if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates && dest.width() > 0 &&
+            dest.height() > 0 && src.isValid() && texture && texture->isReady() && !texture->isUpsideDown() &&
+            s_batcher->isBatching()) {
+            s_batcher->addTexturedRect(dest, src, texture, m_batchColor);
+            return;
+        }
+        drawTexturedRectFully(dest, texture, src);
+    }
 };
 
 /// The one painter, made by `Graphics::init` and deleted by `Graphics::terminate`.

@@ -1,6 +1,7 @@
 #include "framework/graphics/PainterOGL.h"
 
 #include "framework/core/Logger.h"
+#include "framework/graphics/Batcher.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterBatch.h"
 #include "framework/graphics/Texture.h"
@@ -13,10 +14,22 @@ Painter* g_painter = nullptr;
 Painter::Painter() = default;
 Painter::~Painter() = default;
 
+void Painter::setBatch(PainterBatch* batch)
+{
+    s_batch = batch;
+    s_batcher = dynamic_cast<Batcher*>(batch);
+}
+
 void Painter::flushBatch()
 {
     if (s_batch && s_batch->isBatching())
         s_batch->flush();
+}
+
+void Painter::packBatchColor() const
+{
+    m_batchColor = PainterBatch::packColor(m_color, m_opacity);
+    m_batchColorStale = false;
 }
 
 void Painter::forgetTexture(const Texture* texture)
@@ -208,6 +221,7 @@ void PainterOGL::setResolution(const Size& resolution)
 void PainterOGL::setTransformMatrix(const Matrix3& transformMatrix)
 {
     m_transformMatrix = transformMatrix;
+    m_transformRotates = !(transformMatrix(0, 1) == 0.0f && transformMatrix(1, 0) == 0.0f);
     if (s_batch)
         s_batch->setTransformMatrix(transformMatrix);
 }

@@ -1,5 +1,6 @@
 #include "framework/graphics/PainterOGL2.h"
 
+#include "framework/graphics/Batcher.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterBatch.h"
 #include "framework/graphics/PainterShaderProgram.h"
@@ -61,13 +62,9 @@ void PainterOGL2::unbind()
 
 bool PainterOGL2::canBatch() const
 {
-    return s_batch && s_batch->isBatching() && !m_shaderProgram && m_transformMatrix(0, 1) == 0.0f &&
-           m_transformMatrix(1, 0) == 0.0f;
-}
-
-uint32_t PainterOGL2::batchColor() const
-{
-    return PainterBatch::packColor(m_color, m_opacity);
+    if (m_shaderProgram || m_transformRotates)
+        return false;
+    return s_batcher ? s_batcher->isBatching() : s_batch && s_batch->isBatching();
 }
 
 PainterShaderProgram* PainterOGL2::customOr(const PainterShaderProgramPtr& program) const
@@ -222,12 +219,12 @@ template <typename R> void PainterOGL2::drawTexturedQuad(const R& dest, const Te
     drawCoords(m_coordsBuffer, DrawMode_TriangleStrip);
 }
 
-void PainterOGL2::drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src)
+void PainterOGL2::drawTexturedRectFully(const RectF& dest, const TexturePtr& texture, const Rect& src)
 {
     drawTexturedQuad(dest, texture, src);
 }
 
-void PainterOGL2::drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+void PainterOGL2::drawTexturedRectFully(const Rect& dest, const TexturePtr& texture, const Rect& src)
 {
     drawTexturedQuad(dest, texture, src);
 }

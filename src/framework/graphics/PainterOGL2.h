@@ -20,8 +20,6 @@ public:
     void drawFillCoords(CoordsBuffer& coordsBuffer) override;
     void drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture,
                            DrawMode drawMode = DrawMode_Triangles) override;
-    void drawTexturedRect(const RectF& dest, const TexturePtr& texture, const Rect& src) override;
-    void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
     void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
     void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
     void drawFilledRect(const Rect& dest) override;
@@ -40,10 +38,13 @@ public:
     PainterShaderProgram* getDrawOffsetTexturedProgram() const { return m_drawOffsetTexturedProgram.get(); }
     PainterShaderProgram* getDrawOffsetSolidColorProgram() const { return m_drawOffsetSolidColorProgram.get(); }
 
+protected:
+    void drawTexturedRectFully(const RectF& dest, const TexturePtr& texture, const Rect& src) override;
+    void drawTexturedRectFully(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
+
 private:
     /// Both forms of `drawTexturedRect`: a width or height below one draws nothing.
     template <typename R> void drawTexturedQuad(const R& dest, const TexturePtr& texture, const Rect& src);
-    uint32_t batchColor() const;
     PainterShaderProgram* customOr(const PainterShaderProgramPtr& program) const;
 
     PainterShaderProgram* m_drawProgram = nullptr; ///< the program of the next direct draw

@@ -80,16 +80,17 @@ protected:
     void createId();
     void realise();
 
+    // What every draw reads comes first, so that a draw touches as few cache lines as it can.
     uint32_t m_id = 0;
-    int64_t m_time = 0;
-    Size m_size;
-    Size m_glSize;
-    Matrix3 m_transformMatrix;
+    bool m_upsideDown = false;
     bool m_hasMipmaps = false;
     bool m_smooth = false;
-    bool m_upsideDown = false;
     bool m_repeat = false;
     bool m_loaderMipmaps = false;
     Loader m_deferredLoader;
     AtlasRegionHandle m_atlasRegion;
+    int64_t m_time = 0;
+    Size m_size;
+    Size m_glSize;
+    Matrix3 m_transformMatrix;
 };

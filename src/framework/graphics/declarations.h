@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class Batcher;
 class CoordsBuffer;
 class Graphics;
 class HardwareBuffer;

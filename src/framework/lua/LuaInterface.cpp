@@ -77,6 +77,8 @@ void LuaInterface::createLuaState()
     m_fieldGettersKeyRef = ref();
     pushCString("methods");
     m_methodsKeyRef = ref();
+    lua_pushcfunction(L, &LuaInterface::errorHandler);
+    m_errorHandlerRef = ref();
 
     getGlobalField("package", "loaders");
     if (isTable()) {
@@ -102,6 +104,7 @@ void LuaInterface::closeLuaState()
     m_weakTableRef = -1;
     m_fieldGettersKeyRef = -1;
     m_methodsKeyRef = -1;
+    m_errorHandlerRef = -1;
     m_globalEnvRef = -1;
     m_nativeCallDepth = 0;
     releaseDeferredObjects();
@@ -487,10 +490,14 @@ int LuaInterface::rawCallWrapper(lua_State* L)
 void LuaInterface::releaseDeferredObjects()
 {
     // Destructors may run scripts that release more objects: take the list before letting go.
+    std::vector<LuaObjectPtr> released;
     while (!m_deferredReleases.empty()) {
-        std::vector<LuaObjectPtr> released;
         released.swap(m_deferredReleases);
+        released.clear();
     }
+    // The list keeps its memory: objects are released in runs, one run per collection step.
+    if (released.capacity() > m_deferredReleases.capacity())
+        released.swap(m_deferredReleases);
 }
 
 int LuaInterface::functionFinalizer(lua_State* L)

@@ -200,6 +200,10 @@ public:
     void loadFiles(const std::string& directory);
     /// Protected call of the function under the arguments; numRets -1 keeps every result.
     int safeCall(int numArgs = 0, int numRets = -1);
+    /// Runs before the engine lets Lua code run (safeCall, traceback), so that a library above may
+    /// put off work that no script could see until one can: the UI registers child ids so. One at a
+    /// time; none by default.
+    void setScriptBarrier(void (*barrier)()) { m_scriptBarrier = barrier; }
     /// Calls a handler value (nil, a function or a table of functions); errors are logged.
     int callHandlers(int numArgs = 0, int numRets = -1);
     template <typename... Args>
@@ -274,6 +278,10 @@ private:
     /// Registry references of the interned keys the index handler reads on every member access.
     int m_fieldGettersKeyRef = -1;
     int m_methodsKeyRef = -1;
+    /// Registry reference of the message handler of safeCall: pushing the function anew would make a
+    /// new closure, and garbage, for every call into Lua.
+    int m_errorHandlerRef = -1;
+    void (*m_scriptBarrier)() = nullptr;
     int m_nativeCallDepth = 0;
     int m_totalObjectRefs = 0;
     int m_totalFunctionRefs = 0;

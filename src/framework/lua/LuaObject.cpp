@@ -40,12 +40,17 @@ void luadetail::clearClassInfos()
     classInfos().clear();
 }
 
-void LuaObject::setLuaField(const std::string& key)
+void LuaObject::makeLuaFieldsTable()
 {
     if (m_fieldsTableRef == -1) {
         g_lua.newTable();
         m_fieldsTableRef = g_lua.ref();
     }
+}
+
+void LuaObject::setLuaField(const std::string& key)
+{
+    makeLuaFieldsTable();
     g_lua.getRef(m_fieldsTableRef);
     g_lua.insert(-2);
     g_lua.setField(key);

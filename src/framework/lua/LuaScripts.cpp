@@ -79,9 +79,11 @@ void LuaInterface::loadFiles(const std::string& directory)
 
 int LuaInterface::safeCall(int numArgs, int numRets)
 {
+    if (m_scriptBarrier)
+        m_scriptBarrier();
     lua_State* L = m_currentState;
     const int base = stackSize() - numArgs;
-    lua_pushcfunction(L, &LuaInterface::errorHandler);
+    getRef(m_errorHandlerRef);
     insert(base);
     const int status = lua_pcall(L, numArgs, LUA_MULTRET, base);
     remove(base);
@@ -163,6 +165,9 @@ std::string LuaInterface::traceback(const std::string& message, int level)
     lua_State* L = m_currentState;
     if (!L)
         return message;
+    // debug.traceback may be a script's own function.
+    if (m_scriptBarrier)
+        m_scriptBarrier();
     // A protected call: a script that broke debug.traceback must not take the program down.
     lua_getglobal(L, "debug");
     if (!lua_istable(L, -1)) {

@@ -30,7 +30,7 @@ void registerFrameworkLuaApi()
     luaapi::registerFonts(g_lua);
     luaapi::registerWidgetClass(g_lua);
     luaapi::registerLayoutClasses(g_lua);
-    // The text edit segment joins here.
+    luaapi::registerTextEditClass(g_lua);
     luaapi::registerShaderClasses(g_lua);
     luaapi::registerNetwork(g_lua);
     luaapi::registerHttp(g_lua);

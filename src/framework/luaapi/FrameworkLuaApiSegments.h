@@ -33,6 +33,7 @@ void registerUIManager(LuaInterface& lua);            // g_ui
 void registerFonts(LuaInterface& lua);                // g_fonts
 void registerWidgetClass(LuaInterface& lua);          // UIWidget
 void registerLayoutClasses(LuaInterface& lua);        // UILayout ... UIGridLayout, UIAnchorLayout
+void registerTextEditClass(LuaInterface& lua);        // UITextEdit
 void registerShaderClasses(LuaInterface& lua);        // ShaderProgram, PainterShaderProgram
 void registerNetwork(LuaInterface& lua);              // Connection, Protocol, InputMessage, OutputMessage
 void registerHttp(LuaInterface& lua);                 // g_http

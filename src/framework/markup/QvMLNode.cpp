@@ -312,38 +312,47 @@ bool QvMLNode::hasChildren() const
 
 void QvMLNode::addChild(QvMLNodePtr node)
 {
-    if (!node)
-        return;
+    if (node)
+        addChildAs(std::move(node), false);
+}
+
+void QvMLNode::addChildAs(QvMLNodePtr&& node, bool shared)
+{
     if (!m_index && m_children.size() + 1 >= kIndexFrom)
         buildIndex();
     if (m_index)
-        addIndexed(std::move(node));
+        addIndexed(std::move(node), shared);
     else
-        addScanned(std::move(node));
+        addScannedTo(m_children, std::move(node), shared);
 }
 
-void QvMLNode::takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node)
+QvMLNodePtr QvMLNode::takeOver(const QvMLNodePtr& previous, QvMLNodePtr node, bool shared)
 {
+    const bool mergesChildren = previous->hasChildren() && node->hasChildren();
+    // Another tree holds a shared node as it is: it changes only as a copy of its own.
+    if (shared && (mergesChildren || !node->m_unique))
+        node = node->clone();
     node->m_unique = true;
-    if (previous->hasChildren() && node->hasChildren()) {
+    if (mergesChildren) {
         // The new entry keeps the old entry's children first, then its own.
         const QvMLNodePtr merged = previous->clone();
         merged->merge(node);
         node->copy(merged);
     }
+    return node;
 }
 
-template <typename List> void QvMLNode::addScannedTo(List& children, QvMLNodePtr&& node)
+template <typename List> void QvMLNode::addScannedTo(List& children, QvMLNodePtr&& node, bool shared)
 {
     if (node->hasTag()) {
         const auto old = std::find_if(children.begin(), children.end(), [&](const QvMLNodePtr& child) {
             return child->m_tag == node->m_tag && (child->m_unique || node->m_unique);
         });
         if (old != children.end()) {
-            takeOver(*old, node);
-            *old = node;
+            const QvMLNodePtr placed = takeOver(*old, std::move(node), shared);
+            *old = placed;
             std::erase_if(children,
-                          [&](const QvMLNodePtr& child) { return child != node && child->m_tag == node->m_tag; });
+                          [&](const QvMLNodePtr& child) { return child != placed && child->m_tag == placed->m_tag; });
             return;
         }
     }
@@ -353,8 +362,8 @@ template <typename List> void QvMLNode::addScannedTo(List& children, QvMLNodePtr
     children.push_back(std::move(node));
 }
 
-template void QvMLNode::addScannedTo(QvMLNodeList&, QvMLNodePtr&&);
-template void QvMLNode::addScannedTo(ChildList&, QvMLNodePtr&&);
+template void QvMLNode::addScannedTo(QvMLNodeList&, QvMLNodePtr&&, bool);
+template void QvMLNode::addScannedTo(ChildList&, QvMLNodePtr&&, bool);
 
 void QvMLNode::adoptChildren(QvMLNodeList& children, QvMLNodeArena* arena)
 {
@@ -370,7 +379,7 @@ void QvMLNode::adoptChildren(QvMLNodeList& children, QvMLNodeArena* arena)
         buildIndex();
 }
 
-void QvMLNode::addIndexed(QvMLNodePtr&& node)
+void QvMLNode::addIndexed(QvMLNodePtr&& node, bool shared)
 {
     if (node->hasTag()) {
         const uint32_t hash = hashOf(node->m_tag.view());
@@ -382,7 +391,7 @@ void QvMLNode::addIndexed(QvMLNodePtr&& node)
             })) {
             // Held by value: the slot is overwritten below while the merge may still read it.
             const QvMLNodePtr previous = m_children[replaced];
-            takeOver(previous, node);
+            node = takeOver(previous, std::move(node), shared);
             m_index->any(*entry, [&](uint32_t slot) {
                 if (slot != replaced) {
                     m_children[slot] = nullptr;
@@ -477,11 +486,31 @@ QvMLNodePtr QvMLNode::clone() const
 {
     auto node = std::make_shared<QvMLNode>();
     node->m_tag = m_tag;
+    node->m_tagMemo = m_tagMemo;
     node->m_value = m_value;
     node->m_unique = m_unique;
     node->m_null = m_null;
     node->copySourceFrom(*this);
     node->appendClonesOf(*this);
+    return node;
+}
+
+QvMLNodePtr QvMLNode::cloneSharingChildren(size_t room) const
+{
+    auto node = std::make_shared<QvMLNode>();
+    node->m_tag = m_tag;
+    node->m_tagMemo = m_tagMemo;
+    node->m_value = m_value;
+    node->m_unique = m_unique;
+    node->m_null = m_null;
+    node->copySourceFrom(*this);
+    node->m_children.reserve(m_children.size() + room);
+    for (const QvMLNodePtr& child : m_children) {
+        if (child)
+            node->m_children.push_back(child);
+    }
+    if (m_index)
+        node->buildIndex();
     return node;
 }
 
@@ -492,6 +521,7 @@ void QvMLNode::copy(const QvMLNodePtr& node)
     // Held by value: `node` may be one of our own children, which the clear below releases.
     const QvMLNodePtr source = node;
     m_tag = node->m_tag;
+    m_tagMemo = node->m_tagMemo;
     m_value = node->m_value;
     m_unique = node->m_unique;
     m_null = node->m_null;
@@ -512,7 +542,40 @@ void QvMLNode::merge(const QvMLNodePtr& node)
     for (const QvMLNodePtr& child : sourceChildren)
         addChild(child->clone());
     m_tag = node->m_tag;
+    m_tagMemo = node->m_tagMemo;
     copySourceFrom(*node);
+}
+
+void QvMLNode::mergeSharing(const QvMLNodePtr& node)
+{
+    if (!node)
+        return;
+    if (node.get() == this) {
+        // Every child is already here; merging a node into itself changes nothing but its own list.
+        merge(node);
+        return;
+    }
+    for (const QvMLNodePtr& child : node->allChildren())
+        if (child)
+            addChildAs(QvMLNodePtr(child), true);
+    m_tag = node->m_tag;
+    m_tagMemo = node->m_tagMemo;
+    copySourceFrom(*node);
+}
+
+bool QvMLNode::replaceChild(const QvMLNodePtr& old, QvMLNodePtr replacement)
+{
+    if (!old || !replacement)
+        return false;
+    compact();
+    const auto it = std::find(m_children.begin(), m_children.end(), old);
+    if (it == m_children.end())
+        return false;
+    *it = std::move(replacement);
+    // The replacement may carry another tag.
+    if (m_index)
+        buildIndex();
+    return true;
 }
 
 template <> std::string QvMLNode::value<std::string>() const

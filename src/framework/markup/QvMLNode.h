@@ -41,7 +41,16 @@ public:
 
     /// Valid while the node lives and its tag is not changed.
     std::string_view tag() const { return m_tag.view(); }
-    void setTag(std::string_view tag) { m_tag.assign(tag); }
+    void setTag(std::string_view tag)
+    {
+        m_tag.assign(tag);
+        m_tagMemo = 0;
+    }
+    /// A byte that one reader of nodes may keep on a node about what its tag means to it, since a node
+    /// may be read many times (the UI keeps the style key a tag names: the nodes of a style that many
+    /// widgets share are then looked up once). 0 until set, and again when the tag changes.
+    uint8_t tagMemo() const { return m_tagMemo; }
+    void setTagMemo(uint8_t memo) const { m_tagMemo = memo; }
     /// Valid while the node lives and its value is not changed.
     std::string_view rawValue() const { return m_value.view(); }
     void setValue(std::string_view value) { m_value.assign(value); }
@@ -77,10 +86,22 @@ public:
 
     /// A deep copy made of fresh nodes.
     QvMLNodePtr clone() const;
+    /// A copy of this node alone whose list holds this node's very children, not clones: both lists
+    /// then share them, so neither owner may change a child in place, only replace it in its own list
+    /// (replaceChild). Much cheaper than clone for a style that every widget of its kind starts from.
+    /// `room`: children to be added soon, for whom the list makes room at once.
+    QvMLNodePtr cloneSharingChildren(size_t room = 0) const;
     /// Becomes a copy of `node`: its tag, value, flags and source, and clones of its children.
     void copy(const QvMLNodePtr& node);
     /// Adds clones of `node`'s children and takes its tag and source; value and flags stay.
     void merge(const QvMLNodePtr& node);
+    /// As merge, but adds `node`'s very children, shared as with cloneSharingChildren; a child that
+    /// would have to change to take the place of an earlier one is cloned first, so `node` stays as
+    /// it is.
+    void mergeSharing(const QvMLNodePtr& node);
+    /// Puts `replacement` in the place of the child `old` (this very object), keeping the order and
+    /// without the replacing rules of addChild; false when `old` is not a child.
+    bool replaceChild(const QvMLNodePtr& old, QvMLNodePtr replacement);
 
     /// The value as T. As text it is unquoted and unescaped when written in double quotes; every other
     /// type reads the stored text as it is. A "$var-" value reads the UI variable it names.
@@ -103,15 +124,17 @@ private:
     /// From this many children on, a node keeps its ChildIndex.
     static constexpr size_t kIndexFrom = 16;
 
-    void addScanned(QvMLNodePtr&& node) { addScannedTo(m_children, std::move(node)); }
+    /// addChild; a `shared` node belongs to another tree too and is cloned before it would change.
+    void addChildAs(QvMLNodePtr&& node, bool shared);
     /// addChild on the children of a node that is not indexed, held in `children`.
-    template <typename List> static void addScannedTo(List& children, QvMLNodePtr&& node);
+    template <typename List> static void addScannedTo(List& children, QvMLNodePtr&& node, bool shared = false);
     /// Takes `children`, gathered by addScannedTo, as the whole list of this node that has none yet,
     /// in memory of `arena`, and leaves `children` empty.
     void adoptChildren(QvMLNodeList& children, QvMLNodeArena* arena);
-    void addIndexed(QvMLNodePtr&& node);
-    /// Puts `node` in place of `previous`, merging their children when both have some.
-    static void takeOver(const QvMLNodePtr& previous, const QvMLNodePtr& node);
+    void addIndexed(QvMLNodePtr&& node, bool shared);
+    /// The node to put in place of `previous`: `node`, unique, with their children merged when both
+    /// have some; a clone of it when it is `shared` and would change.
+    static QvMLNodePtr takeOver(const QvMLNodePtr& previous, QvMLNodePtr node, bool shared);
     /// Appends clones of the children of `source` as they stand: their order already obeys addChild.
     void appendClonesOf(const QvMLNode& source);
     void buildIndex() const;
@@ -144,6 +167,7 @@ private:
     /// Whether the node holds a reference on m_sourceName. A parsed node holds none: the arena of its
     /// file holds one for all of them and outlives them.
     bool m_holdsSourceName = false;
+    mutable uint8_t m_tagMemo = 0; ///< see tagMemo; fills padding, so a node grows no larger
     /// In document order. An indexed node leaves an empty slot where a child was removed, so that the
     /// index stays valid; compact() closes them before the list is handed out. Mutable for that.
     mutable ChildList m_children;

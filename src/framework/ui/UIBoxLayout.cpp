@@ -4,8 +4,8 @@
 #include "framework/ui/UIWidget.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -21,44 +21,18 @@ Span alongOf(const Rect& rect, bool horizontal)
     return horizontal ? Span{rect.left(), rect.right()} : Span{rect.top(), rect.bottom()};
 }
 
-} // namespace
-
-void UIBoxLayout::applyStyle(const QvMLNodePtr& styleNode)
+/// The placing of a box layout's children along one axis in one direction, a loop for each of the
+/// four ways: a window being made places every row's children once for each child it gets.
+template <bool horizontal, bool reversed> bool placeAlong(const UIWidgetPtr& parent, int64_t spacing, bool fitChildren)
 {
-    for (const QvMLNodePtr& node : styleNode->children()) {
-        if (node->tag() == "spacing")
-            setSpacing(node->value<int>());
-        else if (node->tag() == "fit-children")
-            setFitChildren(node->value<bool>());
-    }
-}
-
-void UIBoxLayout::setSpacing(int spacing)
-{
-    m_spacing = spacing;
-    update();
-}
-
-void UIBoxLayout::setFitChildren(bool fitChildren)
-{
-    m_fitChildren = fitChildren;
-    update();
-}
-
-bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
-{
-    const UIWidgetPtr parent = getParentWidget();
-    if (!parent)
-        return false;
-
-    // A copy: placing a child may run handlers that change the list.
+    // The children are placed as the list stood when the update began. Moving a child may run
+    // handlers that change the list, so the rest of it is copied before the first child that moves;
+    // the children before it, already in place, are only read. A window being made runs this for
+    // every child added, and mostly only that child moves.
     const UIWidgetList& list = parent->getChildren();
-    std::vector<UIWidgetPtr> children;
-    children.reserve(list.size());
-    if (reversed)
-        children.assign(list.rbegin(), list.rend());
-    else
-        children.assign(list.begin(), list.end());
+    const size_t count = list.size();
+    boost::container::small_vector<UIWidgetPtr, 32> rest;
+    size_t restFrom = count;
 
     const Rect pad = parent->getPaddingRect();
     const Span along = alongOf(pad, horizontal);
@@ -69,7 +43,8 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
     int64_t extent = 0;
     bool changed = false;
 
-    for (const UIWidgetPtr& child : children) {
+    for (size_t i = 0; i < count; ++i) {
+        const UIWidget* child = i >= restFrom ? rest[i - restFrom].get() : list[reversed ? count - 1 - i : i].get();
         if (!child->isExplicitlyVisible())
             continue;
         const int64_t length = horizontal ? child->getWidth() : child->getHeight();
@@ -106,24 +81,35 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
         const int y1 = clampUiCoordinate(horizontal ? crossFirst : alongStart);
         const int x2 = clampUiCoordinate(int64_t(x1) + (horizontal ? length : thickness) - 1);
         const int y2 = clampUiCoordinate(int64_t(y1) + (horizontal ? thickness : length) - 1);
-        changed |= child->setRect(Rect(Point(x1, y1), Point(x2, y2)));
+        // The rect is within range already: setRect would do nothing else for a child in place.
+        const Rect rect(Point(x1, y1), Point(x2, y2));
+        if (rect != child->getRect()) {
+            if (restFrom == count) {
+                restFrom = i;
+                if constexpr (reversed)
+                    rest.assign(list.rbegin() + std::ptrdiff_t(i), list.rend());
+                else
+                    rest.assign(list.begin() + std::ptrdiff_t(i), list.end());
+            }
+            changed |= rest[i - restFrom]->setRect(rect);
+        }
 
         const int64_t placedLength = horizontal ? child->getWidth() : child->getHeight();
-        step = reversed ? -marginBefore - m_spacing : marginAfter + placedLength + m_spacing;
+        step = reversed ? -marginBefore - spacing : marginAfter + placedLength + spacing;
         pos += step;
         extent += std::abs(step);
     }
 
     extent += horizontal ? int64_t(parent->getPaddingLeft()) + parent->getPaddingRight()
                          : int64_t(parent->getPaddingTop()) + parent->getPaddingBottom();
-    extent -= m_spacing;
+    extent -= spacing;
 
     const int64_t current = horizontal ? parent->getWidth() : parent->getHeight();
-    if (m_fitChildren && extent != current) {
+    if (fitChildren && extent != current) {
         // The parent is resized after this update, not during it.
-        g_dispatcher.addEvent([parent, horizontal, size = clampUiCoordinate(extent)] {
+        g_dispatcher.addEvent([parent, size = clampUiCoordinate(extent)] {
             Rect rect = parent->getRect();
-            if (horizontal)
+            if constexpr (horizontal)
                 rect.setRight(clampUiCoordinate(int64_t(rect.left()) + size - 1));
             else
                 rect.setBottom(clampUiCoordinate(int64_t(rect.top()) + size - 1));
@@ -131,4 +117,40 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
         });
     }
     return changed;
+}
+
+} // namespace
+
+void UIBoxLayout::applyStyle(const QvMLNodePtr& styleNode)
+{
+    for (const QvMLNodePtr& node : styleNode->children()) {
+        if (node->tag() == "spacing")
+            setSpacing(node->value<int>());
+        else if (node->tag() == "fit-children")
+            setFitChildren(node->value<bool>());
+    }
+}
+
+void UIBoxLayout::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    update();
+}
+
+void UIBoxLayout::setFitChildren(bool fitChildren)
+{
+    m_fitChildren = fitChildren;
+    update();
+}
+
+bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
+{
+    const UIWidgetPtr parent = getParentWidget();
+    if (!parent)
+        return false;
+    if (horizontal)
+        return reversed ? placeAlong<true, true>(parent, m_spacing, m_fitChildren)
+                        : placeAlong<true, false>(parent, m_spacing, m_fitChildren);
+    return reversed ? placeAlong<false, true>(parent, m_spacing, m_fitChildren)
+                    : placeAlong<false, false>(parent, m_spacing, m_fitChildren);
 }

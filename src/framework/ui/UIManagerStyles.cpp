@@ -42,6 +42,12 @@ UIWidgetPtr createWidgetOfClass(const std::string& className)
     return g_lua.popValue<UIWidgetPtr>();
 }
 
+/// A child node that declares a child widget, rather than a property of the widget.
+bool isDeclaration(const QvMLNodePtr& node)
+{
+    return node && !node->isNull() && !node->isUnique();
+}
+
 std::string trimmed(std::string text)
 {
     stdext::trim(text);
@@ -211,36 +217,48 @@ UIWidgetPtr UIManager::createWidgetFromNode(const QvMLNodePtr& widgetNode, const
     if (++m_creation->widgets > kMaxWidgetsPerCreation)
         throw stdext::exception(fmt::format("'{}' would make more than {} widgets", styleName, kMaxWidgetsPerCreation));
 
-    const QvMLNodePtr styleNode = style->clone();
+    // The style with the widget node merged in. Its children are those of the registered style and of
+    // the widget node themselves, not clones: nothing changes a child in place (a "!" key is replaced
+    // by a new node when it is evaluated), so a window of a thousand widgets copies no style deeply.
+    const QvMLNodePtr styleNode = style->cloneSharingChildren(size_t(widgetNode->size()));
     // The child declarations that the style itself brings, told apart from those of the widget node:
-    // merging keeps the style's own nodes, and applying the style may make the nodes anew but keeps
-    // their order, so each is known by its place once merged.
+    // merging keeps the style's own nodes, and applying the style may replace nodes but keeps their
+    // order, so each is known by its place once merged.
     std::vector<const QvMLNode*> styleChildren;
     for (const QvMLNodePtr& child : styleNode->allChildren())
-        styleChildren.push_back(child.get());
+        if (isDeclaration(child))
+            styleChildren.push_back(child.get());
     std::sort(styleChildren.begin(), styleChildren.end());
-    styleNode->merge(widgetNode);
+    styleNode->mergeSharing(widgetNode);
+    // Most widgets declare no children: they skip the bookkeeping.
+    const std::span<const QvMLNodePtr> merged = styleNode->allChildren();
+    const bool declaresChildren = std::any_of(merged.begin(), merged.end(), isDeclaration);
     std::vector<bool> ownChild;
-    for (const QvMLNodePtr& child : styleNode->allChildren())
-        ownChild.push_back(std::binary_search(styleChildren.begin(), styleChildren.end(), child.get()));
+    if (declaresChildren)
+        for (const QvMLNodePtr& child : merged)
+            ownChild.push_back(std::binary_search(styleChildren.begin(), styleChildren.end(), child.get()));
 
     const std::string className = styleNode->at("__class")->value<std::string>();
     const UIWidgetPtr widget = createWidgetOfClass(className);
     if (parent)
-        parent->addChild(widget);
+        parent->addChildPuttingOffId(widget);
     if (!widget)
         throw stdext::exception(fmt::format("unable to create widget of type '{}'", className));
 
     try {
         widget->callLuaField<void>("onCreate");
         widget->setStyleFromNode(styleNode);
+        // A style without an id leaves the widget its default one, put off when it was added.
+        UIWidget::registerPutOffChildIds();
 
         auto& levels = m_creation->levels;
         // A copy: each child declaration made leaves the list.
-        const std::vector<QvMLNodePtr> children(styleNode->allChildren().begin(), styleNode->allChildren().end());
+        std::vector<QvMLNodePtr> children;
+        if (declaresChildren)
+            children.assign(styleNode->allChildren().begin(), styleNode->allChildren().end());
         for (size_t i = 0; i < children.size(); ++i) {
             const QvMLNodePtr& child = children[i];
-            if (!child || child->isNull() || child->isUnique())
+            if (!isDeclaration(child))
                 continue;
             if (levels.size() >= kMaxNesting)
                 throw stdext::exception(

@@ -197,6 +197,14 @@ StyleKey findStyleKey(std::string_view tag)
     return keyTable().find(tag);
 }
 
+StyleKey lookUpStyleKey(const QvMLNode& node)
+{
+    static_assert(sizeof(StyleKey) == 1 && size_t(StyleKey::TextMarkup) < 255, "a key and one fit a memo byte");
+    const StyleKey key = findStyleKey(node.tag());
+    node.setTagMemo(uint8_t(uint8_t(key) + 1));
+    return key;
+}
+
 bool splitAnchorKey(std::string_view tag, std::string_view& edgeName)
 {
     constexpr std::string_view kPlainPrefix = "anchors.";

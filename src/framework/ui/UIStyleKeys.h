@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/markup/QvMLNode.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -113,6 +115,16 @@ enum class StyleKey : uint8_t
 /// The key a style tag names, by the key itself or by its alias tag; StyleKey::None for any other tag.
 /// Tags are matched exactly (case-sensitive).
 StyleKey findStyleKey(std::string_view tag);
+/// findStyleKey of the node's tag, kept on the node (its tag memo); findStyleKey(node) looks there first.
+StyleKey lookUpStyleKey(const QvMLNode& node);
+
+/// findStyleKey of the node's tag, looked up once and then kept on the node.
+inline StyleKey findStyleKey(const QvMLNode& node)
+{
+    if (const uint8_t memo = node.tagMemo())
+        return StyleKey(memo - 1);
+    return lookUpStyleKey(node);
+}
 
 /// The fixed alias tag of a key or word: eight lowercase hexadecimal digits (its 32-bit FNV-1a hash).
 std::string styleAliasOf(std::string_view key);

@@ -8,12 +8,13 @@
 #include "framework/ui/UILayout.h"
 #include "framework/ui/UIManager.h"
 
-#include <fmt/format.h>
-
 namespace {
 
 /// Every widget ever constructed in this process; names the default ids.
 uint64_t s_widgetCounter = 0;
+
+/// Children whose parent has put off storing their id as a field (UIWidget::addChildPuttingOffId).
+std::vector<UIWidgetWeakPtr> s_putOffChildIds;
 
 } // namespace
 
@@ -22,7 +23,7 @@ UIWidget::UIWidget()
     // The double-click window starts closed.
     m_clickTimer.restart();
     m_clickTimer.stop();
-    m_id = fmt::format("widget{}", ++s_widgetCounter);
+    m_id = "widget" + std::to_string(++s_widgetCounter);
     m_font = g_fonts.getDefaultFont();
 }
 
@@ -61,8 +62,54 @@ void UIWidget::registerChildId(const UIWidgetPtr& child)
     m_childIdRegistry[child] = id;
 }
 
+void UIWidget::addChildPuttingOffId(const UIWidgetPtr& child)
+{
+    if (child)
+        child->m_putOffIdRegistration = true;
+    addChild(child);
+    if (child)
+        child->m_putOffIdRegistration = false;
+}
+
+void UIWidget::registerOrPutOffChildId(const UIWidgetPtr& child)
+{
+    // A widget made from a style mostly gets its id from the style right after it is added; its
+    // default id, stored now and replaced then, would cost a Lua object and two table writes. No
+    // script can see the field before the style is applied unless one runs meanwhile, and the Lua
+    // engine calls registerPutOffChildIds before any does: what scripts see stays as if stored now.
+    if (!child->m_putOffIdRegistration || child->getId().empty()) {
+        registerChildId(child);
+        return;
+    }
+    child->m_putOffIdRegistration = false;
+    child->m_idRegistrationPutOff = true;
+    // The table that storing the field would make exists all the same.
+    if (g_lua.isInitialized())
+        makeLuaFieldsTable();
+    s_putOffChildIds.push_back(child);
+    g_lua.setScriptBarrier(&UIWidget::registerPutOffChildIds);
+}
+
+void UIWidget::registerPutOffChildIds()
+{
+    // By index, and emptied after: storing a field runs no script, so no entry comes or goes meanwhile,
+    // and the list keeps its memory for the next widget.
+    for (size_t i = 0; i < s_putOffChildIds.size(); ++i) {
+        const UIWidgetPtr child = s_putOffChildIds[i].lock();
+        if (!child || !child->m_idRegistrationPutOff)
+            continue;
+        child->m_idRegistrationPutOff = false;
+        const UIWidgetPtr parent = child->getParent();
+        if (parent && !parent->m_destroyed && parent->hasChild(child))
+            parent->registerChildId(child);
+    }
+    s_putOffChildIds.clear();
+}
+
 void UIWidget::unregisterChildId(const UIWidgetPtr& child)
 {
+    // An id that was put off and never stored is simply no longer wanted.
+    child->m_idRegistrationPutOff = false;
     const auto it = m_childIdRegistry.find(child);
     if (it == m_childIdRegistry.end())
         return;

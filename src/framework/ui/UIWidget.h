@@ -41,6 +41,13 @@ public:
 
     // Tree
     virtual void addChild(const UIWidgetPtr& child);
+    /// addChild, except that the child's id is stored as a Lua field of this widget only when a script
+    /// could first see it (registerPutOffChildIds): the UI manager adds the widgets it makes so, since
+    /// the style it applies next mostly replaces their default id at once.
+    void addChildPuttingOffId(const UIWidgetPtr& child);
+    /// Stores the child ids put off by addChildPuttingOffId that no id change has made moot; the Lua
+    /// engine calls it before it runs any script.
+    static void registerPutOffChildIds();
     void insertChild(int index, const UIWidgetPtr& child);
     void removeChild(const UIWidgetPtr& child);
     void setParent(const UIWidgetPtr& parent);
@@ -443,6 +450,14 @@ protected:
     void parseImageStyle(const QvMLNodePtr& styleNode);
     void parseTextStyle(const QvMLNodePtr& styleNode);
 
+    // For widgets that read markup or lay their text out their own way (the text edit).
+    /// Stores an already plain (and cased) text, then updateText and, unless told not to, onTextChange;
+    /// false when the text was the current one.
+    bool storeText(std::string text, bool dontFireLuaCall);
+    /// Keeps the markup source, and the spans when they differ from the current ones; true when they did.
+    bool storeMarkup(std::string source, std::vector<TextMarkupSpan> spans);
+    void setDrawText(std::string drawText) { m_drawText = std::move(drawText); }
+
 private:
     template <typename T> struct Sides
     {
@@ -467,6 +482,8 @@ private:
     void internalDestroy();
     /// Records the child's id in the registry and as a Lua field, unless that name is taken.
     void registerChildId(const UIWidgetPtr& child);
+    /// registerChildId, or, for a child added by addChildPuttingOffId, the note to do it later.
+    void registerOrPutOffChildId(const UIWidgetPtr& child);
     void unregisterChildId(const UIWidgetPtr& child);
     void giveChildToLayout(const UIWidgetPtr& child);
     /// Logs and answers true when `child` is this widget or one of its ancestors.
@@ -500,14 +517,18 @@ private:
     UILayoutPtr m_layout;
     UIWidgetWeakPtr m_parent;
     UIWidgetList m_children;
-    UIWidgetList m_lockedChildren; ///< most recent lock at the front
+    /// Most recent lock at the front. A vector: locks are few and rare, and a deque would allocate
+    /// for every widget made.
+    std::vector<UIWidgetPtr> m_lockedChildren;
     std::map<UIWidgetPtr, std::string> m_childIdRegistry;
     UIWidgetPtr m_focusedChild;
     Timer m_clickTimer;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
     Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
     bool m_geometryEventPending = false;
-    bool m_destroying = false; ///< internalDestroy is running; a destroy from its events does nothing
+    bool m_destroying = false;           ///< internalDestroy is running; a destroy from its events does nothing
+    bool m_putOffIdRegistration = false; ///< the addChild under way puts this widget's id off
+    bool m_idRegistrationPutOff = false; ///< the parent has yet to store this widget's id as a field
     int m_batchUpdateCount = 0;
     bool m_indexStatesPending = false;
     uint32_t m_states = 0;

@@ -19,6 +19,7 @@
 #include "framework/util/string.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -43,7 +44,10 @@ template <typename T> void storeLuaField(UIWidget& widget, const std::string& ke
 
 void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
 {
-    const QvMLNodeList nodes = styleNode->children();
+    // A copy, on the stack for the usual sizes: the keys' setters reach other code, which must not
+    // change the list walked here.
+    boost::container::small_vector<QvMLNodePtr, 24> nodes;
+    forEachStyleChild(*styleNode, [&nodes](const QvMLNodePtr& node) { nodes.push_back(node); });
 
     // Lua fields first: "@" functions once, at the first application; "&" values at every one.
     for (const QvMLNodePtr& node : nodes) {
@@ -62,7 +66,7 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
     }
 
     for (const QvMLNodePtr& node : nodes) {
-        const StyleKey key = findStyleKey(node->tag());
+        const StyleKey key = findStyleKey(*node);
         switch (key) {
         case StyleKey::Color:
             setColor(node->value<Color>());

@@ -102,7 +102,9 @@ void UIWidget::onFocusChange(bool focused, Fw::FocusReason reason)
 void UIWidget::onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
                                   Fw::FocusReason reason)
 {
-    callLuaField<void>("onChildFocusChange", focusedChild, unfocusedChild, reason);
+    // Named once: the name is too long to be made without an allocation at every focus change.
+    static const std::string kEvent = "onChildFocusChange";
+    callLuaField<void>(kEvent, focusedChild, unfocusedChild, reason);
 }
 
 void UIWidget::onHoverChange(bool hovered)

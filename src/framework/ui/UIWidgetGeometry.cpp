@@ -330,11 +330,14 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
     if (m_textWrap && (oldRect.width() != newRect.width() || oldRect.height() != newRect.height()))
         updateText();
-    const UIWidgetList children = m_children;
+    // A copy, which a childless widget (most of them) makes without an allocation.
+    const std::vector<UIWidgetPtr> children(m_children.begin(), m_children.end());
     for (const UIWidgetPtr& child : children)
         if (!child->isAnchored() && !child->hasState(Fw::HiddenState))
             child->bindRectToParent();
-    callLuaField<void>("onGeometryChange", oldRect, newRect);
+    // Named once: the name is too long to be made without an allocation at every change.
+    static const std::string kEvent = "onGeometryChange";
+    callLuaField<void>(kEvent, oldRect, newRect);
     g_ui.notifyUiChanged();
 }
 

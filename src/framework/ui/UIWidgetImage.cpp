@@ -15,7 +15,7 @@
 void UIWidget::parseImageStyle(const QvMLNodePtr& styleNode)
 {
     forEachStyleChild(*styleNode, [this](const QvMLNodePtr& node) {
-        switch (findStyleKey(node->tag())) {
+        switch (findStyleKey(*node)) {
         case StyleKey::ImageSource:
             setImageSource(stylePath(*node));
             break;

@@ -23,7 +23,8 @@ bool isFocusCandidate(const UIWidgetPtr& child)
 
 bool UIWidget::computeState(Fw::WidgetState state) const
 {
-    const UIWidgetPtr parent = getParent();
+    // Every state of every widget made is computed here: the tree is read through the fields, without
+    // the reference counting of the shared getters.
     switch (state) {
     case Fw::ActiveState: {
         // Enabled all the way up, and each link but the topmost its parent's focused child.
@@ -34,13 +35,15 @@ bool UIWidget::computeState(Fw::WidgetState state) const
             const UIWidgetPtr up = widget->getParent();
             if (!up)
                 return true;
-            if (up->getFocusedChild().get() != widget)
+            if (up->m_focusedChild.get() != widget)
                 return false;
             widget = up.get();
         }
     }
-    case Fw::FocusState:
-        return parent && parent->getFocusedChild().get() == this;
+    case Fw::FocusState: {
+        const UIWidgetPtr parent = getParent();
+        return parent && parent->m_focusedChild.get() == this;
+    }
     case Fw::HoverState:
         return g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
     case Fw::PressedState:
@@ -56,16 +59,23 @@ bool UIWidget::computeState(Fw::WidgetState state) const
         return false;
     }
     case Fw::FirstState:
-        return parent && parent->getFirstChild().get() == this;
     case Fw::MiddleState:
-        return parent && parent->getFirstChild().get() != this && parent->getLastChild().get() != this;
-    case Fw::LastState:
-        return parent && parent->getLastChild().get() == this;
-    case Fw::AlternateState: {
+    case Fw::LastState: {
+        const UIWidgetPtr parent = getParent();
         if (!parent)
             return false;
+        const UIWidgetList& siblings = parent->m_children;
+        const bool first = !siblings.empty() && siblings.front().get() == this;
+        const bool last = !siblings.empty() && siblings.back().get() == this;
+        return state == Fw::FirstState ? first : state == Fw::LastState ? last : !first && !last;
+    }
+    case Fw::AlternateState: {
+        const UIWidgetPtr parent = getParent();
+        if (!parent)
+            return false;
+        // From the end: a widget's states are mostly computed as it is added, as the last child.
         const UIWidgetList& siblings = parent->getChildren();
-        for (size_t i = 0; i < siblings.size(); ++i)
+        for (size_t i = siblings.size(); i-- > 0;)
             if (siblings[i].get() == this)
                 return i % 2 == 0; // the 1st, 3rd, 5th ... child
         return false;
@@ -103,8 +113,10 @@ void UIWidget::updateState(Fw::WidgetState state)
 
     const bool oldValue = hasState(state);
     const bool newValue = computeState(state);
-    if (newValue != oldValue && (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
-        const UIWidgetList children = m_children;
+    if (newValue != oldValue && !m_children.empty() &&
+        (state == Fw::ActiveState || state == Fw::DisabledState || state == Fw::HiddenState)) {
+        // A copy: a child's state style may run handlers that change the list.
+        const std::vector<UIWidgetPtr> children(m_children.begin(), m_children.end());
         for (const UIWidgetPtr& child : children)
             child->updateState(state);
     }
@@ -287,7 +299,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
     for (const UIWidgetPtr& other : children)
         setChildLockEnabled(other, other == child);
 
-    m_lockedChildren.push_front(child);
+    m_lockedChildren.insert(m_lockedChildren.begin(), child);
     if (child->isFocusable())
         focusChild(child, Fw::ActiveFocusReason);
 }

@@ -11,6 +11,7 @@
 #include "framework/ui/UIStyleValues.h"
 #include "framework/ui/UITranslator.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace {
@@ -34,26 +35,30 @@ std::string_view withoutNegation(std::string_view word)
     return word.starts_with('!') ? word.substr(1) : word;
 }
 
-/// Rewrites every "!" key of the node into the plain key holding its expression's value.
+/// Rewrites every "!" key of the node into the plain key holding its expression's value. The key is
+/// replaced by a new node rather than changed: the node's children may be shared with the registered
+/// style it came from, which must stay as declared.
 void evaluateExpressionKeys(const QvMLNodePtr& styleNode)
 {
-    bool rewritten = false;
-    forEachStyleChild(*styleNode, [&rewritten](const QvMLNodePtr& node) {
-        if (!node->tag().starts_with('!'))
-            return;
+    const std::span<const QvMLNodePtr> all = styleNode->allChildren();
+    const auto isExpression = [](const QvMLNodePtr& node) {
+        return node && !node->isNull() && node->tag().starts_with('!');
+    };
+    if (std::none_of(all.begin(), all.end(), isExpression))
+        return;
+    // A snapshot: each replacement changes the list.
+    const QvMLNodeList children(all.begin(), all.end());
+    for (const QvMLNodePtr& node : children) {
+        if (!isExpression(node))
+            continue;
         if (!g_lua.isInitialized())
             throw stdext::exception(fmt::format("no Lua state to evaluate '{}'", node->tag()));
-        const std::string fullTag(node->tag());
         g_lua.evaluateExpression(fmt::format("tostring({})", node->value<std::string>()), styleChunkName(*node));
-        const std::string result = g_lua.popString();
-        node->setTag(std::string_view(fullTag).substr(1));
-        node->setValue(result);
-        rewritten = true;
-    });
-    // A node that indexes its children by tag must learn the new tags: it becomes a copy of itself,
-    // which indexes them afresh and keeps the children's order.
-    if (rewritten)
-        styleNode->copy(styleNode->clone());
+        const QvMLNodePtr plain = node->clone();
+        plain->setTag(node->tag().substr(1));
+        plain->setValue(g_lua.popString());
+        styleNode->replaceChild(node, plain);
+    }
 }
 
 } // namespace
@@ -195,18 +200,26 @@ void UIWidget::updateStyle()
     if (!m_style || (!m_hasStateSections && !m_stateStyle))
         return;
 
-    const QvMLNodePtr stateStyle = QvMLNode::create();
+    // Made once something goes into it: mostly no section holds, and an empty state style applies
+    // nothing and gives nothing back at the next rebuild, just as none.
+    QvMLNodePtr stateStyle;
+    const auto into = [&stateStyle]() -> QvMLNode& {
+        if (!stateStyle)
+            stateStyle = QvMLNode::create();
+        return *stateStyle;
+    };
     // Keys that earlier conditions changed go back to their base values first.
     if (m_stateStyle)
         forEachStyleChild(*m_stateStyle, [&](const QvMLNodePtr& node) {
             if (const QvMLNodePtr base = m_style->get(node->tag()))
-                stateStyle->addChild(base->clone());
+                into().addChild(base->clone());
         });
     forEachStyleChild(*m_style, [&](const QvMLNodePtr& node) {
         if (node->tag().starts_with('$') && sectionHolds(node->tag()))
-            stateStyle->merge(node);
+            into().merge(node);
     });
 
-    applyStyle(stateStyle);
+    if (stateStyle)
+        applyStyle(stateStyle);
     m_stateStyle = stateStyle;
 }

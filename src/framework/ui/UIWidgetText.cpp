@@ -31,7 +31,7 @@ bool sameSpans(const std::vector<TextMarkupSpan>& a, const std::vector<TextMarku
 void UIWidget::parseTextStyle(const QvMLNodePtr& styleNode)
 {
     forEachStyleChild(*styleNode, [this](const QvMLNodePtr& node) {
-        switch (findStyleKey(node->tag())) {
+        switch (findStyleKey(*node)) {
         case StyleKey::Text:
             setText(node->value<std::string>());
             break;
@@ -72,26 +72,36 @@ void UIWidget::setText(std::string text, bool dontFireLuaCall)
 {
     bool spansChanged = false;
     if (m_textMarkup) {
-        m_markupSource = text;
         ParsedTextMarkup parsed = parseTextMarkup(text);
+        spansChanged = storeMarkup(std::move(text), std::move(parsed.spans));
         text = std::move(parsed.text);
-        if (!sameSpans(parsed.spans, m_textSpans)) {
-            m_textSpans = std::move(parsed.spans);
-            spansChanged = true;
-        }
     }
     if (m_textOnlyUpperCase)
         stdext::toupper(text);
 
-    if (text != m_text) {
-        std::string oldText = std::move(m_text);
-        m_text = std::move(text);
+    if (!storeText(std::move(text), dontFireLuaCall) && spansChanged)
         updateText();
-        if (!dontFireLuaCall)
-            onTextChange(m_text, oldText);
-    } else if (spansChanged) {
-        updateText();
-    }
+}
+
+bool UIWidget::storeText(std::string text, bool dontFireLuaCall)
+{
+    if (text == m_text)
+        return false;
+    std::string oldText = std::move(m_text);
+    m_text = std::move(text);
+    updateText();
+    if (!dontFireLuaCall)
+        onTextChange(m_text, oldText);
+    return true;
+}
+
+bool UIWidget::storeMarkup(std::string source, std::vector<TextMarkupSpan> spans)
+{
+    m_markupSource = std::move(source);
+    if (sameSpans(spans, m_textSpans))
+        return false;
+    m_textSpans = std::move(spans);
+    return true;
 }
 
 void UIWidget::updateText()

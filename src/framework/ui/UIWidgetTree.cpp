@@ -57,7 +57,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     const UIWidgetPtr oldLastChild = getLastChild();
     m_children.push_back(child);
     child->setParent(selfAs<UIWidget>());
-    registerChildId(child);
+    registerOrPutOffChildId(child);
     giveChildToLayout(child);
     child->updateStates();
     if (oldLastChild) {
@@ -275,7 +275,8 @@ int UIWidget::getChildIndex(const UIWidgetPtr& child) const
 
 bool UIWidget::hasChild(const UIWidgetPtr& child) const
 {
-    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+    // From the end: the child asked about is mostly the one just added.
+    return std::find(m_children.rbegin(), m_children.rend(), child) != m_children.rend();
 }
 
 UIWidgetPtr UIWidget::getRootParent()

@@ -180,6 +180,54 @@ TEST_F(ThingDrawingTest, ScaledFramesStretchIntoTheirScaledCell)
     EXPECT_TRUE(near(pixel(607, 117), kBackground));
 }
 
+TEST_F(ThingDrawingTest, LaterDrawsOfATypeLandWhereTheFirstDid)
+{
+    // The first draw of a type builds what later ones look up; each case is drawn twice, one above
+    // the other, and both must show the same pixels.
+    const struct
+    {
+        const char* what;
+        const ThingType& type;
+        FrameGroupType group;
+        int layer;
+        int yPattern;
+        int phase;
+    } cases[] = {
+        {"displaced 2 x 2 item", item(101), FrameGroupIdle, 0, 0, 0},
+        {"moving group of an item without one", item(100), FrameGroupMoving, 0, 0, 0},
+        {"mask slot of the addon row", creature(1), FrameGroupIdle, ThingTypeTextures::kLegsMaskSlot, 1, 0},
+        {"second phase", effect(1), FrameGroupIdle, 0, 0, 1},
+    };
+    const int top = 80, below = 300;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        for (const int y : {top, below})
+            thingdraw::drawThingType(c.type, {int(i) * 120 + 100, y}, 1.0f, c.layer, 0, c.yPattern, 0, c.phase, nullptr,
+                                     c.group);
+    }
+    // A frame past the phase's draws nothing, also once the type is built.
+    draw(creature(1), {580, below}, 1.0f, ThingTypeTextures::kMaskedSlots);
+    // Nor does an x pattern past the group's one column, which would otherwise name the addon row.
+    thingdraw::drawThingType(creature(1), {700, below}, 1.0f, 0, 1, 0, 0, 0, nullptr, FrameGroupIdle);
+
+    gl().finish();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        int covered = 0;
+        for (int dy = -70; dy < 40; ++dy)
+            for (int dx = -70; dx < 40; ++dx) {
+                const int x = int(i) * 120 + 100 + dx;
+                const OffscreenGl::Pixel first = pixel(x, top + dy);
+                ASSERT_TRUE(near(pixel(x, below + dy), first)) << cases[i].what << " at " << dx << ", " << dy;
+                covered += near(first, kBackground) ? 0 : 1;
+            }
+        EXPECT_GT(covered, 0) << cases[i].what;
+    }
+    EXPECT_TRUE(near(pixel(596, below + 16), kBackground));
+    for (int dy = 0; dy < 32; ++dy)
+        for (int dx = 0; dx < 32; ++dx)
+            ASSERT_TRUE(near(pixel(700 + dx, below + dy), kBackground)) << "at " << dx << ", " << dy;
+}
+
 TEST_F(ThingDrawingTest, ThingsWithALightAddItAtTheCentreOfWhatTheyCover)
 {
     struct Recorder : LightSink

@@ -3,6 +3,7 @@
 #include "framework/graphics/GlFixture.h"
 #include "support/GlSpy.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,58 @@ TEST_F(BatcherTest, SwitchedOffInsideAScopeDrawsDirectAndKeepsWhatIsQueued)
     gl().finish();
     EXPECT_TRUE(near(pixel(5, 5), {255, 0, 0, 255}));
     EXPECT_TRUE(near(pixel(15, 5), {255, 0, 0, 255}));
+}
+
+TEST_F(BatcherTest, PaintedQuadsTakeTheColourAndOpacityInEffectAtTheirDraw)
+{
+    const auto texture = makeSolidTexture(2, 2, {255, 255, 255, 255});
+    const Color red(200, 10, 20), green(5, 210, 30, 128);
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        Color color;
+        float opacity;
+    } steps[] = {
+        {"none", [] {}, Color::white, 1.0f},
+        {"colour", [&] { g_painter->setColor(red); }, red, 1.0f},
+        {"same colour again", [&] { g_painter->setColor(red); }, red, 1.0f},
+        {"opacity", [] { g_painter->setOpacity(0.5f); }, red, 0.5f},
+        {"saved, then another colour",
+         [&] {
+             g_painter->saveState();
+             g_painter->setColor(green);
+         },
+         green, 0.5f},
+        {"restored", [] { g_painter->restoreSavedState(); }, red, 0.5f},
+        {"saved and reset", [] { g_painter->saveAndResetState(); }, Color::white, 1.0f},
+        {"restored again", [] { g_painter->restoreSavedState(); }, red, 0.5f},
+    };
+    g_batcher.enable();
+    for (const auto& step : steps) {
+        step.apply();
+        g_painter->drawTexturedRect(Rect(0, 0, 10, 10), texture, Rect(0, 0, 2, 2));
+        ASSERT_GE(g_batcher.getVertexCount(), 4) << step.change;
+        const Batcher::Vertex& last = g_batcher.getVertices()[g_batcher.getVertexCount() - 4];
+        EXPECT_EQ(last.color, PainterBatch::packColor(step.color, step.opacity)) << step.change;
+    }
+
+    // A turned transform goes direct; turned back, quads are queued again. Empty rectangles and a
+    // missing texture give nothing either way.
+    GlSpy<&GlFunctions::glDrawArrays> direct;
+    g_painter->rotate(0.5f);
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), texture, Rect(0, 0, 2, 2));
+    EXPECT_EQ(direct.count(), 1u);
+    EXPECT_EQ(g_batcher.getVertexCount(), 0) << "what was queued is drawn first";
+    g_painter->setTransformMatrix(Matrix3());
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), texture, Rect(0, 0, 2, 2));
+    g_painter->drawTexturedRect(Rect(0, 0, 0, 10), texture, Rect(0, 0, 2, 2));
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), texture, Rect(0, 0, 0, 2));
+    g_painter->drawTexturedRect(Rect(0, 0, 10, 10), nullptr, Rect(0, 0, 2, 2));
+    EXPECT_EQ(g_batcher.getVertexCount(), 4);
+    EXPECT_EQ(direct.count(), 1u);
+    g_painter->setOpacity(1.0f);
+    g_painter->setColor(Color::white);
 }
 
 TEST_F(BatcherTest, TextureSlotsAreClampedToTheDevice)

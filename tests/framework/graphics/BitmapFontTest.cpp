@@ -43,8 +43,9 @@ BitmapFont makeFixedFont(const Size& spacing = Size(0, 0), int yOffset = 0)
 
 std::vector<Point> positionsOf(const BitmapFont& font, const std::string& text, int align, Size* box = nullptr)
 {
-    const std::vector<Point>& positions = font.calculateGlyphsPositions(text, align, box);
-    return {positions.begin(), positions.begin() + static_cast<ptrdiff_t>(text.size())};
+    std::vector<Point> positions{{-7, -7}};
+    font.calculateGlyphsPositions(text, align, positions, box);
+    return positions;
 }
 
 } // namespace

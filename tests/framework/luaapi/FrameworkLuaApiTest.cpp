@@ -475,6 +475,67 @@ std::vector<std::string> expectedRegistration()
                 "setNumLines", "getNumColumns", "getNumLines", "getCellSize", "getCellSpacing", "isUIGridLayout"},
                true)
         .klass("UIAnchorLayout", "UILayout", {"removeAnchors", "centerIn", "fill"}, true)
+        .klass("UITextEdit", "UIWidget",
+               {"setCursorPos",
+                "setSelection",
+                "setCursorVisible",
+                "setChangeCursorImage",
+                "setTextHidden",
+                "setPlaceholder",
+                "setPlaceholderColor",
+                "getPlaceholder",
+                "getPlaceholderColor",
+                "hasPlaceholder",
+                "setValidCharacters",
+                "setShiftNavigation",
+                "setMultiline",
+                "setNumberOnly",
+                "setMinimumNumberValue",
+                "setMaximumNumberValue",
+                "setEditable",
+                "setSelectable",
+                "setSelectionColor",
+                "setSelectionBackgroundColor",
+                "setMaxLength",
+                "setTextVirtualOffset",
+                "getTextVirtualOffset",
+                "getTextVirtualSize",
+                "getTextTotalSize",
+                "moveCursorHorizontally",
+                "moveCursorVertically",
+                "appendText",
+                "wrapText",
+                "removeCharacter",
+                "blinkCursor",
+                "del",
+                "paste",
+                "copy",
+                "cut",
+                "selectAll",
+                "clearSelection",
+                "getDisplayedText",
+                "getSelection",
+                "getTextPos",
+                "getGlyphTextPos",
+                "getMarkupAt",
+                "getCursorPos",
+                "getMaxLength",
+                "getSelectionStart",
+                "getSelectionEnd",
+                "getSelectionColor",
+                "getSelectionBackgroundColor",
+                "hasSelection",
+                "isEditable",
+                "isSelectable",
+                "isCursorVisible",
+                "isChangingCursorImage",
+                "isTextHidden",
+                "isShiftNavigation",
+                "isMultiline",
+                "isNumberOnly",
+                "getMinimumNumberValue",
+                "getMaximumNumberValue"},
+               true)
         .klass("ShaderProgram", "LuaObject", {})
         .klass("PainterShaderProgram", "LuaObject", {"addMultiTexture"})
         .klass("Connection", "LuaObject", {"getIp"})
@@ -506,11 +567,11 @@ TEST(FrameworkLuaApiTest, RegistersEveryTableClassAndFunctionInItsOrder)
     // 42 of g_window, 6 of g_mouse, 11 graphics, 4 of g_batcher, 3 of g_textures, 21 of g_ui, 4 of g_fonts;
     // 1 + 281 of UIWidget, 16 of UILayout, 2 of UIBoxLayout, 1 + 2 of
     // UIVerticalLayout, 1 + 1 of UIHorizontalLayout, 1 + 12 of UIGridLayout, 1 + 3 of UIAnchorLayout;
-    // 1 shader program, 1 + 14 + 25 + 14 network and 9 http.
+    // 1 + 59 of UITextEdit; 1 shader program, 1 + 14 + 25 + 14 network and 9 http.
     const auto bindings = std::count_if(expected.begin(), expected.end(), [](const std::string& line) {
         return !line.starts_with("table ") && !line.starts_with("class ");
     });
-    ASSERT_EQ(bindings, 666);
+    ASSERT_EQ(bindings, 726);
     // Line by line first, so that a failure names the first call out of place.
     for (size_t i = 0; i < std::min(expected.size(), recorded.size()); ++i)
         ASSERT_EQ(recorded[i], expected[i]) << "registration call " << i;

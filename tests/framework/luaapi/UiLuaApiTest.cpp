@@ -103,7 +103,8 @@ TEST_P(UiLuaApiTest, Runs)
 }
 
 INSTANTIATE_TEST_SUITE_P(UiLuaApi, UiLuaApiTest,
-                         ::testing::Values("ui_tree", "ui_focus", "ui_input", "ui_styles", "ui_layouts", "ui_draw"),
+                         ::testing::Values("ui_tree", "ui_focus", "ui_input", "ui_styles", "ui_layouts", "ui_draw",
+                                           "ui_textedit"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

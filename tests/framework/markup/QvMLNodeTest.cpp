@@ -393,6 +393,55 @@ TEST_P(QvMLNodeFanOutTest, RepeatedSetAndRemoveKeepsEveryKeyFindable)
     EXPECT_EQ(node->size(), GetParam() + 50 - removed);
 }
 
+TEST_P(QvMLNodeFanOutTest, SharingCopiesAndMergesNeverChangeTheNodesTheyShare)
+{
+    auto base = padded();
+    auto block = QvMLNode::create("block", "b");
+    block->addChild(QvMLNode::create("k1", "1"));
+    base->addChild(block);
+    base->addChild(QvMLNode::create("key", "base"));
+    base->addChild(plain("item", "i"));
+    const std::vector<std::string> declared = tagsOf(*base);
+
+    auto copy = base->cloneSharingChildren();
+    EXPECT_EQ(tagsOf(*copy), declared);
+    EXPECT_EQ(copy->get("block"), block);
+
+    // The merged node's children: a plain key taking a unique key's place, a block whose children
+    // merge with the shared block's, a unique key, and a non-unique child that takes no place.
+    auto extra = QvMLNode::create("extra");
+    auto plainKey = plain("key", "mine");
+    extra->addChild(plainKey);
+    auto otherBlock = QvMLNode::create("block", "o");
+    otherBlock->addChild(QvMLNode::create("k2", "2"));
+    extra->addChild(otherBlock);
+    auto unique = QvMLNode::create("new", "n");
+    extra->addChild(unique);
+    auto item = plain("item", "j");
+    extra->addChild(item);
+    copy->mergeSharing(extra);
+
+    EXPECT_EQ(tail(*copy), (std::vector<std::string>{"block=b", "key=mine", "item=i", "new=n", "item=j"}));
+    EXPECT_EQ(tagsOf(*copy->get("block")), (std::vector<std::string>{"k1=1", "k2=2"}));
+    EXPECT_TRUE(copy->get("key")->isUnique());
+    EXPECT_EQ(copy->get("new"), unique); // what needs no change is shared
+    EXPECT_EQ(copy->atIndex(copy->size() - 1), item);
+    // Neither the base nor the merged node changed.
+    EXPECT_EQ(tagsOf(*base), declared);
+    EXPECT_EQ(tagsOf(*block), (std::vector<std::string>{"k1=1"}));
+    EXPECT_FALSE(plainKey->isUnique());
+    EXPECT_EQ(tagsOf(*otherBlock), (std::vector<std::string>{"k2=2"}));
+
+    // A replaced child keeps its place, and lookups find it by its new tag only.
+    auto renamed = QvMLNode::create("text", "3");
+    EXPECT_TRUE(copy->replaceChild(copy->get("new"), renamed));
+    EXPECT_FALSE(copy->replaceChild(unique, renamed));
+    EXPECT_EQ(copy->get("text"), renamed);
+    EXPECT_FALSE(copy->get("new"));
+    EXPECT_EQ(tail(*copy), (std::vector<std::string>{"block=b", "key=mine", "item=i", "text=3", "item=j"}));
+    EXPECT_EQ(unique->tag(), "new");
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallAndIndexed, QvMLNodeFanOutTest, ::testing::Values(0, 40));
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "framework/ui/UIHorizontalLayout.h"
 #include "framework/ui/UIVerticalLayout.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 class UIBoxLayoutTest : public UITest
@@ -52,6 +55,44 @@ TEST_F(UIBoxLayoutTest, AHorizontalLineTakesEachVisibleChildsWidthMarginsAndTheS
     kids[1]->setMarginRight(1);
     layout->update();
     EXPECT_EQ(lefts(), (std::vector<int>{4, 19, 42}));
+}
+
+TEST_F(UIBoxLayoutTest, ChildrenArePlacedAsTheListStoodWhenTheUpdateBegan)
+{
+    /// A widget that runs a task when its own layout updates, as a script's handler might.
+    class Meddling : public UIWidget
+    {
+    public:
+        void onLayoutUpdate() override
+        {
+            if (task)
+                std::exchange(task, nullptr)();
+        }
+        std::function<void()> task;
+    };
+    const auto layout = lineUp<UIHorizontalLayout>({100, 20}, {{10, 10}, {10, 10}});
+    const auto meddling = std::make_shared<Meddling>();
+    meddling->resize(10, 10);
+    parent->insertChild(2, meddling);
+    layout->update();
+    meddling->setLayout(std::make_shared<UIHorizontalLayout>(meddling));
+    EXPECT_EQ(lefts(), (std::vector<int>{0, 20}));
+    EXPECT_EQ(meddling->getX(), 10);
+
+    // The first child stays, the second moves, and its handler takes the last one out and lets it go:
+    // the update goes on over the list it began with, the last child included.
+    std::weak_ptr<UIWidget> last = kids[1];
+    meddling->task = [this] {
+        parent->removeChild(kids[1]);
+        kids.pop_back();
+    };
+    meddling->setMarginLeft(5);
+    EXPECT_EQ(meddling->getX(), 15);
+    ASSERT_FALSE(last.expired()); // its geometry event holds it
+    EXPECT_EQ(last.lock()->getX(), 25);
+    EXPECT_EQ(parent->getChildCount(), 2);
+    settle();
+    EXPECT_TRUE(last.expired());
 }
 
 TEST_F(UIBoxLayoutTest, AcrossTheLineChildrenStretchUnlessTheyHaveAFixedSize)

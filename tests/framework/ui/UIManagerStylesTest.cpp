@@ -1,6 +1,7 @@
 #include "UIStyleFixture.h"
 
 #include "framework/markup/QvUIVariables.h"
+#include "framework/ui/UIBoxLayout.h"
 
 namespace {
 
@@ -145,6 +146,103 @@ TEST_F(UIManagerStylesTest, WidgetsAreMadeThroughTheirClassThenStyledThenGivenTh
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->getParent());
     EXPECT_EQ(bare->getStyle()->get("__class")->value(), "UIWidget");
+}
+
+TEST_F(UIManagerStylesTest, EveryWidgetOfAStyleStartsFromTheStyleAsDeclared)
+{
+    runLua("made = 0 function nextNumber() made = made + 1 return made end");
+    ASSERT_TRUE(g_ui.importStyleFromString("Counter < UIWidget\n"
+                                           "  !text: nextNumber()\n"
+                                           "  layout:\n"
+                                           "    type: horizontalBox\n"
+                                           "    spacing: 2\n"
+                                           "Pair < UIWidget\n"
+                                           "  Counter\n"
+                                           "    id: left\n"
+                                           "    layout:\n"
+                                           "      fit-children: true\n"
+                                           "  Counter\n"
+                                           "    id: right\n"));
+    // Each widget evaluates the expression key anew; a declared layout block merges with the style's.
+    const UIWidgetPtr first = g_ui.createWidget("Pair", root);
+    const UIWidgetPtr second = g_ui.createWidget("Pair", root);
+    ASSERT_TRUE(first && second);
+    const UIWidgetPtr left = first->getChildById("left");
+    const UIWidgetPtr right = first->getChildById("right");
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->getText(), "1");
+    EXPECT_EQ(right->getText(), "2");
+    EXPECT_EQ(second->getChildById("left")->getText(), "3");
+    const auto leftLayout = std::dynamic_pointer_cast<UIBoxLayout>(left->getLayout());
+    const auto rightLayout = std::dynamic_pointer_cast<UIBoxLayout>(right->getLayout());
+    ASSERT_TRUE(leftLayout && rightLayout);
+    EXPECT_TRUE(leftLayout->isFitChildren());
+    EXPECT_EQ(leftLayout->getSpacing(), 2);
+    EXPECT_FALSE(rightLayout->isFitChildren());
+
+    // Merging into one widget's style reaches neither its sibling nor the registered styles.
+    left->mergeStyle(node("More\n  layout:\n    spacing: 7\n"));
+    EXPECT_EQ(left->getStyle()->get("layout")->valueAt<int>("spacing", 0), 7);
+    EXPECT_EQ(right->getStyle()->get("layout")->valueAt<int>("spacing", 0), 2);
+    const QvMLNodePtr counter = g_ui.getStyle("Counter");
+    EXPECT_TRUE(counter->get("!text"));
+    EXPECT_FALSE(counter->get("text"));
+    EXPECT_EQ(counter->get("layout")->children().size(), 2u);
+    EXPECT_EQ(counter->get("layout")->valueAt<int>("spacing", 0), 2);
+    EXPECT_EQ(g_ui.getStyle("Pair")->get("Counter")->get("layout")->children().size(), 1u);
+}
+
+TEST_F(UIManagerStylesTest, ScriptsSeeAMadeWidgetUnderItsDefaultIdUntilItsStyleRenamesIt)
+{
+    g_lua.bindClassMemberFunction<UIWidget>("getParent", &UIWidget::getParent);
+    // The class's create notes each widget and the id it is made with; the handlers and the expression
+    // key note whether the parent holds the widget under that id, and under its current one.
+    runLua(R"(
+        seen = {}
+        local create = UIWidget.create
+        function UIWidget.create() last = create() made = last:getId() return last end
+        function note(event, widget)
+            local parent = widget:getParent()
+            table.insert(seen, event .. ' ' .. tostring(parent[made] == widget) .. ' ' ..
+                               tostring(parent[widget:getId()] == widget))
+            return event
+        end
+    )");
+    const auto madeId = [] {
+        g_lua.getGlobal("made");
+        return g_lua.popString();
+    };
+    const auto seen = [this](const std::string& expected) {
+        runLua("assert(table.concat(seen, ', ') == '" + expected + "', table.concat(seen, ', ')) seen = {}");
+    };
+
+    ASSERT_TRUE(g_ui.importStyleFromString("Evaluated < UIWidget\n"
+                                           "  !text: note('expression', last)\n"));
+    const UIWidgetPtr evaluated = load("Evaluated\n  id: evaluated\n");
+    ASSERT_TRUE(evaluated);
+    EXPECT_EQ(evaluated->getText(), "expression");
+    seen("expression true true");
+    EXPECT_TRUE(root->hasLuaField("evaluated"));
+    EXPECT_FALSE(root->hasLuaField(madeId()));
+
+    runLua("function UIWidget:onCreate() note('create', self) end "
+           "function UIWidget:onIdChange() note('id', self) end");
+    ASSERT_TRUE(load("UIWidget\n  id: handled\n"));
+    seen("create true true, id true false");
+    EXPECT_TRUE(root->hasLuaField("handled"));
+    EXPECT_FALSE(root->hasLuaField(madeId()));
+
+    // With no script to see it, the default id is stored only when the style gives no other.
+    runLua("UIWidget.onCreate = nil UIWidget.onIdChange = nil");
+    ASSERT_TRUE(load("UIWidget\n  id: quiet\n"));
+    EXPECT_TRUE(root->hasLuaField("quiet"));
+    EXPECT_FALSE(root->hasLuaField(madeId()));
+    const UIWidgetPtr unnamed = load("UIWidget\n  width: 4\n");
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->getId(), madeId());
+    EXPECT_TRUE(root->hasLuaField(madeId()));
+    unnamed->destroy();
+    EXPECT_FALSE(root->hasLuaField(madeId()));
 }
 
 TEST_F(UIManagerStylesTest, AFailedCreationLeavesNothingUnderTheParent)

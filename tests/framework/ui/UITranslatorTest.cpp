@@ -1,4 +1,5 @@
 #include "framework/ui/UITranslator.h"
+#include "framework/markup/QvMLNode.h"
 #include "framework/ui/UIStyleKeys.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,21 @@ TEST(UITranslatorTest, AliasTagsAreEightHexDigitsDistinctFromEveryKey)
     EXPECT_TRUE(splitAnchorKey(aliasKey, edge));
     EXPECT_EQ(edge, "top");
     EXPECT_FALSE(splitAnchorKey("anchor.top", edge));
+}
+
+TEST(UITranslatorTest, ANodeKeepsTheKeyOfItsTagOnlyWhileItHasThatTag)
+{
+    const QvMLNodePtr node = QvMLNode::create("width", "4");
+    EXPECT_EQ(findStyleKey(*node), StyleKey::Width);
+    EXPECT_EQ(findStyleKey(*node->clone()), StyleKey::Width);
+    node->setTag("height");
+    EXPECT_EQ(findStyleKey(*node), StyleKey::Height);
+    const QvMLNodePtr other = QvMLNode::create("Width", "4");
+    EXPECT_EQ(findStyleKey(*other), StyleKey::None);
+    other->copy(node);
+    EXPECT_EQ(findStyleKey(*other), StyleKey::Height);
+    other->merge(QvMLNode::create("tooltip"));
+    EXPECT_EQ(findStyleKey(*other), StyleKey::Tooltip);
 }
 
 } // namespace

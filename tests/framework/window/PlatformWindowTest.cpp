@@ -2,6 +2,7 @@
 #include "framework/window/x11/X11Keys.h"
 
 #include "support/ManualClock.h"
+#include "support/StateOnlyWindow.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -9,39 +10,6 @@
 #include <vector>
 
 namespace {
-
-/// The shared window state alone: every platform operation does nothing.
-class StateOnlyWindow : public PlatformWindow
-{
-public:
-    using PlatformWindow::PlatformWindow;
-    using PlatformWindow::setMouseButtonState;
-
-    void init() override {}
-    void terminate() override {}
-    void move(const Point&) override {}
-    void resize(const Size&) override {}
-    void show() override {}
-    void hide() override {}
-    void maximize() override {}
-    void poll() override { processKeyRepeat(); }
-    void swapBuffers() override {}
-    void showMouse() override {}
-    void hideMouse() override {}
-    void displayFatalError(const std::string&) override {}
-    void flash() override {}
-    void setMouseCursor(int) override {}
-    void restoreMouseCursor() override {}
-    void setTitle(const std::string&) override {}
-    void setMinimumSize(const Size&) override {}
-    void setFullscreen(bool) override {}
-    void setVerticalSync(bool) override {}
-    void setIcon(const std::string&) override {}
-    void setClipboardText(const std::string&) override {}
-    Size getDisplaySize() override { return {}; }
-    std::string getClipboardText(ClipboardType) override { return {}; }
-    std::string getPlatformType() override { return "test"; }
-};
 
 /// "down 65", "press 65 @0", "up 65": the events as they reach the application.
 std::string describe(const InputEvent& event)
