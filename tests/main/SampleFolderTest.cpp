@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/GameTestServer.h"
+#include "support/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 #include "support/X11CloseRequest.h"
@@ -150,7 +151,14 @@ class SampleInWorld
 {
 public:
     explicit SampleInWorld(TestWorld& world, std::vector<ServerMessage> afterLogin = {})
-        : m_work(copySampleFolder(m_temp)), m_server(serverOptions(world, std::move(afterLogin))),
+        : SampleInWorld(serverOptions(world, std::move(afterLogin)))
+    {}
+
+    /// The sample world of the sample's own test server.
+    explicit SampleInWorld(SampleWorld& world) : SampleInWorld(serverOptions(world)) {}
+
+    explicit SampleInWorld(GameTestServer::Options options)
+        : m_work(copySampleFolder(m_temp)), m_server(std::move(options)),
           velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(m_server.port())}, m_work)
     {}
 
@@ -166,6 +174,20 @@ private:
         };
         options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
             for (const ServerMessage& message : world.answerWalk(request))
+                server.send(message);
+        };
+        return options;
+    }
+
+    static GameTestServer::Options serverOptions(SampleWorld& world)
+    {
+        GameTestServer::Options options;
+        options.answerPings = true;
+        options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
+            server.send(world.login(login));
+        };
+        options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
+            for (const ServerMessage& message : world.answer(request))
                 server.send(message);
         };
         return options;
@@ -315,23 +337,23 @@ TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition
 TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer)
 {
     TestWorld world;
-    // Three apples (item 102) in the left hand, slot 5.
+    // Three apples (item 112) in the left hand, slot 5.
     ServerMessage inventory;
-    inventory.opcode(0x78).u8(5).u16(102).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
+    inventory.opcode(0x78).u8(5).u16(112).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
     SampleInWorld sample(world, {inventory});
     ChildProcess& velmora = sample.velmora;
     ASSERT_TRUE(velmora.waitForOutput("Sample: the minimap, the held item and the player are shown", 60s))
         << velmora.output() << velmora.errors();
-    ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 102", 60s))
+    ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 112", 60s))
         << velmora.output() << velmora.errors();
     // The minimap (20, 160)-(147, 287) at 4 pixels a square: the grass's minimap colour around its middle.
-    // The apple's red in the item widget at twice its size from (170, 160); the creature's blue body filling
-    // the creature widget at (250, 160).
+    // The apple's red in the item widget at twice its size from (170, 160); the creature's tunic, tinted
+    // by its outfit's body colour through the colour mask, in the creature widget at (250, 160).
     expectSampleWindowShows({{{84, 224}, {0, 204, 0}},
                              {{64, 210}, {0, 204, 0}},
                              {{104, 240}, {0, 204, 0}},
                              {{202, 196}, {200, 30, 30}},
-                             {{282, 185}, {60, 80, 200}}});
+                             {{282, 185}, {231, 224, 218}}});
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
@@ -352,12 +374,12 @@ TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheC
     ASSERT_TRUE(window.isShown());
     // The map rectangle starts at (111, 121); the character's square at (335, 281), one square in from
     // the map's top-left corner of shown squares (7, 5). The grass of the square to its right begins
-    // with a dark pixel, then a light one; the character's body is blue above its eye. The map's black
+    // with a light pixel over a dark blade; the character's face shows under its hair. The map's black
     // frame runs one pixel outside the rectangle.
-    EXPECT_EQ(window.waitFor({{{367, 281}, {40, 150, 40}},
-                              {{368, 282}, {60, 170, 60}},
-                              {{351, 292}, {60, 80, 200}},
-                              {{111, 121}, {40, 150, 40}},
+    EXPECT_EQ(window.waitFor({{{367, 281}, {66, 150, 52}},
+                              {{367, 282}, {40, 120, 36}},
+                              {{351, 292}, {236, 190, 150}},
+                              {{111, 121}, {66, 150, 52}},
                               {{591, 300}, {0, 0, 0}}}),
               "")
         << velmora.output() << velmora.errors();
@@ -396,7 +418,7 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
     const SampleWindow window;
     ASSERT_TRUE(window.isShown());
     // The light grass right of the character, unlit.
-    ASSERT_EQ(window.waitFor({{{368, 282}, {60, 170, 60}}}), "");
+    ASSERT_EQ(window.waitFor({{{368, 282}, {66, 150, 52}}}), "");
 
     window.type(XK_l);
     ASSERT_TRUE(velmora.waitForOutput("Sample: lights on", 60s)) << velmora.output() << velmora.errors();
@@ -407,15 +429,46 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
     do {
         near = window.pixel(368, 282);
         far = window.pixel(336 + 6 * 32, 282);
-        if (far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 165)
+        if (far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 145)
             break;
         std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(far, (std::array<int, 3>{0, 0, 0}));
     EXPECT_GT(near[1], 40) << near[0] << " " << near[1] << " " << near[2];
-    EXPECT_LT(near[1], 165);
+    EXPECT_LT(near[1], 145);
     EXPECT_GT(near[1], near[0]) << "still grass";
 
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+}
+
+// The sample world of the sample's server, as the client reads it: the map on its two floors, the
+// slimes and the player, the chest beside the house; a step east is answered and read without an
+// error.
+TEST(SampleFolderTest, TheSampleWorldIsReadAndDrawnAndAStepIsAnswered)
+{
+    SampleWorld world;
+    SampleInWorld sample(world);
+    ChildProcess& velmora = sample.velmora;
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 120, 7)", 60s))
+        << velmora.output() << velmora.errors();
+
+    const SampleWindow window;
+    ASSERT_TRUE(window.isShown());
+    // The character's square starts at (335, 281); the chest two squares east and two north, its gold
+    // lock 15 and 16 pixels in.
+    EXPECT_EQ(window.waitFor({{{335 + 64 + 15, 281 - 64 + 16}, {240, 200, 60}}}), "")
+        << velmora.output() << velmora.errors();
+
+    window.type(XK_Right);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (121, 120, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    // The chest moved one square west with the view.
+    EXPECT_EQ(window.waitFor({{{335 + 32 + 15, 281 - 64 + 16}, {240, 200, 60}}}), "")
+        << velmora.output() << velmora.errors();
+
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+    EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
+    EXPECT_THAT(velmora.output(), Not(HasSubstr("[Warning]")));
 }
