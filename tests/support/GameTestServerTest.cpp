@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/GameFrameCodec.h"
 #include "support/LittleEndian.h"
+#include "support/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -20,6 +21,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -96,6 +99,7 @@ struct LoginFields
 {
     std::string account = "acc01";
     std::string password = "secret";
+    std::string character = "Knight Velm";
     std::string token;
     uint32_t timestamp = 0;
     uint8_t random = 0;
@@ -123,7 +127,7 @@ std::string loginFrame(const LoginFields& in)
     le::u32(packet, 3);
     le::u32(packet, 27);
     le::u16(packet, 0);
-    le::text(packet, "Knight Velm");
+    le::text(packet, in.character);
     le::text(packet, std::string(64, 'a'));
     for (const char* hash : {"dat-hash", "spr-hash", "bin-hash", "mod-hash"})
         le::text(packet, hash);
@@ -518,31 +522,84 @@ TEST(GameTestServerTest, TheFrameworkProtocolSpeaksWithTheServer)
     EXPECT_EQ(describeRequest(*request), "sendPingBack()");
 }
 
-TEST(GameTestServerTest, TheProgramLogsAnyAccountIntoItsWorldAnswersPingsAndEndsAtALogout)
+/// The next payload from the server that starts with this opcode; the slimes' moves may come first.
+std::string readUntilOpcode(TinyClient& client, uint16_t opcode)
+{
+    for (int i = 0; i < 50; ++i) {
+        const std::string payload = client.readSealed(kKey);
+        if (payload.size() < 2 || u16At(payload, 0) == opcode)
+            return payload;
+    }
+    return "<not sent>";
+}
+
+TEST(GameTestServerTest, TheProgramServesTheSampleWorldToTheSampleLoginOnlyAndStopsWhenItsClientLeaves)
 {
     TempDir folder;
-    ChildProcess program(VELMORA_TEST_SERVER_PROGRAM, {"--port", "0", "--name", "Tester", "--position", "200,210,7"},
-                         folder.path());
+    ChildProcess program(VELMORA_TEST_SERVER_PROGRAM, {"--port", "0", "--linger", "3"}, folder.path());
     ASSERT_TRUE(program.waitForOutput("\n", 10s)) << program.errors();
     const std::string listening = "listening on 127.0.0.1:";
     ASSERT_EQ(program.output().rfind(listening, 0), 0u) << program.output();
     const auto port = uint16_t(std::stoi(program.output().substr(listening.size())));
 
+    LoginFields fields = answering();
+    fields.account = "sample";
+    fields.character = "Sample Knight";
+    {
+        TinyClient refused(port);
+        readChallenge(refused);
+        fields.password = "letmein-guess";
+        refused.write(loginFrame(fields));
+        EXPECT_EQ(refused.readSealed(kKey), ServerMessage().loginError("Wrong account or password.").bytes());
+        EXPECT_TRUE(program.waitForOutput("login refused", 5s));
+    }
+
     TinyClient client(port);
     readChallenge(client);
-    client.write(loginFrame(answering()));
-    TestWorld world;
-    world.position = {200, 210, 7};
-    EXPECT_TRUE(client.readSealed(kKey) == world.loginSequence("Tester").bytes());
+    fields.password = "sample";
+    client.write(loginFrame(fields));
+    LoginPacket login;
+    login.accountName = fields.account;
+    login.password = fields.password;
+    login.characterName = fields.character;
+    EXPECT_TRUE(client.readSealed(kKey) == SampleWorld().login(login).bytes());
+    EXPECT_TRUE(program.waitForOutput("login of \"Sample Knight\" at 120,120,7", 5s));
     client.writeSealed(std::string("\x1D\x00", 2), kKey);
-    EXPECT_EQ(client.readSealed(kKey), ServerMessage().pingBack().bytes());
-    EXPECT_TRUE(program.waitForOutput("login of \"Tester\" at 200,210,7", 5s));
-    EXPECT_EQ(program.output().find("secret"), std::string::npos);
+    EXPECT_EQ(readUntilOpcode(client, 0x1E), ServerMessage().pingBack().bytes());
     client.writeSealed(std::string("\x14\x00", 2), kKey);
     EXPECT_TRUE(client.endOfStream());
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.waitForExit(10s), 0);
+    // Nobody comes back within the linger time: the server stops on its own.
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.output();
+    EXPECT_NE(program.output().find("the client left; stopping"), std::string::npos) << program.output();
+    EXPECT_EQ(program.output().find("letmein"), std::string::npos);
+    EXPECT_EQ(program.errors().find("letmein"), std::string::npos);
+}
+
+TEST(GameTestServerTest, TheProgramStopsWhenItsParentDies)
+{
+    TempDir folder;
+    // A shell starts the server, says its process id, and is killed: the server must not outlive it.
+    const std::string script = std::string("'") + VELMORA_TEST_SERVER_PROGRAM + "' --port 0 & echo \"server $!\"; wait";
+    ChildProcess shell("/bin/sh", {"-c", script}, folder.path());
+    ASSERT_TRUE(shell.waitForOutput("listening on", 10s)) << shell.output() << shell.errors();
+    const std::string said = shell.output();
+    const auto at = said.find("server ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string stat = "/proc/" + std::to_string(std::stoi(said.substr(at + 7))) + "/stat";
+
+    shell.signal(SIGKILL);
+    EXPECT_TRUE(shell.waitForExit(10s).has_value());
+    // Gone, or a zombie that nobody reaped: either way no longer serving.
+    const auto ended = [&stat] {
+        std::ifstream file(stat);
+        std::string pid, name, state;
+        return !(file >> pid >> name >> state) || state == "Z";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(ended());
 }
 
 } // namespace

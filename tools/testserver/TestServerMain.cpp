@@ -1,22 +1,31 @@
-// velmora_test_server: the tests' game server as a program, for running the client against a small
-// world by hand. It accepts any account, logs the character in at a position, sends a floor of
-// ground around it, walks the character where it is asked to, answers pings and ends the connection
-// at a logout, one connection after another, until interrupted.
+// velmora_test_server: the sample world (tests/support/SampleWorld) served to one client at a time
+// on 127.0.0.1, for running the sample by hand (scripts/run --world). It takes only the sample's
+// login, answers walks, talk and the chest, lets a few slimes wander, answers pings and ends the
+// connection at a logout. It stops at SIGINT or SIGTERM, when its parent process ends, and, once a
+// client has come and gone, when no client comes back within the linger time.
 
 #include "support/GameTestServer.h"
-#include "support/TestWorld.h"
+#include "support/SampleWorld.h"
 
 #include <fmt/format.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 template <typename Number> std::optional<Number> parseNumber(std::string_view text)
 {
@@ -27,31 +36,23 @@ template <typename Number> std::optional<Number> parseNumber(std::string_view te
     return value;
 }
 
-std::optional<WirePosition> parsePosition(std::string_view text)
-{
-    const auto first = text.find(',');
-    const auto second = first == std::string_view::npos ? first : text.find(',', first + 1);
-    if (second == std::string_view::npos)
-        return std::nullopt;
-    const auto x = parseNumber<uint16_t>(text.substr(0, first));
-    const auto y = parseNumber<uint16_t>(text.substr(first + 1, second - first - 1));
-    const auto z = parseNumber<uint8_t>(text.substr(second + 1));
-    if (!x || !y || !z || *z > 15)
-        return std::nullopt;
-    return WirePosition{*x, *y, *z};
-}
-
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--port N] [--name NAME] [--position X,Y,Z] [--ground ITEM_ID] [--key PEM]\n"
-                 "  --port      port on 127.0.0.1 to listen on (default 7172; 0 picks a free one)\n"
-                 "  --name      character name to log in (default: the name the client asks for)\n"
-                 "  --position  where the character stands (default 100,100,7)\n"
-                 "  --ground    item id of the floor around it (default 100)\n"
-                 "  --key       RSA private key matching the client's modulus (default: the test key)\n",
+                 "usage: %s [--port N] [--linger SECONDS] [--key PEM]\n"
+                 "  --port    port on 127.0.0.1 to listen on (default 7172; 0 picks a free one)\n"
+                 "  --linger  after a client leaves, how long to wait for the next before stopping\n"
+                 "            (default 10, enough to log in again after a logout)\n"
+                 "  --key     RSA private key matching the client's modulus (default: the test key)\n",
                  program);
     return 2;
+}
+
+/// Waits up to `timeout` for SIGINT or SIGTERM; true when one came.
+bool waitForStopSignal(const sigset_t& signals, std::chrono::milliseconds timeout)
+{
+    const timespec wait{time_t(timeout.count() / 1000), long(timeout.count() % 1000) * 1'000'000};
+    return sigtimedwait(&signals, nullptr, &wait) > 0;
 }
 
 } // namespace
@@ -62,8 +63,7 @@ int main(int argc, char** argv)
     options.port = 7172;
     options.answerPings = true;
     options.closeOnLogout = true;
-    TestWorld world;
-    std::string name;
+    std::chrono::seconds linger = 10s;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -77,18 +77,11 @@ int main(int argc, char** argv)
             if (!port)
                 return usage(argv[0]);
             options.port = *port;
-        } else if (arg == "--name") {
-            name = value;
-        } else if (arg == "--position") {
-            const auto position = parsePosition(value);
-            if (!position)
+        } else if (arg == "--linger") {
+            const auto seconds = parseNumber<uint32_t>(value);
+            if (!seconds)
                 return usage(argv[0]);
-            world.position = *position;
-        } else if (arg == "--ground") {
-            const auto ground = parseNumber<uint16_t>(value);
-            if (!ground)
-                return usage(argv[0]);
-            world.groundId = *ground;
+            linger = std::chrono::seconds(*seconds);
         } else if (arg == "--key") {
             options.rsaKeyPath = value;
         } else {
@@ -96,33 +89,70 @@ int main(int argc, char** argv)
         }
     }
 
-    // The main thread waits for a signal; the server works on its own thread.
+    // The main thread waits for a signal and moves the slimes; the server works on its own thread.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A parent that dies without stopping the server (a killed script) stops it too.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        return 0;
 
-    options.onLogin = [&world, &name](GameTestServer& server, const LoginPacket& login) {
-        const std::string character = name.empty() ? login.characterName : name;
-        // The account and password are accepted unseen and never printed.
-        std::printf("%s\n", fmt::format("login of \"{}\" at {},{},{}", character, world.position.x, world.position.y,
-                                        world.position.z)
-                                .c_str());
+    std::mutex worldMutex;
+    SampleWorld world;
+    bool inGame = false;
+
+    options.onLogin = [&](GameTestServer& server, const LoginPacket& login) {
+        std::lock_guard lock(worldMutex);
+        const ServerMessage answer = world.login(login);
+        inGame = world.accepts(login);
+        // The account and password are never printed.
+        if (inGame)
+            std::printf("%s\n",
+                        fmt::format("login of \"{}\" at {},{},{}", login.characterName, world.playerPosition().x,
+                                    world.playerPosition().y, world.playerPosition().z)
+                            .c_str());
+        else
+            std::printf("login refused\n");
         std::fflush(stdout);
-        server.send(world.loginSequence(character));
+        server.send(answer);
     };
-    // The character walks wherever it is asked to; the world keeps where it went for the next login.
-    options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
-        for (const ServerMessage& answer : world.answerWalk(request))
+    options.onRequest = [&](GameTestServer& server, const ClientRequest& request) {
+        std::lock_guard lock(worldMutex);
+        for (const ServerMessage& answer : world.answer(request))
             server.send(answer);
     };
     try {
         GameTestServer server(options);
         std::printf("listening on 127.0.0.1:%u\n", unsigned(server.port()));
         std::fflush(stdout);
-        int signal = 0;
-        sigwait(&signals, &signal);
+        std::optional<Clock::time_point> idleSince;
+        while (!waitForStopSignal(signals, 700ms)) {
+            if (server.connected()) {
+                idleSince.reset();
+                std::lock_guard lock(worldMutex);
+                if (inGame)
+                    for (const ServerMessage& move : world.wander())
+                        server.send(move);
+                continue;
+            }
+            {
+                std::lock_guard lock(worldMutex);
+                inGame = false;
+            }
+            if (server.connectionCount() == 0)
+                continue;
+            if (!idleSince)
+                idleSince = Clock::now();
+            if (Clock::now() - *idleSince >= linger) {
+                std::printf("the client left; stopping\n");
+                std::fflush(stdout);
+                break;
+            }
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velmora_test_server: %s\n", error.what());
         return 1;
