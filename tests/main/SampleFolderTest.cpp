@@ -168,22 +168,22 @@ TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition
 TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer)
 {
     TestWorld world;
-    // Three apples (item 102) in the left hand, slot 5.
+    // Three apples (item 112) in the left hand, slot 5.
     ServerMessage inventory;
-    inventory.opcode(0x78).u8(5).u16(102).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
+    inventory.opcode(0x78).u8(5).u16(112).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
     SampleInWorld sample(world, {inventory});
     ChildProcess& velmora = sample.velmora;
     ASSERT_TRUE(velmora.waitForOutput("Sample: the game screen is shown", 60s)) << velmora.output() << velmora.errors();
-    ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 102", 60s))
+    ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 112", 60s))
         << velmora.output() << velmora.errors();
     // The minimap (620, 20)-(747, 147) at 4 pixels a square: the grass's minimap colour around its middle.
-    // The apple's red in the left hand's slot at (40, 264); the creature's blue body filling the portrait
-    // at (20, 20).
+    // The apple's red in the left hand's slot at (40, 264); the creature's white body in the portrait at
+    // (20, 20).
     expectSampleWindowShows({{{684, 84}, {0, 204, 0}},
                              {{664, 70}, {0, 204, 0}},
                              {{704, 100}, {0, 204, 0}},
                              {{57, 283}, {200, 30, 30}},
-                             {{52, 45}, {60, 80, 200}}});
+                             {{52, 60}, {230, 230, 230}}});
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
@@ -204,13 +204,13 @@ TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheC
     const SampleWindow window;
     ASSERT_TRUE(window.isShown());
     // The map rectangle starts at (111, 121); the character's square at (335, 281), one square in from
-    // the map's top-left corner of shown squares (7, 5). The grass of the square to its right begins
-    // with a dark pixel, then a light one; the character's body is blue above its eye. The map's black
-    // frame runs one pixel outside the rectangle.
-    EXPECT_EQ(window.waitFor({{{367, 281}, {40, 150, 40}},
-                              {{368, 282}, {60, 170, 60}},
-                              {{351, 292}, {60, 80, 200}},
-                              {{111, 121}, {40, 150, 40}},
+    // the map's top-left corner of shown squares (7, 5). The grass of the square to its right shows its
+    // plain green at the corner and a dark blade at (8, 5); the character's body below its head takes
+    // the outfit's body colour, white. The map's black frame runs one pixel outside the rectangle.
+    EXPECT_EQ(window.waitFor({{{367, 281}, {66, 150, 52}},
+                              {{375, 286}, {40, 120, 36}},
+                              {{351, 300}, {230, 230, 230}},
+                              {{111, 121}, {66, 150, 52}},
                               {{591, 300}, {0, 0, 0}}}),
               "")
         << velmora.output() << velmora.errors();
@@ -250,8 +250,8 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
         << velmora.output() << velmora.errors();
     const SampleWindow window;
     ASSERT_TRUE(window.isShown());
-    // The light grass right of the character, unlit.
-    ASSERT_EQ(window.waitFor({{{368, 282}, {60, 170, 60}}}), "");
+    // The plain green of the grass right of the character, unlit.
+    ASSERT_EQ(window.waitFor({{{368, 282}, {66, 150, 52}}}), "");
 
     window.type(XK_l);
     ASSERT_TRUE(velmora.waitForOutput("Sample: lights on", 60s)) << velmora.output() << velmora.errors();
@@ -262,13 +262,13 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
     do {
         near = window.pixel(368, 282);
         far = window.pixel(336 + 6 * 32, 282);
-        if (far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 165)
+        if (far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 145)
             break;
         std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(far, (std::array<int, 3>{0, 0, 0}));
     EXPECT_GT(near[1], 40) << near[0] << " " << near[1] << " " << near[2];
-    EXPECT_LT(near[1], 165);
+    EXPECT_LT(near[1], 145);
     EXPECT_GT(near[1], near[0]) << "still grass";
 
     closeSampleWindow();

@@ -1,10 +1,17 @@
--- The thing types of the sample's Velmora.dat, by id. Items start at 100; creatures, effects and
--- missiles at 1.
+-- The thing types of the sample's Velmora.dat, by id (tools/sample/README.md lists them). Items start at
+-- 100; creatures, effects and missiles at 1.
 SampleThings = {
   Grass = 100,
-  Cobblestone = 101,
-  Apple = 102,
-  Creature = 1,
+  StoneFloor = 101,
+  Water = 102,
+  Sand = 103,
+  StoneWall = 108,
+  Chest = 109,
+  GoldCoins = 110,
+  Torch = 111,
+  Apple = 112,
+  Adventurer = 1,
+  Slime = 2,
   Spark = 1,
   Bolt = 1,
 }
