@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
@@ -108,8 +109,6 @@ TEST_P(SamplePlaythroughTest, LogsInWalksOpensTheChestTalksAndLogsOut)
     // The chest stands two squares east and two north of the character.
     ASSERT_EQ(window.waitFor({{lockPixel(squareAt(2, -2)), kChestLock}}), "") << velmora.output();
     window.saveScreenshot(screenshot("2-game"));
-    if (const char* file = std::getenv("VELMORA_SAMPLE_SCREENSHOT"))
-        window.saveScreenshot(file);
 
     const std::pair<KeySym, const char*> steps[] = {
         {XK_Up, "(120, 119, 7)"}, {XK_Right, "(121, 119, 7)"}, {XK_Up, "(121, 118, 7)"}};
@@ -142,7 +141,22 @@ TEST_P(SamplePlaythroughTest, LogsInWalksOpensTheChestTalksAndLogsOut)
     ASSERT_TRUE(velmora.waitForOutput("Sample: the console shows \"Sample Knight: hello there\"", 60s))
         << velmora.output() << velmora.errors();
     EXPECT_TRUE(velmora.waitForOutput("Sample: the console shows \"You said: hello there\"", 60s));
+    // Drawn: the console's second and third lines (11 pixels apart from (12, 486)) hold the labels' light
+    // grey once the next frame is up; the row under its last line holds none.
+    const std::array<int, 3> textGrey{221, 221, 221};
+    const auto drawnLine = [&window, &textGrey](int y) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (window.countPixels(12, y, 300, 8, textGrey) < 20 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return window.countPixels(12, y, 300, 8, textGrey) >= 20;
+    };
+    EXPECT_TRUE(drawnLine(497));
+    EXPECT_TRUE(drawnLine(508));
+    EXPECT_EQ(window.countPixels(12, 574, 300, 1, textGrey), 0);
     window.saveScreenshot(screenshot("4-chest-and-talk"));
+    // The README's picture of the sample, written again on request.
+    if (const char* file = std::getenv("VELMORA_SAMPLE_SCREENSHOT"); file && GetParam().name == std::string("velmora"))
+        window.saveScreenshot(file);
 
     // Ctrl+L logs out; the login window comes back with its frame and icon.
     window.type(XK_l, true);

@@ -128,6 +128,23 @@ std::string SampleWindow::waitFor(const std::vector<PixelProbe>& probes, int tol
     return missing;
 }
 
+int SampleWindow::countPixels(int x, int y, int width, int height, const std::array<int, 3>& colour) const
+{
+    XImage* image = XGetImage(m_display, *m_window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    int count = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            const std::array<int, 3> rgb = rgbOf(image, XGetPixel(image, column, row));
+            if (std::abs(rgb[0] - colour[0]) <= 2 && std::abs(rgb[1] - colour[1]) <= 2 &&
+                std::abs(rgb[2] - colour[2]) <= 2)
+                ++count;
+        }
+    XDestroyImage(image);
+    return count;
+}
+
 void SampleWindow::click(int x, int y, unsigned int button) const
 {
     XTestFakeMotionEvent(m_display, -1, m_origin.x + x, m_origin.y + y, CurrentTime);

@@ -37,6 +37,9 @@ public:
     /// did, described.
     std::string waitFor(const std::vector<PixelProbe>& probes, int tolerance = 2) const;
 
+    /// How many pixels of the rectangle show `colour`, within 2 per channel.
+    int countPixels(int x, int y, int width, int height, const std::array<int, 3>& colour) const;
+
     void click(int x, int y, unsigned int button = 1) const;
     /// Presses and releases the key, with Control held when asked.
     void type(KeySym key, bool control = false) const;
