@@ -158,6 +158,14 @@ TEST_P(SamplePlaythroughTest, LogsInWalksOpensTheChestTalksAndLogsOut)
     if (const char* file = std::getenv("VELMORA_SAMPLE_SCREENSHOT"); file && GetParam().name == std::string("velmora"))
         window.saveScreenshot(file);
 
+    // The keypad walks too (NumLock off), diagonals included: 1 is south-west, 8 north.
+    window.type(XK_KP_End);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (120, 118, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    window.type(XK_KP_Up);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (120, 117, 7)", 60s))
+        << velmora.output() << velmora.errors();
+
     // Ctrl+L logs out; the login window comes back with its frame and icon.
     window.type(XK_l, true);
     ASSERT_TRUE(velmora.waitForOutput("Sample: left the world", 60s)) << velmora.output() << velmora.errors();
