@@ -23,6 +23,7 @@ namespace {
 
 const std::array<int, 3> kChestLock{240, 200, 60};
 const std::array<int, 3> kFrameCorner{200, 160, 60};
+const std::array<int, 3> kTitledWindowCorner{170, 132, 64};
 
 /// A square's top-left pixel in the window, `dx` and `dy` squares from the character's: the map starts at
 /// (111, 121) and shows 15 by 11 squares of 32 pixels, the character on the square (7, 5).
@@ -132,7 +133,7 @@ TEST_P(SamplePlaythroughTest, LogsInWalksOpensTheChestTalksAndLogsOut)
     window.click(squareAt(1, 1).x + 16, squareAt(1, 1).y + 16, 3);
     ASSERT_TRUE(velmora.waitForOutput("Sample: the container \"Chest\" is open with 3 items", 60s))
         << velmora.output() << velmora.errors();
-    EXPECT_EQ(window.waitFor({{{601, 161}, kFrameCorner}}), "");
+    EXPECT_EQ(window.waitFor({{{601, 161}, kTitledWindowCorner}}), "");
 
     // The talk line: what the character says comes back into the console.
     window.click(400, 587);

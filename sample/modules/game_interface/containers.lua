@@ -39,7 +39,7 @@ function Containers.onOpen(container)
     return
   end
   Containers.shown = container
-  window:getChildById('containerName'):setText(container:getName())
+  window:setText(container:getName())
   Containers.refresh(container)
   window:show()
   window:raise()
