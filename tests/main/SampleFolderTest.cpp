@@ -2,6 +2,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GameTestServer.h"
+#include "support/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 #include "support/XvfbServer.h"
@@ -46,14 +47,21 @@ class SampleInWorld
 {
 public:
     explicit SampleInWorld(TestWorld& world, std::vector<ServerMessage> afterLogin = {})
-        : m_work(copySampleFolder(m_temp)), m_server(serverOptions(world, std::move(afterLogin))),
+        : SampleInWorld(serverOptions(world, std::move(afterLogin)))
+    {}
+
+    /// The sample world of the sample's own test server.
+    explicit SampleInWorld(SampleWorld& world) : SampleInWorld(serverOptions(world)) {}
+
+    explicit SampleInWorld(GameTestServer::Options options)
+        : m_work(copySampleFolder(m_temp)), m_server(std::move(options)),
           velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(m_server.port())}, m_work)
     {
         if (!velmora.waitForOutput("Sample: the login window is shown", 60s))
             return;
         const SampleWindow window;
         if (window.isShown())
-            window.logIn("sample", "secret");
+            window.logIn("sample", "sample");
     }
 
 private:
@@ -68,6 +76,20 @@ private:
         };
         options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
             for (const ServerMessage& message : world.answerWalk(request))
+                server.send(message);
+        };
+        return options;
+    }
+
+    static GameTestServer::Options serverOptions(SampleWorld& world)
+    {
+        GameTestServer::Options options;
+        options.answerPings = true;
+        options.onLogin = [&world](GameTestServer& server, const LoginPacket& login) {
+            server.send(world.login(login));
+        };
+        options.onRequest = [&world](GameTestServer& server, const ClientRequest& request) {
+            for (const ServerMessage& message : world.answer(request))
                 server.send(message);
         };
         return options;
@@ -273,4 +295,35 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
 
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+}
+
+// The sample world of the sample's server, as the client reads it: the map on its two floors, the
+// slimes and the player, the chest beside the house; a step east is answered and read without an
+// error.
+TEST(SampleFolderTest, TheSampleWorldIsReadAndDrawnAndAStepIsAnswered)
+{
+    SampleWorld world;
+    SampleInWorld sample(world);
+    ChildProcess& velmora = sample.velmora;
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 120, 7)", 60s))
+        << velmora.output() << velmora.errors();
+
+    const SampleWindow window;
+    ASSERT_TRUE(window.isShown());
+    // The character's square starts at (335, 281); the chest two squares east and two north, its gold
+    // lock 15 and 16 pixels in.
+    EXPECT_EQ(window.waitFor({{{335 + 64 + 15, 281 - 64 + 16}, {240, 200, 60}}}), "")
+        << velmora.output() << velmora.errors();
+
+    window.type(XK_Right);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (121, 120, 7)", 60s))
+        << velmora.output() << velmora.errors();
+    // The chest moved one square west with the view.
+    EXPECT_EQ(window.waitFor({{{335 + 32 + 15, 281 - 64 + 16}, {240, 200, 60}}}), "")
+        << velmora.output() << velmora.errors();
+
+    closeSampleWindow();
+    EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
+    EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
+    EXPECT_THAT(velmora.output(), Not(HasSubstr("[Warning]")));
 }

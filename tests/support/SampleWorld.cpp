@@ -1,5 +1,7 @@
 #include "support/SampleWorld.h"
 
+#include "support/WalkSteps.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -8,58 +10,24 @@
 
 namespace {
 
-using Step = std::pair<int, int>;
+using Step = WalkStep;
 
 constexpr uint8_t kPlainText = 20; // a text message mode that carries the text alone
 constexpr int kWanderReach = 3;
 constexpr const char* kNotPossible = "Sorry, not possible.";
 
-/// The single-step requests 0x65 to 0x6D (0x69 is a stop), north first, clockwise.
-std::optional<Step> singleStep(uint16_t opcode)
-{
-    switch (opcode) {
-    case 0x65:
-        return Step{0, -1};
-    case 0x66:
-        return Step{1, 0};
-    case 0x67:
-        return Step{0, 1};
-    case 0x68:
-        return Step{-1, 0};
-    case 0x6A:
-        return Step{1, -1};
-    case 0x6B:
-        return Step{1, 1};
-    case 0x6C:
-        return Step{-1, 1};
-    case 0x6D:
-        return Step{-1, -1};
-    default:
-        return std::nullopt;
-    }
-}
-
-/// An auto-walk's step code: counter-clockwise from East = 1.
-std::optional<Step> autoWalkStep(uint8_t code)
-{
-    static constexpr Step kSteps[] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    if (code < 1 || code > 8)
-        return std::nullopt;
-    return kSteps[code - 1];
-}
-
 /// The direction a creature faces after a step: north 0, east 1, south 2, west 3; a diagonal step
 /// faces east or west.
 uint8_t facing(const Step& step)
 {
-    if (step.first != 0)
-        return step.first > 0 ? 1 : 3;
-    return step.second < 0 ? 0 : 2;
+    if (step.dx != 0)
+        return step.dx > 0 ? 1 : 3;
+    return step.dy < 0 ? 0 : 2;
 }
 
 WirePosition stepped(const WirePosition& from, const Step& step)
 {
-    return {uint16_t(from.x + step.first), uint16_t(from.y + step.second), from.z};
+    return {uint16_t(from.x + step.dx), uint16_t(from.y + step.dy), from.z};
 }
 
 /// An inventory item: the item, then no indicator, no enchant slots, no overlay and no timer.
@@ -150,12 +118,12 @@ std::vector<ServerMessage> SampleWorld::walk(const std::vector<Step>& steps)
         ServerMessage message;
         message.creatureMove(kPlayerId, m_player);
         // Each slice moves the client's centre one square: a diagonal step takes a row and a column.
-        if (step.second != 0) {
-            message.mapSlice(step.second < 0 ? 0 : 2, centre, map);
+        if (step.dy != 0) {
+            message.mapSlice(step.dy < 0 ? 0 : 2, centre, map);
             centre.y = m_player.y;
         }
-        if (step.first != 0)
-            message.mapSlice(step.first > 0 ? 1 : 3, centre, map);
+        if (step.dx != 0)
+            message.mapSlice(step.dx > 0 ? 1 : 3, centre, map);
         answers.push_back(std::move(message));
     }
     return answers;

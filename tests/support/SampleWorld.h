@@ -4,6 +4,7 @@
 #include "support/LoginPacket.h"
 #include "support/SampleMap.h"
 #include "support/ServerMessage.h"
+#include "support/WalkSteps.h"
 
 #include <cstdint>
 #include <string>
@@ -55,7 +56,7 @@ private:
         uint8_t direction = 2;
     };
 
-    std::vector<ServerMessage> walk(const std::vector<std::pair<int, int>>& steps);
+    std::vector<ServerMessage> walk(const std::vector<WalkStep>& steps);
     ServerMessage talk(const ClientRequest& request) const;
     ServerMessage use(const ClientRequest& request) const;
     /// A square free for the character or a slime: walkable and with no creature on it.

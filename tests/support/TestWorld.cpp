@@ -1,48 +1,10 @@
 #include "support/TestWorld.h"
 
+#include "support/WalkSteps.h"
+
 #include <optional>
 
-namespace {
-
-struct Step
-{
-    int dx = 0;
-    int dy = 0;
-};
-
-/// The single-step requests, North to NorthWest.
-std::optional<Step> singleStep(uint16_t opcode)
-{
-    switch (opcode) {
-    case 0x65:
-        return Step{0, -1};
-    case 0x66:
-        return Step{1, 0};
-    case 0x67:
-        return Step{0, 1};
-    case 0x68:
-        return Step{-1, 0};
-    case 0x6A:
-        return Step{1, -1};
-    case 0x6B:
-        return Step{1, 1};
-    case 0x6C:
-        return Step{-1, 1};
-    case 0x6D:
-        return Step{-1, -1};
-    default:
-        return std::nullopt;
-    }
-}
-
-/// An auto-walk's step code: counter-clockwise from East = 1; anything else stands still.
-Step autoWalkStep(uint8_t code)
-{
-    static constexpr Step kSteps[] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    return code >= 1 && code <= 8 ? kSteps[code - 1] : Step{};
-}
-
-} // namespace
+using Step = WalkStep;
 
 ServerMessage TestWorld::loginSequence(const std::string& characterName) const
 {
@@ -72,7 +34,7 @@ std::vector<ServerMessage> TestWorld::answerWalk(const ClientRequest& request)
         reader.u8();
         const int count = reader.u8();
         for (int i = 0; i < count; ++i)
-            steps.push_back(autoWalkStep(reader.u8()));
+            steps.push_back(autoWalkStep(reader.u8()).value_or(Step{}));
     } else if (const std::optional<Step> step = singleStep(request.opcode)) {
         steps.push_back(*step);
     }

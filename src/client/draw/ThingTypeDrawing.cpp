@@ -110,11 +110,13 @@ namespace {
 
 } // namespace
 
-void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern,
-                   int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
+namespace detail {
+
+void drawThingTypeOtherwise(const ThingType& type, const Point& dest, float scaleFactor, int layer, int xPattern,
+                            int yPattern, int zPattern, int animationPhase, LightView* lightView, FrameGroupType group)
 {
-    // Most draws are of a built phase at its own size without lights: they find their frame through
-    // the group's phases and hand it on, keeping nothing across the painter's call.
+    // Of a built phase at its own size without lights, the frame is found through the group's phases
+    // and handed on, keeping nothing across the painter's call.
     const ThingTypeTextures::GroupPhases* phases =
         scaleFactor == 1.0f && !lightView ? ThingTypeTextures::findGroupPhases(type, group) : nullptr;
     if (!phases) {
@@ -137,5 +139,7 @@ void drawThingType(const ThingType& type, const Point& dest, float scaleFactor, 
     g_painter->drawTexturedRect(Rect(dest + phase->origin + frame.offset, frame.rect.size()), phase->texture,
                                 frame.rect);
 }
+
+} // namespace detail
 
 } // namespace thingdraw

@@ -314,6 +314,11 @@ const ThingTypeTextures::Phase* ThingTypeTextures::buildPhase(const ThingType& t
     cached->texture = std::move(texture);
     cached->origin = Point(-type.getDisplacementX() - (group.size.width() - 1) * kTile,
                            -type.getDisplacementY() - (group.size.height() - 1) * kTile);
+    if (group.type == FrameGroupIdle && phase == 0 && !cached->frames.empty()) {
+        ThingTypeTextures& self = of(type);
+        self.m_firstFrame = {cached->texture, cached->origin + cached->frames.front().offset,
+                             cached->frames.front().rect};
+    }
     return cached;
 }
 

@@ -122,6 +122,23 @@ public:
         return &self->m_groups[group];
     }
 
+    /// The idle group's first frame of its first phase (every layer slot and pattern 0) once that phase
+    /// is built: what most draws of items ask for, kept at the front so that such a draw reads one line.
+    struct FirstFrame
+    {
+        TexturePtr texture; ///< null until built
+        /// Where the frame's top-left pixel lies from the point a draw names (the phase's origin plus
+        /// the frame's offset).
+        Point at;
+        Rect rect;
+    };
+    /// The built first frame, or null; builds nothing.
+    static const FirstFrame* findFirstFrame(const ThingType& type)
+    {
+        const auto* self = static_cast<const ThingTypeTextures*>(type.getDrawData());
+        return self && self->m_firstFrame.texture ? &self->m_firstFrame : nullptr;
+    }
+
     /// The phase texture of the group (or the first group there is); a shared empty pointer for the null
     /// type, a type without groups or sprite file, a phase outside the group, and without a graphics
     /// device (the frame list is made all the same).
@@ -164,6 +181,7 @@ private:
     static ThingTypeTextures& of(const ThingType& type);
     Phase* phaseOf(const FrameGroup& group, int phase);
 
+    FirstFrame m_firstFrame; ///< first, beside the object's table pointer
     /// By group type.
     std::array<GroupPhases, FrameGroupCount> m_groups;
     bool m_reportedSpritePastFile = false;

@@ -228,6 +228,16 @@ TEST_F(ThingDrawingTest, LaterDrawsOfATypeLandWhereTheFirstDid)
             ASSERT_TRUE(near(pixel(700 + dx, below + dy), kBackground)) << "at " << dx << ", " << dy;
 }
 
+TEST_F(ThingDrawingTest, ABuiltItemIsDrawnNoMoreOnceItsSpritesAreGone)
+{
+    draw(item(100), {100, 100});
+    g_sprites.unload();
+    draw(item(100), {200, 100});
+    gl().finish();
+    EXPECT_TRUE(near(pixel(116, 116), opaque(kRed)));
+    EXPECT_TRUE(near(pixel(216, 116), kBackground));
+}
+
 TEST_F(ThingDrawingTest, ThingsWithALightAddItAtTheCentreOfWhatTheyCover)
 {
     struct Recorder : LightSink
