@@ -104,6 +104,10 @@ TEST_P(SamplePlaythroughTest, LogsInWalksOpensTheChestTalksAndLogsOut)
     ASSERT_EQ(window.waitFor({{{21, 21}, kFrameCorner}}), "");
     window.saveScreenshot(screenshot("1-login"));
 
+    // A wrong password is refused and said so; the password shows nowhere in the log.
+    window.logIn("sample", "wrongpass42");
+    ASSERT_TRUE(velmora.waitForOutput("Sample: the login failed: Wrong account or password.", 60s))
+        << velmora.output() << velmora.errors();
     window.logIn("sample", "sample");
     ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight stands at (120, 120, 7)", 60s))
         << velmora.output() << velmora.errors();
@@ -177,6 +181,7 @@ TEST_P(SamplePlaythroughTest, LogsInWalksOpensTheChestTalksAndLogsOut)
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     const std::string out = velmora.output();
     EXPECT_THAT(out, HasSubstr("Sample: logging in to 127.0.0.1:" + std::to_string(server.port()) + " as sample"));
+    EXPECT_THAT(out, Not(HasSubstr("wrongpass42")));
     EXPECT_THAT(out, Not(HasSubstr("[Error]")));
 }
 

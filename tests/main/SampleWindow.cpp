@@ -173,11 +173,14 @@ void SampleWindow::typeText(const std::string& text) const
 
 void SampleWindow::logIn(const std::string& account, const std::string& password) const
 {
-    // The login window's account and password edits, and its button.
-    click(200, 87);
-    typeText(account);
-    click(200, 111);
-    typeText(password);
+    // The login window's account and password edits, emptied first, and its button.
+    for (const auto& [y, text] : {std::pair{87, &account}, std::pair{111, &password}}) {
+        click(200, y);
+        type(XK_End);
+        for (int i = 0; i < 32; ++i)
+            type(XK_BackSpace);
+        typeText(*text);
+    }
     click(246, 190);
 }
 

@@ -45,7 +45,7 @@ public:
     void type(KeySym key, bool control = false) const;
     /// Types lower-case letters, digits and spaces.
     void typeText(const std::string& text) const;
-    /// Types the account and the password into the login window and presses its button.
+    /// Types the account and the password into the login window's emptied fields and presses its button.
     void logIn(const std::string& account, const std::string& password) const;
     /// Asks the window to close, as its close button does.
     void close() const;

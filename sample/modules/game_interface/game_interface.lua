@@ -42,8 +42,10 @@ function GameInterface.onMapKnown()
   GameScreen.show(player)
 end
 
+-- A refused login ends the connection, so that the login window can try again at once.
 function GameInterface.onLoginError(message)
   g_logger.info('Sample: the login failed: ' .. message)
+  g_game.cancelLogin()
   Login.setStatus(message)
 end
 
