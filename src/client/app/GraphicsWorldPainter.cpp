@@ -11,6 +11,7 @@
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/Painter.h"
 #include "framework/graphics/PainterShaderProgram.h"
+#include "framework/util/colormatch.h"
 
 void GraphicsWorldPainter::drawThingType(const ThingType& type, const ThingDraw& draw)
 {
@@ -24,7 +25,7 @@ void GraphicsWorldPainter::drawThingType(const ThingType& type, const ThingDraw&
         if (shader && !shader->isLinked())
             shader.reset();
     }
-    const bool tinted = draw.color != Color::white;
+    const bool tinted = !sameColor(draw.color, Color::white);
     if (tinted)
         g_painter->setColor(draw.color);
     if (shader)

@@ -54,18 +54,29 @@ Point lifted(const Point& dest, int elevation, float scale)
     return {dest.x - lift, dest.y - lift};
 }
 
-void drawThing(Thing& thing, const Point& at, float scale, uint32_t flags, LightView* lightView)
-{
-    if (!thing.isHidden())
-        thing.draw(at, scale, (flags & DrawAnimations) != 0, lightView);
-}
-
-/// The thing at an index of the stack, held, or null past its end: a stack that changes while it is
+/// The thing at an index of the stack, or null past its end: a stack that changes while a thing is
 /// drawn cuts the walk short instead of reaching freed memory.
-ThingPtr thingAt(const Tile& tile, size_t index)
+Thing* thingAt(const Tile& tile, size_t index)
 {
     const TileStack& things = tile.getThings();
-    return index < things.size() ? things[index] : nullptr;
+    return index < things.size() ? things[index].get() : nullptr;
+}
+
+/// Draws the thing at an index of the stack. A creature is held while it is drawn, as its drawing may
+/// change the stack; an item is not, as drawing it changes nothing of the world, and a reference for
+/// each of the thousands of items of a frame costs more than the rest of the walk.
+void drawThing(const Tile& tile, size_t index, Thing& thing, const Point& at, float scale, uint32_t flags,
+               LightView* lightView)
+{
+    if (thing.isHidden())
+        return;
+    const bool animate = (flags & DrawAnimations) != 0;
+    if (!thing.isCreature()) {
+        thing.draw(at, scale, animate, lightView);
+        return;
+    }
+    const ThingPtr held = tile.getThings()[index];
+    held->draw(at, scale, animate, lightView);
 }
 
 /// Walks the grounds, borders and bottom items from the bottom, drawing those of the kind `draw`
@@ -75,14 +86,14 @@ int walkBottom(Tile& tile, const Point& dest, float scale, uint32_t flags, Light
 {
     int elevation = 0;
     for (size_t i = 0;; ++i) {
-        const ThingPtr thing = thingAt(tile, i);
+        Thing* thing = thingAt(tile, i);
         if (!thing)
             break;
         const ThingType& type = *thing->rawGetThingType();
         if (!isBottom(type))
             break;
         if (picks(type))
-            drawThing(*thing, lifted(dest, elevation, scale), scale, flags, lightView);
+            drawThing(tile, i, *thing, lifted(dest, elevation, scale), scale, flags, lightView);
         elevation = cutElevation(elevation + type.getElevation());
     }
     return elevation;
@@ -155,13 +166,13 @@ void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, cons
     int reachX = 0, reachY = 0;
     if (flags & DrawItems) {
         for (size_t i = tile.getThings().size(); i-- > 0;) {
-            const ThingPtr thing = thingAt(tile, i);
+            Thing* thing = thingAt(tile, i);
             if (!thing)
                 continue;
             const ThingType& type = *thing->rawGetThingType();
             if (!isPlain(type) || thing->isCreature())
                 break;
-            drawThing(*thing, lifted(dest, elevation, scale), scale, flags, lightView);
+            drawThing(tile, i, *thing, lifted(dest, elevation, scale), scale, flags, lightView);
             if (type.isLyingCorpse()) {
                 reachX = std::max(reachX, type.getWidth() - 1);
                 reachY = std::max(reachY, type.getHeight() - 1);
@@ -212,12 +223,14 @@ void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, L
             creature->draw(at, scale, true, lightView);
         }
     }
-    for (size_t i = tile.getThings().size(); i-- > 0;) {
-        const ThingPtr thing = thingAt(tile, i);
+    // The tile lists the creatures of its stack apart: most tiles have none, and their stacks need no walk.
+    const size_t count = tile.getCreatures().empty() ? 0 : tile.getThings().size();
+    for (size_t i = count; i-- > 0;) {
+        Thing* thing = thingAt(tile, i);
         if (!thing || !thing->isCreature())
             continue;
         if (!animate || !static_cast<const Creature&>(*thing).isWalking())
-            drawThing(*thing, lifted(dest, elevation, scale), scale, flags, lightView);
+            drawThing(tile, i, *thing, lifted(dest, elevation, scale), scale, flags, lightView);
     }
 }
 
@@ -255,11 +268,11 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
 
     if (flags & DrawOnTop) {
         for (size_t i = 0;; ++i) {
-            const ThingPtr thing = thingAt(tile, i);
+            Thing* thing = thingAt(tile, i);
             if (!thing)
                 break;
             if (thing->isOnTop())
-                drawThing(*thing, dest, scale, flags, lightView);
+                drawThing(tile, i, *thing, dest, scale, flags, lightView);
         }
     }
 

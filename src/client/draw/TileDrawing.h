@@ -12,7 +12,7 @@
 /// The passes that draw a tile, called by the map view per tile and pass, and whole by the tile widget.
 /// `dest` is the top-left corner of the tile's square; `flags` are `DrawFlags`. Things are lifted by the
 /// elevation of what lies under them (at most 24 pixels, times the scale); hidden things are skipped.
-/// Each thing is held while it is drawn. The passes allocate nothing.
+/// Creatures and effects are held while they are drawn. The passes allocate nothing.
 namespace tiledraw {
 
 /// The opacity of the effects of each source (`Qvc::EffectSource` 0 to 3).

@@ -195,6 +195,9 @@ private:
     static bool isUsableCamera(const Position& camera) { return camera.isMapPosition(); }
     /// Appends the drawable tiles of floor z, scanned in diagonals from the top-left corner.
     void cacheFloor(int z, const Position& camera, int topFloor);
+    /// Which cached tiles lie under a full ground of a floor above, up to the lowest cached floor; worked
+    /// out again after the cache is rebuilt or a square above the deepest cached floor changes.
+    void cacheCoveredTiles();
     /// Screen pixels per frame-buffer pixel is (h, v); `sourceTopLeft` is where the shown part begins.
     Point toScreen(const Point& framePoint, const Rect& dest, const Point& sourceTopLeft, float h, float v) const;
     /// The pixel offset the camera moves by: the followed creature's walk, else the own camera's shift.
@@ -244,6 +247,10 @@ private:
     bool m_drawHigherFloors = false;
     bool m_follow = true;
     std::array<TileVector, 16> m_visibleTiles;
+    /// Per floor and in the order of `m_visibleTiles`: whether the tile is covered (see
+    /// `cacheCoveredTiles`); worked out when the light map first needs it after the cache was built.
+    std::array<std::vector<bool>, 16> m_coveredTiles;
+    bool m_mustCacheCoveredTiles = true;
     /// What the passes over the floor being drawn ask of each of its tiles, in the floor's order.
     struct TileDraw
     {

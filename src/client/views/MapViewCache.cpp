@@ -110,6 +110,7 @@ uint32_t MapView::computeTileSignature(Tile& tile)
 void MapView::updateVisibleTiles()
 {
     m_mustUpdateVisibleTiles = false;
+    m_mustCacheCoveredTiles = true;
     const Position camera = getCameraPosition();
     if (!isUsableCamera(camera))
         return;
@@ -171,6 +172,18 @@ void MapView::cacheFloor(int z, const Position& camera, int topFloor)
     }
 }
 
+void MapView::cacheCoveredTiles()
+{
+    m_mustCacheCoveredTiles = false;
+    for (int z = m_lowestCachedFloor; z <= m_highestCachedFloor; ++z) {
+        const TileVector& tiles = m_visibleTiles[size_t(z)];
+        std::vector<bool>& covered = m_coveredTiles[size_t(z)];
+        covered.resize(tiles.size());
+        for (size_t i = 0; i < tiles.size(); ++i)
+            covered[i] = g_map.isCovered(tiles[i]->getPosition(), m_lowestCachedFloor);
+    }
+}
+
 void MapView::refreshVisibleCreatures()
 {
     m_mustRefreshCreatures = false;
@@ -183,6 +196,9 @@ void MapView::refreshVisibleCreatures()
 
 void MapView::onTileUpdate(const Position& pos)
 {
+    // A square can cover only the squares of deeper floors.
+    if (pos.z < m_highestCachedFloor)
+        m_mustCacheCoveredTiles = true;
     const TilePtr& tile = g_map.getTile(pos);
     if (!tile) {
         requestVisibleTilesCacheUpdate();

@@ -14,6 +14,7 @@
 
 #include "framework/core/Clock.h"
 #include "framework/graphics/PainterShaderProgram.h"
+#include "framework/util/colormatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +31,10 @@ constexpr int kHiddenEffectOutfit = 13;
 /// The animated text mode of a tile ping.
 constexpr int kTilePingMode = 2;
 
-/// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes; the plain zero of a tile
-/// without a fill is told without converting it.
+/// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes.
 bool hasFill(const Color& fill)
 {
-    const bool zero = fill.r() == 0.0f && fill.g() == 0.0f && fill.b() == 0.0f && fill.a() == 0.0f;
-    return !zero && fill != Color::alpha;
+    return !sameColor(fill, Color::alpha);
 }
 
 } // namespace
@@ -111,6 +110,8 @@ void MapView::draw()
         Light ambient = camera.z > kSurfaceFloor ? kUndergroundLight : g_map.getLight();
         ambient.intensity = uint8_t(std::max<int>(int(m_minimumAmbientLight * 255), ambient.intensity));
         m_lightView->setGlobalLight(ambient);
+        if (m_mustCacheCoveredTiles)
+            cacheCoveredTiles();
     }
 
     // A frame buffer that was never sized would leave the drawing on the screen.
@@ -147,6 +148,7 @@ Point MapView::cameraPixelOffset() const
 void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
 {
     const TileVector& tiles = m_visibleTiles[size_t(z)];
+    const std::vector<bool>& covered = m_coveredTiles[size_t(z)];
     // What every pass asks of a tile, asked once per frame.
     m_tileDraws.resize(tiles.size());
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -156,8 +158,7 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         entry.inRange = isTileInViewRange(camera, tile, range);
         entry.singleSizedGround = entry.inRange && tile.isSingleSizedGround();
         // A covered tile's light never reaches the picture.
-        entry.lightTarget =
-            m_lightView && !g_map.isCovered(tile.getPosition(), m_lowestCachedFloor) ? m_lightView.get() : nullptr;
+        entry.lightTarget = m_lightView && !covered[i] ? m_lightView.get() : nullptr;
     }
 
     const float scale = m_scaleFactor;

@@ -8,6 +8,7 @@
 
 #include "framework/core/Clock.h"
 #include "framework/core/Logger.h"
+#include "framework/util/colormatch.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +29,76 @@ const FrameGroup* itemGroup(const ThingType& type)
 size_t itemTypeCount()
 {
     return g_things.getThingTypes(ThingCategoryItem).size();
+}
+
+/// getAnimationPhase for the item's group.
+int animationPhase(const FrameGroup* group, bool animate, Animator* animator)
+{
+    if (!group || group->phases < 2)
+        return 0;
+    if (!animate)
+        return group->phases - 1;
+    if (animator)
+        return animator->getPhase();
+    const int64_t cycle = int64_t(group->phases) * 500;
+    return int((g_clock.millis() % cycle) / 500);
+}
+
+/// calculatePatterns for an item of a type and its group, with the item's count or subtype and square.
+void itemPatterns(const ThingType& type, const FrameGroup* group, int countOrSubType, const Position& position,
+                  int& xPattern, int& yPattern, int& zPattern)
+{
+    const int numX = group ? group->patternX : 0;
+    const int numY = group ? group->patternY : 0;
+    const int numZ = group ? group->patternZ : 0;
+
+    if (type.isStackable() && numX == 4 && numY == 2) {
+        const auto count = uint32_t(countOrSubType);
+        if (count == 0) {
+            xPattern = 0;
+            yPattern = 0;
+        } else if (count < 5) {
+            xPattern = int(count) - 1;
+            yPattern = 0;
+        } else if (count < 10) {
+            xPattern = 0;
+            yPattern = 1;
+        } else if (count < 25) {
+            xPattern = 1;
+            yPattern = 1;
+        } else if (count < 50) {
+            xPattern = 2;
+            yPattern = 1;
+        } else {
+            xPattern = 3;
+            yPattern = 1;
+        }
+        return;
+    }
+
+    if (type.isHangable()) {
+        const TilePtr& tile = g_map.getTile(position);
+        if (!tile)
+            return;
+        if (tile->needsHookSouth())
+            xPattern = numX >= 2 ? 1 : 0;
+        else if (tile->needsHookEast())
+            xPattern = numX >= 3 ? 2 : 0;
+        return;
+    }
+
+    if (type.isSplash() || type.isFluidContainer()) {
+        const int subType = countOrSubType;
+        const int color = subType >= 0 && subType < int(kFluidColors.size()) ? kFluidColors[size_t(subType)] : 0;
+        xPattern = numX >= 1 ? (color % 4) % numX : 0;
+        yPattern = numY >= 1 ? (color / 4) % numY : 0;
+        return;
+    }
+
+    // Most types have one pattern a way: no division for those.
+    xPattern = numX > 1 ? position.x % numX : 0;
+    yPattern = numY > 1 ? position.y % numY : 0;
+    zPattern = numZ > 1 ? position.z % numZ : 0;
 }
 
 } // namespace
@@ -162,15 +233,7 @@ bool Item::removeContainerItem(int index)
 
 int Item::getAnimationPhase(bool animate)
 {
-    const FrameGroup* group = itemGroup(*rawGetThingType());
-    if (!group || group->phases < 2)
-        return 0;
-    if (!animate)
-        return group->phases - 1;
-    if (m_animator)
-        return m_animator->getPhase();
-    const int64_t cycle = int64_t(group->phases) * 500;
-    return int((g_clock.millis() % cycle) / 500);
+    return animationPhase(itemGroup(*rawGetThingType()), animate, m_animator.get());
 }
 
 void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern) const
@@ -178,57 +241,7 @@ void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern) const
     if (m_clientId == 0 || m_clientId >= itemTypeCount())
         return;
     const ThingType& type = *rawGetThingType();
-    const FrameGroup* group = itemGroup(type);
-    const int numX = group ? group->patternX : 0;
-    const int numY = group ? group->patternY : 0;
-    const int numZ = group ? group->patternZ : 0;
-
-    if (type.isStackable() && numX == 4 && numY == 2) {
-        const auto count = uint32_t(m_countOrSubType);
-        if (count == 0) {
-            xPattern = 0;
-            yPattern = 0;
-        } else if (count < 5) {
-            xPattern = int(count) - 1;
-            yPattern = 0;
-        } else if (count < 10) {
-            xPattern = 0;
-            yPattern = 1;
-        } else if (count < 25) {
-            xPattern = 1;
-            yPattern = 1;
-        } else if (count < 50) {
-            xPattern = 2;
-            yPattern = 1;
-        } else {
-            xPattern = 3;
-            yPattern = 1;
-        }
-        return;
-    }
-
-    if (type.isHangable()) {
-        const TilePtr& tile = g_map.getTile(m_position);
-        if (!tile)
-            return;
-        if (tile->needsHookSouth())
-            xPattern = numX >= 2 ? 1 : 0;
-        else if (tile->needsHookEast())
-            xPattern = numX >= 3 ? 2 : 0;
-        return;
-    }
-
-    if (type.isSplash() || type.isFluidContainer()) {
-        const int subType = m_countOrSubType;
-        const int color = subType >= 0 && subType < int(kFluidColors.size()) ? kFluidColors[size_t(subType)] : 0;
-        xPattern = numX >= 1 ? (color % 4) % numX : 0;
-        yPattern = numY >= 1 ? (color / 4) % numY : 0;
-        return;
-    }
-
-    xPattern = numX >= 1 ? m_position.x % numX : 0;
-    yPattern = numY >= 1 ? m_position.y % numY : 0;
-    zPattern = numZ >= 1 ? m_position.z % numZ : 0;
+    itemPatterns(type, itemGroup(type), m_countOrSubType, m_position, xPattern, yPattern, zPattern);
 }
 
 void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* lightView)
@@ -236,16 +249,21 @@ void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* l
     WorldPainter* painter = world::painter();
     if (m_clientId == 0 || !painter)
         return;
+    // The type and its group looked up once for the phase, the patterns and the picture. An id past a
+    // reloaded, smaller table draws as the null type, which has no group: patterns and phase stay 0.
+    const ThingType& type = *rawGetThingType();
+    const FrameGroup* group = itemGroup(type);
     WorldPainter::ThingDraw draw;
     draw.dest = dest;
     draw.scaleFactor = scaleFactor;
-    draw.animationPhase = getAnimationPhase(animate);
-    calculatePatterns(draw.xPattern, draw.yPattern, draw.zPattern);
-    if (m_color != Color::alpha)
+    draw.animationPhase = animationPhase(group, animate, m_animator.get());
+    itemPatterns(type, group, m_countOrSubType, m_position, draw.xPattern, draw.yPattern, draw.zPattern);
+    if (!sameColor(m_color, Color::alpha))
         draw.color = m_color;
-    draw.shader = getShader();
+    if (m_extras)
+        draw.shader = m_extras->shader;
     draw.lightView = lightView;
-    painter->drawThingType(*rawGetThingType(), draw);
+    painter->drawThingType(type, draw);
 
     if (m_marked) {
         const int size = int(scaleFactor * 32);

@@ -383,8 +383,12 @@ bool Tile::isLookPossible() const
 
 bool Tile::isFullGround() const
 {
-    const ItemPtr ground = getGround();
-    return ground && ground->isFullGround();
+    // getGround's test, without taking a reference: the map view asks it of many squares every frame.
+    if (m_things.empty())
+        return false;
+    const Thing& first = *m_things.front();
+    const ThingType& type = *first.rawGetThingType();
+    return type.isGround() && first.isItem() && type.isFullGround();
 }
 
 bool Tile::isFullyOpaque() const

@@ -36,6 +36,8 @@ protected:
         ASSERT_TRUE(g_things.loadDat("/Velmora"));
 
         m_gl = std::make_unique<OffscreenGl>(kWidth, kHeight);
+        // Tests lower the limit; the next test starts from the one it found.
+        m_maxTextureSize = g_graphics.getMaxTextureSize();
         g_graphics.resize({kWidth, kHeight});
         g_graphics.init();
         g_graphics.resize({kWidth, kHeight});
@@ -48,6 +50,7 @@ protected:
         g_map.setMapView(nullptr);
         view.reset();
         g_graphics.terminate();
+        g_graphics.setMaxTextureSize(m_maxTextureSize);
         m_gl.reset();
         MapTest::TearDown();
     }
@@ -67,4 +70,5 @@ protected:
 
 private:
     std::unique_ptr<OffscreenGl> m_gl;
+    int m_maxTextureSize = -1;
 };

@@ -35,6 +35,8 @@ enum Ids : uint16_t
     Common = 102, ///< a red square from (8, 8) to (23, 23)
     DeepGround = 103,
     BigGround = 104, ///< a ground of 2 x 2 squares
+    Lamp = 105,      ///< the common item's picture, with a light
+    Roof = 106,      ///< a full ground
 };
 
 /// Writes down, in order, the things handed to the world painter and the texts drawn.
@@ -71,6 +73,8 @@ protected:
         dat.item().group({.sprites = {3}});
         dat.item().value(ThingAttrGround, 150).group({.sprites = {4}});
         dat.item().value(ThingAttrGround, 150).group({.width = 2, .height = 2, .sprites = {1, 1, 1, 1}});
+        dat.item().light(3, 215).group({.sprites = {3}});
+        dat.item().value(ThingAttrGround, 150).flag(ThingAttrFullGround).group({.sprites = {1}});
         // Effect 13 is the one an effect outfit hides a creature with.
         for (int i = 0; i < 13; ++i)
             dat.effect().group({});
@@ -138,6 +142,39 @@ TEST_F(MapViewPassesTest, GroundsAndItemsLandOnTheirSquaresAndUpperFloorsCoverDe
     EXPECT_TRUE(near(gl().pixel(300, 236), opaque(kDeepGround))) << "floor 9 where floor 8 has nothing";
     EXPECT_TRUE(near(gl().pixel(200, 170), {0, 0, 0, 255})) << "no tile: the frame's black";
     EXPECT_TRUE(near(gl().pixel(481, 170), {255, 0, 0, 255})) << "outside the destination";
+}
+
+TEST_F(MapViewPassesTest, ALightUnderAFullGroundOfAFloorAboveIsLeftOutOnlyWhileThatGroundLies)
+{
+    const Position camera(100, 100, 7);
+    const Position lamp(103, 100, 7);
+    const Position roof(104, 101, 6); // over the lamp's square, seen from the floor below
+    put(lamp, {Ground, Lamp});
+    put(roof.translated(0, 1), {Common}); // floor 6 is drawn either way
+    view->setCameraPosition(camera);
+    view->setDrawHigherFloors(true);
+    view->setDrawLights(true);
+    const auto lights = [&] {
+        view->draw();
+        return view->getLightView()->getLightSources().size();
+    };
+    EXPECT_EQ(lights(), 1u);
+
+    put(roof, {Common});
+    EXPECT_EQ(lights(), 1u) << "not a full ground";
+    g_map.addThing(Item::create(Roof), roof);
+    EXPECT_EQ(lights(), 0u);
+    g_map.removeThing(g_map.getTile(roof)->getThings().front());
+    EXPECT_EQ(lights(), 1u);
+    g_map.addThing(Item::create(Roof), roof);
+    EXPECT_EQ(lights(), 0u);
+
+    // Changed while the lights are off: worked out when they come on.
+    view->setDrawLights(false);
+    g_map.removeThing(g_map.getTile(roof)->getThings().front());
+    view->draw();
+    view->setDrawLights(true);
+    EXPECT_EQ(lights(), 1u);
 }
 
 TEST_F(MapViewPassesTest, EachFloorDrawsGroundsThenBordersThenTheRestThenItsMissiles)
