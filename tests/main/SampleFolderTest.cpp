@@ -1,26 +1,19 @@
-#include "framework/util/point.h"
+#include "SampleWindow.h"
 
 #include "support/ChildProcess.h"
-#include "support/Files.h"
 #include "support/GameTestServer.h"
 #include "support/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
-#include "support/X11CloseRequest.h"
 #include "support/XvfbServer.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -32,121 +25,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The top-level window whose WM_NAME is `title`, if one exists.
-std::optional<Window> findWindow(Display* display, const std::string& title)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (title == name)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-/// Waits until the window named `title` is mapped; the client maps it on its own connection, so the
-/// server may see our query first.
-std::optional<Window> waitForShownWindow(Display* display, const std::string& title)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (const std::optional<Window> window = findWindow(display, title)) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, *window, &attributes) && attributes.map_state == IsViewable)
-                return window;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-}
-
-/// The pixel at (x, y) of the window as the X server shows it: red, green and blue.
-std::array<int, 3> windowPixel(Display* display, Window window, int x, int y)
-{
-    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return {-1, -1, -1};
-    const unsigned long value = XGetPixel(image, 0, 0);
-    const std::array<int, 3> rgb{int((value & image->red_mask) >> 16), int((value & image->green_mask) >> 8),
-                                 int(value & image->blue_mask)};
-    XDestroyImage(image);
-    return rgb;
-}
-
-/// Waits until the window shows each colour at its point, within 2 per channel; the points that never
-/// did, described.
-std::string waitForPixels(Display* display, Window window,
-                          const std::vector<std::pair<Point, std::array<int, 3>>>& probes)
-{
-    std::string missing;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        missing.clear();
-        for (const auto& [at, expected] : probes) {
-            const std::array<int, 3> actual = windowPixel(display, window, at.x, at.y);
-            for (size_t i = 0; i < 3; ++i)
-                if (std::abs(actual[i] - expected[i]) > 2) {
-                    missing += "(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ") is " +
-                               std::to_string(actual[0]) + " " + std::to_string(actual[1]) + " " +
-                               std::to_string(actual[2]) + "; ";
-                    break;
-                }
-        }
-        if (missing.empty())
-            break;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return missing;
-}
-
-/// A copy of the generated sample folder, so that the client's log and anything it writes stay out of
-/// the build tree, with a home of its own.
-fs::path copySampleFolder(const TempDir& temp)
-{
-    const fs::path work = temp.path() / "sample";
-    const fs::path home = temp.path() / "home";
-    fs::copy(VELMORA_SAMPLE_DIR, work, fs::copy_options::recursive);
-    fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    setenv("VELMORA_NO_DIALOGS", "1", 1);
-    return work;
-}
-
 /// Closes the sample's window as its close button would.
 void closeSampleWindow()
 {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
-    ASSERT_TRUE(window);
-    sendCloseRequest(display, *window);
-    XCloseDisplay(display);
+    const SampleWindow window;
+    ASSERT_TRUE(window.isShown());
+    window.close();
 }
 
 /// Waits until the sample's window shows each colour at its point; the points that never did, described.
-void expectSampleWindowShows(const std::vector<std::pair<Point, std::array<int, 3>>>& probes)
+void expectSampleWindowShows(const std::vector<PixelProbe>& probes)
 {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const std::optional<Window> window = waitForShownWindow(display, "Velmora sample");
-    ASSERT_TRUE(window);
-    EXPECT_EQ(waitForPixels(display, *window, probes), "");
-    XCloseDisplay(display);
+    const SampleWindow window;
+    ASSERT_TRUE(window.isShown());
+    EXPECT_EQ(window.waitFor(probes), "");
 }
 
-/// The sample folder's client logged in to a test game server that speaks for `world`: it answers
-/// pings and walks, and sends `afterLogin` after the login sequence.
+/// The sample folder's client logged in, through its login window, to a test game server that speaks
+/// for `world`: it answers pings and walks, and sends `afterLogin` after the login sequence.
 class SampleInWorld
 {
 public:
@@ -160,7 +56,13 @@ public:
     explicit SampleInWorld(GameTestServer::Options options)
         : m_work(copySampleFolder(m_temp)), m_server(std::move(options)),
           velmora(VELMORA_PROGRAM, {"--world", "127.0.0.1:" + std::to_string(m_server.port())}, m_work)
-    {}
+    {
+        if (!velmora.waitForOutput("Sample: the login window is shown", 60s))
+            return;
+        const SampleWindow window;
+        if (window.isShown())
+            window.logIn("sample", "sample");
+    }
 
 private:
     static GameTestServer::Options serverOptions(TestWorld& world, std::vector<ServerMessage> afterLogin)
@@ -200,56 +102,6 @@ private:
 
 public:
     ChildProcess velmora;
-};
-
-/// The sample's window on its own connection to the X server: what it shows, and input through XTest
-/// at window coordinates.
-class SampleWindow
-{
-public:
-    SampleWindow() : m_display(XOpenDisplay(nullptr))
-    {
-        if (!m_display)
-            return;
-        m_window = waitForShownWindow(m_display, "Velmora sample");
-        Window child = 0;
-        if (m_window)
-            XTranslateCoordinates(m_display, *m_window, DefaultRootWindow(m_display), 0, 0, &m_origin.x, &m_origin.y,
-                                  &child);
-    }
-    ~SampleWindow()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    SampleWindow(const SampleWindow&) = delete;
-    SampleWindow& operator=(const SampleWindow&) = delete;
-
-    bool isShown() const { return m_window.has_value(); }
-    std::array<int, 3> pixel(int x, int y) const { return windowPixel(m_display, *m_window, x, y); }
-    /// The points that never showed their colours, described.
-    std::string waitFor(const std::vector<std::pair<Point, std::array<int, 3>>>& probes) const
-    {
-        return waitForPixels(m_display, *m_window, probes);
-    }
-    void click(int x, int y) const
-    {
-        XTestFakeMotionEvent(m_display, -1, m_origin.x + x, m_origin.y + y, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void type(KeySym key) const
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, CurrentTime);
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, CurrentTime);
-        XSync(m_display, False);
-    }
-
-private:
-    Display* m_display = nullptr;
-    std::optional<Window> m_window;
-    Point m_origin;
 };
 
 } // namespace
@@ -318,7 +170,8 @@ TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWi
 INSTANTIATE_TEST_SUITE_P(BothPrograms, SampleFolderProgramTest, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
-// Named a world on the command line, the sample logs in to it and reports where its character stands.
+// Named a world on the command line, the sample's login window logs in to it and the sample reports where
+// its character stands.
 TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition)
 {
     TestWorld world;
@@ -332,8 +185,8 @@ TEST(SampleFolderTest, WithAWorldTheSampleLogsInAndLogsThePlayersNameAndPosition
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
 }
 
-// Logged in, the sample shows the minimap around its character, the apples it holds and the character
-// itself, in the game's widgets made from a .qvui file.
+// Logged in, the game screen shows the minimap around the character, the apples it holds in its
+// inventory's slot and the character itself, in widgets made from a .qvui file.
 TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer)
 {
     TestWorld world;
@@ -342,25 +195,25 @@ TEST(SampleFolderTest, InTheWorldTheSampleShowsTheMinimapTheHeldItemAndThePlayer
     inventory.opcode(0x78).u8(5).u16(112).u32(3).u8(0).u8(0).u16(0).u8(0).u32(0);
     SampleInWorld sample(world, {inventory});
     ChildProcess& velmora = sample.velmora;
-    ASSERT_TRUE(velmora.waitForOutput("Sample: the minimap, the held item and the player are shown", 60s))
-        << velmora.output() << velmora.errors();
+    ASSERT_TRUE(velmora.waitForOutput("Sample: the game screen is shown", 60s)) << velmora.output() << velmora.errors();
     ASSERT_TRUE(velmora.waitForOutput("Sample: slot 5 holds 3 of item 112", 60s))
         << velmora.output() << velmora.errors();
-    // The minimap (20, 160)-(147, 287) at 4 pixels a square: the grass's minimap colour around its middle.
-    // The apple's red in the item widget at twice its size from (170, 160); the creature's tunic, tinted
-    // by its outfit's body colour through the colour mask, in the creature widget at (250, 160).
-    expectSampleWindowShows({{{84, 224}, {0, 204, 0}},
-                             {{64, 210}, {0, 204, 0}},
-                             {{104, 240}, {0, 204, 0}},
-                             {{202, 196}, {200, 30, 30}},
-                             {{282, 185}, {231, 224, 218}}});
+    // The minimap (620, 20)-(747, 147) at 4 pixels a square: the grass's minimap colour around its middle.
+    // The apple's red in the left hand's slot at (40, 264); the creature's white body in the portrait at
+    // (20, 20).
+    expectSampleWindowShows({{{684, 84}, {0, 204, 0}},
+                             {{664, 70}, {0, 204, 0}},
+                             {{704, 100}, {0, 204, 0}},
+                             {{57, 283}, {200, 30, 30}},
+                             {{52, 60}, {230, 230, 230}}});
     closeSampleWindow();
     EXPECT_EQ(velmora.waitForExit(60s), 0) << velmora.output() << velmora.errors();
     EXPECT_THAT(velmora.output(), Not(HasSubstr("[Error]")));
 }
 
 // The sample shows the map around its character: the squares the server sent, 15 by 11 at 32 pixels
-// each, the character in the middle; a click names the square under it, and a step moves the view.
+// each, the character in the middle; a click names the square under it and walks there, and each step
+// moves the view.
 TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheClickedSquare)
 {
     TestWorld world;
@@ -373,12 +226,12 @@ TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheC
     const SampleWindow window;
     ASSERT_TRUE(window.isShown());
     // The map rectangle starts at (111, 121); the character's square at (335, 281), one square in from
-    // the map's top-left corner of shown squares (7, 5). The grass of the square to its right begins
-    // with a light pixel over a dark blade; the character's face shows under its hair. The map's black
-    // frame runs one pixel outside the rectangle.
+    // the map's top-left corner of shown squares (7, 5). The grass of the square to its right shows its
+    // plain green at the corner and a dark blade at (8, 5); the character's body below its head takes
+    // the outfit's body colour, white. The map's black frame runs one pixel outside the rectangle.
     EXPECT_EQ(window.waitFor({{{367, 281}, {66, 150, 52}},
-                              {{367, 282}, {40, 120, 36}},
-                              {{351, 292}, {236, 190, 150}},
+                              {{375, 286}, {40, 120, 36}},
+                              {{351, 300}, {230, 230, 230}},
                               {{111, 121}, {66, 150, 52}},
                               {{591, 300}, {0, 0, 0}}}),
               "")
@@ -387,13 +240,15 @@ TEST(SampleFolderTest, WithAWorldTheSampleShowsTheMapAroundThePlayerAndNamesTheC
     window.click(377, 291);
     EXPECT_TRUE(velmora.waitForOutput("Sample: the map shows (121, 130, 7) under (377, 291), a tile to click", 60s))
         << velmora.output() << velmora.errors();
-
-    // A step east moves the view with the character: the same point now shows the next square.
-    window.type(XK_Right);
     ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (121, 130, 7)", 60s))
         << velmora.output() << velmora.errors();
+
+    // A step east moves the view with the character: the same point now shows the square after next.
+    window.type(XK_Right);
+    ASSERT_TRUE(velmora.waitForOutput("Sample: Sample Knight walked to (122, 130, 7)", 60s))
+        << velmora.output() << velmora.errors();
     window.click(377, 291);
-    EXPECT_TRUE(velmora.waitForOutput("Sample: the map shows (122, 130, 7) under (377, 291), a tile to click", 60s))
+    EXPECT_TRUE(velmora.waitForOutput("Sample: the map shows (123, 130, 7) under (377, 291), a tile to click", 60s))
         << velmora.output() << velmora.errors();
 
     closeSampleWindow();
@@ -417,7 +272,7 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
         << velmora.output() << velmora.errors();
     const SampleWindow window;
     ASSERT_TRUE(window.isShown());
-    // The light grass right of the character, unlit.
+    // The plain green of the grass right of the character, unlit.
     ASSERT_EQ(window.waitFor({{{368, 282}, {66, 150, 52}}}), "");
 
     window.type(XK_l);

@@ -1,0 +1,77 @@
+-- The console under the map: the server's messages and what creatures say, the last lines of them, and
+-- a line to talk in (Enter says it).
+Console = {}
+
+Console.maxLines = 8
+Console.lines = {}
+
+function Console.init()
+  connect(g_game, 'onTextMessage', Console.onTextMessage)
+  connect(g_game, 'onTalk', Console.onTalk)
+end
+
+function Console.terminate()
+  disconnect(g_game, 'onTextMessage', Console.onTextMessage)
+  disconnect(g_game, 'onTalk', Console.onTalk)
+  Console.detach()
+end
+
+function Console.attach(view, talkLine)
+  Console.view = view
+  Console.talkLine = talkLine
+  Console.refresh()
+  talkLine.onKeyDown = function(self, keyCode, modifiers)
+    if keyCode ~= Keys.Enter or modifiers ~= KeyModifiers.None then
+      return false
+    end
+    local text = self:getText()
+    if text ~= '' then
+      g_game.talk(text)
+      self:setText('')
+    end
+    return true
+  end
+end
+
+function Console.detach()
+  Console.view = nil
+  Console.talkLine = nil
+  Console.lines = {}
+end
+
+function Console.isTyping()
+  return Console.talkLine ~= nil and Console.talkLine:isFocused()
+end
+
+function Console.add(text)
+  table.insert(Console.lines, text)
+  while #Console.lines > Console.maxLines do
+    table.remove(Console.lines, 1)
+  end
+  Console.refresh()
+  g_logger.info('Sample: the console shows "' .. text .. '"')
+end
+
+-- One label per line, from the top of the console down.
+function Console.refresh()
+  local view = Console.view
+  if not view then
+    return
+  end
+  view:destroyChildren()
+  local origin = view:getPosition()
+  for i, text in ipairs(Console.lines) do
+    local label = g_ui.createWidget('SampleLabel', view)
+    label:setPosition({x = origin.x + 4, y = origin.y + 4 + (i - 1) * 11})
+    label:setWidth(view:getWidth() - 8)
+    label:setText(text)
+  end
+end
+
+function Console.onTextMessage(mode, text)
+  Console.add(text)
+end
+
+function Console.onTalk(name, statementId, first, second, text1, text2, text3, mode, text)
+  Console.add(name ~= '' and string.format('%s: %s', name, text) or text)
+end

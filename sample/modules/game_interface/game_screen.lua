@@ -1,0 +1,106 @@
+-- The game screen: the map following the player, 15 by 11 squares at 32 pixels each, with the
+-- player's portrait, name, health and mana, the minimap around it, its inventory, the container window
+-- and the console around the map.
+GameScreen = {}
+
+-- Where the map sits in the 800x600 window.
+GameScreen.mapRect = {x = 110, y = 120, width = 482, height = 354}
+
+function GameScreen.show(player)
+  if GameScreen.widget then
+    return
+  end
+  local screen = g_ui.displayUI('game_screen.qvui')
+  GameScreen.widget = screen
+
+  local map = UIMap.create()
+  screen:addChild(map)
+  map:setRect(GameScreen.mapRect)
+  map:followCreature(player)
+  GameScreen.map = map
+
+  screen:getChildById('playerCreature'):setCreature(player)
+  screen:getChildById('playerName'):setText(player:getName())
+  GameScreen.showInventory(player)
+  GameScreen.followStatistics(player)
+  Walking.attach(map, player)
+  Console.attach(screen:getChildById('console'), screen:getChildById('talkLine'))
+  Containers.attach(screen:getChildById('containerWindow'))
+  -- The keys walk until the talk line is clicked.
+  map:focus()
+  g_logger.info('Sample: the game screen is shown')
+end
+
+function GameScreen.hide()
+  if not GameScreen.widget then
+    return
+  end
+  local player = g_game.getLocalPlayer()
+  if player then
+    player.onInventoryChange = nil
+    player.onPositionChange = nil
+    player.onHealthChange = nil
+    player.onManaChange = nil
+  end
+  Containers.detach()
+  Console.detach()
+  Walking.detach()
+  GameScreen.widget:destroy()
+  GameScreen.widget = nil
+  GameScreen.map = nil
+end
+
+-- One UIItem per inventory slot, from the head down; the slots follow what the server puts there.
+function GameScreen.showInventory(player)
+  local column = GameScreen.widget:getChildById('inventory')
+  local origin = column:getPosition()
+  local slots = {}
+  for slot = SampleWorld.firstSlot, SampleWorld.lastSlot do
+    local widget = g_ui.createWidget('SampleSlot', column)
+    widget:setId('slot' .. slot)
+    widget:setPosition({x = origin.x, y = origin.y + (slot - SampleWorld.firstSlot) * 36})
+    slots[slot] = widget
+  end
+  slots[SampleWorld.shownSlot].onItemChange = function(_, _, item)
+    if item then
+      g_logger.info(string.format('Sample: slot %d holds %d of item %d', SampleWorld.shownSlot, item:getCount(),
+                                  item:getId()))
+    end
+  end
+  -- What the server put there before the screen was shown, then each change.
+  for slot, widget in pairs(slots) do
+    widget:setItem(player:getInventoryItem(slot))
+  end
+  player.onInventoryChange = function(_, slot, item)
+    if slots[slot] then
+      slots[slot]:setItem(item)
+    end
+  end
+end
+
+-- A bar's fill is as wide as the value's share of its maximum.
+local function setBar(bar, value, maximum)
+  local fill = bar:getChildById('fill')
+  local share = maximum > 0 and math.max(0, math.min(1, value / maximum)) or 0
+  fill:setWidth(math.floor((bar:getWidth() - 2) * share))
+end
+
+function GameScreen.followStatistics(player)
+  local screen = GameScreen.widget
+  local minimap = screen:getChildById('minimap')
+  local health, mana = screen:getChildById('healthBar'), screen:getChildById('manaBar')
+  setBar(health, player:getHealth(), player:getMaxHealth())
+  setBar(mana, player:getMana(), player:getMaxMana())
+  minimap:setCameraPosition(player:getPosition())
+  player.onHealthChange = function(_, value, maximum)
+    setBar(health, value, maximum)
+  end
+  player.onManaChange = function(_, value, maximum)
+    setBar(mana, value, maximum)
+  end
+  player.onPositionChange = function(_, position)
+    if position then
+      minimap:setCameraPosition(position)
+    end
+  end
+end
