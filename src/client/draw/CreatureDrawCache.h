@@ -58,6 +58,8 @@ public:
     };
 
     CachedText name;
+    /// The fonts' generation the name's font was looked up in; 0 = not yet.
+    uint64_t nameFontGeneration = 0;
     CachedText title;
     CachedText healthPercent;
     CachedText companion;

@@ -164,8 +164,7 @@ bool drawFromOutfitAtlas(CreatureDrawCache::Composite& kept, const ThingType& ty
     const int y1 = dest.y - scaled(float(int((height - 1) * double(kTile)) + displacement.y), scale);
     const Rect cell(Point(x1, y1),
                     Point(x1 + scaled(float(width * kTile), scale) - 1, y1 + scaled(float(height * kTile), scale) - 1));
-    g_batcher.addTexturedRect(cell, region->rect, region->texture,
-                              Batcher::packColor(g_painter->getColor(), g_painter->getOpacity()));
+    g_batcher.addTexturedRect(cell, region->rect, region->texture, g_painter->getBatchColor());
 
     LightSink* sink = thingdraw::lightSink();
     if (lightView && sink && type.hasLight() && type.getLight().intensity != 0) {
@@ -373,10 +372,9 @@ void draw(Creature& creature, const Point& dest, float scale, bool animate, Ligh
         return;
 
     Point p = dest;
-    if (animate) {
-        const PointF& offset = creature.getWalkOffset();
+    // At rest (most creatures in a frame) there is nothing to round.
+    if (const PointF& offset = creature.getWalkOffset(); animate && (offset.x != 0.0f || offset.y != 0.0f))
         p += Point(int(std::lround(scale * offset.x)), int(std::lround(scale * offset.y)));
-    }
     const int lineWidth = std::max(1, scaled(2.0f, scale));
     if (animate) {
         if (creature.isSpecialSquareVisible())

@@ -189,7 +189,12 @@ void drawInformation(Creature& creature, const Point& point, const Rect& parentR
 
     Rect bar(int(point.x - 13.5), point.y, kBarSize.width(), kBarSize.height());
     bar.bind(parentRect);
-    const Size& nameSize = sync(texts.name, creature.getNameText(), g_fonts.findFontOrDefault(kFont));
+    // The font is looked up again only after the loaded fonts changed: a lookup compares names.
+    if (texts.nameFontGeneration != g_fonts.getGeneration()) {
+        sync(texts.name, texts.name.getText(), g_fonts.findFontOrDefault(kFont));
+        texts.nameFontGeneration = g_fonts.getGeneration();
+    }
+    const Size& nameSize = sync(texts.name, creature.getNameText(), texts.name.getFont());
     const int nameLeft = int(point.x - nameSize.width() * 0.5);
     Rect name(Point(nameLeft, point.y - 12), Point(nameLeft + nameSize.width() - 1, point.y - 13 + nameSize.height()));
     name.bind(parentRect);

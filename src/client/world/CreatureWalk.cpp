@@ -299,7 +299,10 @@ void Creature::updateVisualWalkOffset()
         }
     }
     m_walkOffset = offset;
-    m_walkOffsetRounded = {static_cast<int>(std::lround(offset.x)), static_cast<int>(std::lround(offset.y))};
+    // At rest (most creatures, every frame) there is nothing to round.
+    m_walkOffsetRounded = offset.x == 0.0f && offset.y == 0.0f
+                              ? Point()
+                              : Point(static_cast<int>(std::lround(offset.x)), static_cast<int>(std::lround(offset.y)));
     m_visualPosition = getPrewalkingPosition();
 }
 

@@ -23,6 +23,8 @@ FontManager::FontManager() : m_defaultFont(makeEmptyFont()) {}
 bool FontManager::importFont(const std::string& file)
 {
     const std::string path = g_resources.guessFilePath(file, "qvfont");
+    // Counted before the attempt: a failed load may already have dropped the font it replaces.
+    ++m_generation;
     try {
         const QvMLDocumentPtr document = QvMLDocument::parse(path);
         const QvMLNodePtr fontNode = document->at("Font");
@@ -70,16 +72,19 @@ BitmapFontPtr FontManager::findFontOrDefault(const std::string& name) const
 void FontManager::setDefaultFont(const std::string& name)
 {
     m_defaultFont = getFont(name);
+    ++m_generation;
 }
 
 void FontManager::clearFonts()
 {
     m_fonts.clear();
     m_defaultFont = makeEmptyFont();
+    ++m_generation;
 }
 
 void FontManager::terminate()
 {
     m_fonts.clear();
     m_defaultFont.reset();
+    ++m_generation;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/BitmapFont.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,14 @@ public:
     void terminate();
 
     const std::vector<BitmapFontPtr>& getFonts() const { return m_fonts; }
+    /// Changes whenever the loaded fonts or the default font may have changed (never 0), so that a
+    /// caller that asks every frame can keep its answer until then.
+    uint64_t getGeneration() const { return m_generation; }
 
 private:
     std::vector<BitmapFontPtr> m_fonts;
     BitmapFontPtr m_defaultFont;
+    uint64_t m_generation = 1;
 };
 
 extern FontManager g_fonts;

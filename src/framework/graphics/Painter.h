@@ -10,6 +10,7 @@
 #include "framework/util/rect.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 /// The single drawing front end (`g_painter`): it owns the render state and draws every 2-D primitive,
@@ -95,6 +96,10 @@ public:
     virtual void setClipRect(const Rect& clipRect) = 0;
     virtual void setColor(const Color& color)
     {
+        // The same colour again (a draw that restores white after itself) keeps the packed one.
+        if (color.r() == m_color.r() && color.g() == m_color.g() && color.b() == m_color.b() &&
+            color.a() == m_color.a())
+            return;
         m_color = color;
         m_batchColorStale = true;
     }
@@ -139,6 +144,8 @@ public:
     const Size& getResolution() const { return m_resolution; }
     const Color& getColor() const { return m_color; }
     float getOpacity() const { return m_opacity; }
+    /// The colour and opacity packed as the batch takes them (see `PainterBatch::packColor`).
+    uint32_t getBatchColor() const { return batchColor(); }
     const Rect& getClipRect() const { return m_clipRect; }
     CompositionMode getCompositionMode() const { return m_compositionMode; }
     BlendEquation getBlendEquation() const { return m_blendEquation; }
@@ -191,6 +198,16 @@ protected:
     /// Follows `m_color` and `m_opacity`: their setters mark it stale.
     mutable uint32_t m_batchColor = 0xffffffff;
     mutable bool m_batchColorStale = true;
+    /// The last colours packed: a frame switches among a few (a bar's black, its fill, white), and
+    /// each is then packed once. A NaN opacity never matches, so the empty entries are never used.
+    struct PackedColor
+    {
+        Color color;
+        float opacity = std::numeric_limits<float>::quiet_NaN();
+        uint32_t packed = 0;
+    };
+    mutable std::array<PackedColor, 4> m_packedColors{};
+    mutable size_t m_nextPackedColor = 0;
 
     inline static PainterBatch* s_batch = nullptr;
     /// `s_batch` when it is the quad batcher, which is then reached without virtual calls; else null.

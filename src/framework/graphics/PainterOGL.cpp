@@ -28,8 +28,18 @@ void Painter::flushBatch()
 
 void Painter::packBatchColor() const
 {
-    m_batchColor = PainterBatch::packColor(m_color, m_opacity);
     m_batchColorStale = false;
+    // Matched by the exact channels: colours equal as bytes may still pack differently.
+    for (const PackedColor& kept : m_packedColors) {
+        if (kept.opacity == m_opacity && kept.color.r() == m_color.r() && kept.color.g() == m_color.g() &&
+            kept.color.b() == m_color.b() && kept.color.a() == m_color.a()) {
+            m_batchColor = kept.packed;
+            return;
+        }
+    }
+    m_batchColor = PainterBatch::packColor(m_color, m_opacity);
+    m_packedColors[m_nextPackedColor] = {m_color, m_opacity, m_batchColor};
+    m_nextPackedColor = (m_nextPackedColor + 1) % m_packedColors.size();
 }
 
 void Painter::forgetTexture(const Texture* texture)

@@ -172,6 +172,20 @@ TEST_F(CreatureInformationTest, TitleNameAndPercentageSitAroundTheNameRectangle)
     EXPECT_EQ(quadsOf(hidden, Color::black).size(), 1u);
 }
 
+TEST_F(CreatureInformationTest, TheNameFollowsTheLoadedFonts)
+{
+    const Point point(200, 100);
+    const auto glyphs = [&] { return glyphsOf(information(*m_monster, point), m_monster->getHealthColor()); };
+    const auto drawn = glyphs();
+    ASSERT_FALSE(drawn.empty());
+
+    // Without its font the name falls back to the empty default one; loaded again, it is drawn as before.
+    g_fonts.clearFonts();
+    EXPECT_TRUE(glyphs().empty());
+    loadFont();
+    EXPECT_EQ(glyphs(), drawn);
+}
+
 TEST_F(CreatureInformationTest, AtTheEdgesOfTheViewTheNameAndTheBarsKeepTheirGap)
 {
     const struct
