@@ -10,6 +10,7 @@
 #include "client/world/WorldSeams.h"
 
 #include "framework/core/Clock.h"
+#include "framework/core/EventDispatcher.h"
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/Painter.h"
@@ -88,6 +89,8 @@ MapScene::~MapScene()
     g_map.setMapView(nullptr);
     m_view.reset();
     g_map.terminate();
+    // The creatures' disappearance runs a round later and holds them until it does.
+    g_dispatcher.poll();
     world::setPainter(nullptr);
     world::setTextMetrics(nullptr);
     thingdraw::setLightSink(nullptr);
