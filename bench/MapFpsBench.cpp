@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
-#include <stdexcept>
 
 namespace {
 
@@ -31,9 +30,8 @@ struct ShownWindow
         g_window.setVerticalSync(false);
         g_window.resize(kWindowSize);
         g_window.show();
-        if (!pumpUntil([] { g_window.poll(); },
-                       [] { return g_window.isVisible() && g_window.getSize() == kWindowSize; }))
-            throw std::runtime_error("the window did not show");
+        shown = pumpUntil([] { g_window.poll(); },
+                          [] { return g_window.isVisible() && g_window.getSize() == kWindowSize; });
         g_graphics.init();
         g_graphics.resize(g_window.getSize());
     }
@@ -45,6 +43,7 @@ struct ShownWindow
     }
 
     XvfbServer xvfb;
+    bool shown = false;
 };
 
 struct Run
@@ -82,6 +81,10 @@ void BM_MapFps(benchmark::State& state)
 {
     const double seconds = double(state.range(0));
     ShownWindow window;
+    if (!window.shown) {
+        state.SkipWithError("the window did not show");
+        return;
+    }
     MapScene scene;
     // Once to make the textures, composites and texts.
     presentFrames(0, [&] { scene.frame(); });
