@@ -2,6 +2,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GameTestServer.h"
+#include "support/PumpUntil.h"
 #include "support/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace std::chrono_literals;
 using ::testing::ContainsRegex;
@@ -280,14 +280,14 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
     // Six squares right of the character lies beyond its light's four; the square next to it is lit,
     // dimmer than by day.
     std::array<int, 3> near{}, far{};
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        near = window.pixel(368, 282);
-        far = window.pixel(336 + 6 * 32, 282);
-        if (far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 145)
-            break;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
+    pumpUntil(
+        [] {},
+        [&] {
+            near = window.pixel(368, 282);
+            far = window.pixel(336 + 6 * 32, 282);
+            return far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 145;
+        },
+        30s, 20ms);
     EXPECT_EQ(far, (std::array<int, 3>{0, 0, 0}));
     EXPECT_GT(near[1], 40) << near[0] << " " << near[1] << " " << near[2];
     EXPECT_LT(near[1], 145);

@@ -1,6 +1,7 @@
 #include "SampleWindow.h"
 
 #include "support/ChildProcess.h"
+#include "support/PumpUntil.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
@@ -150,10 +150,7 @@ TEST_P(SamplePlaythroughTest, LogsInWalksOpensTheChestTalksAndLogsOut)
     // grey once the next frame is up; the row under its last line holds none.
     const std::array<int, 3> textGrey{221, 221, 221};
     const auto drawnLine = [&window, &textGrey](int y) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (window.countPixels(12, y, 300, 8, textGrey) < 20 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        return window.countPixels(12, y, 300, 8, textGrey) >= 20;
+        return pumpUntil([] {}, [&] { return window.countPixels(12, y, 300, 8, textGrey) >= 20; }, 30s, 20ms);
     };
     EXPECT_TRUE(drawnLine(497));
     EXPECT_TRUE(drawnLine(508));

@@ -1,6 +1,7 @@
 #include "SampleWindow.h"
 
 #include "support/PngWriter.h"
+#include "support/PumpUntil.h"
 #include "support/X11CloseRequest.h"
 
 #include <X11/Xutil.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -43,16 +43,13 @@ std::optional<Window> findWindow(Display* display, const std::string& title)
 /// server may see our query first.
 std::optional<Window> waitForShownWindow(Display* display, const std::string& title)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (const std::optional<Window> window = findWindow(display, title)) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, *window, &attributes) && attributes.map_state == IsViewable)
-                return window;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
+    std::optional<Window> shown;
+    const auto isShown = [&] {
+        shown = findWindow(display, title);
+        XWindowAttributes attributes{};
+        return shown && XGetWindowAttributes(display, *shown, &attributes) && attributes.map_state == IsViewable;
+    };
+    return pumpUntil([] {}, isShown, 30s, 20ms) ? shown : std::nullopt;
 }
 
 std::array<int, 3> rgbOf(const XImage* image, unsigned long value)
@@ -110,8 +107,7 @@ std::array<int, 3> SampleWindow::pixel(int x, int y) const
 std::string SampleWindow::waitFor(const std::vector<PixelProbe>& probes, int tolerance) const
 {
     std::string missing;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    do {
+    const auto allShown = [&] {
         missing.clear();
         for (const auto& [at, expected] : probes) {
             const std::array<int, 3> actual = pixel(at.x, at.y);
@@ -121,10 +117,9 @@ std::string SampleWindow::waitFor(const std::vector<PixelProbe>& probes, int tol
                     break;
                 }
         }
-        if (missing.empty())
-            break;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
+        return missing.empty();
+    };
+    pumpUntil([] {}, allShown, 30s, 20ms);
     return missing;
 }
 

@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/GameFrameCodec.h"
 #include "support/LittleEndian.h"
+#include "support/PumpUntil.h"
 #include "support/SampleWorld.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -596,10 +596,7 @@ TEST(GameTestServerTest, TheProgramStopsWhenItsParentDies)
         std::string pid, name, state;
         return !(file >> pid >> name >> state) || state == "Z";
     };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!ended() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(ended());
+    EXPECT_TRUE(pumpUntil([] {}, ended, 10s, 20ms));
 }
 
 } // namespace
