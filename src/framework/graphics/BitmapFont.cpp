@@ -162,7 +162,9 @@ void BitmapFont::setupGlyphs(const Size& cellSize, const Size& textureSize, int 
     m_firstGlyph = firstGlyph;
     m_yOffset = yOffset;
     m_glyphSpacing = spacing;
-    m_glyphsSize.fill(Size());
+    // A byte without a picture advances by nothing: a negative advance would pull the next glyph back
+    // and give texts negative widths.
+    m_glyphsSize.fill(Size(0, glyphHeight));
     m_glyphsTextureCoords.fill(Rect());
 
     const int columns = textureSize.width() / cellSize.width();

@@ -20,7 +20,8 @@ using QvMLNodePtr = std::shared_ptr<QvMLNode>;
 class BitmapFont
 {
 public:
-    explicit BitmapFont(std::string name) : m_name(std::move(name)) {}
+    /// Before any setup (the empty default font) no glyph has a picture, so none takes any room.
+    explicit BitmapFont(std::string name) : m_name(std::move(name)) { m_glyphsSize.fill(Size(0, 0)); }
 
     /// What a font description file says, before any picture is read.
     struct Description

@@ -4,6 +4,7 @@
 #include "framework/graphics/BitmapFont.h"
 #include "framework/core/const.h"
 #include "framework/graphics/CoordsBuffer.h"
+#include "framework/graphics/FontManager.h"
 #include "framework/graphics/Texture.h"
 #include "framework/image/Image.h"
 #include "framework/util/exception.h"
@@ -68,14 +69,44 @@ TEST(BitmapFontTest, MeasuresAdvancesFromTheGlyphSheet)
 TEST(BitmapFontTest, BytesBelowTheFirstGlyphStayEmpty)
 {
     BitmapFont font("late");
-    font.setupGlyphs(Size(kCell, kCell), kSheetSize, kHeight, 48, 0, Size(0, 0), 3, 5, nullptr);
+    font.setupGlyphs(Size(kCell, kCell), kSheetSize, kHeight, 48, 0, Size(1, 0), 3, 5, nullptr);
     for (const int glyph : {0, 9, 33, 47}) {
-        EXPECT_EQ(font.getGlyphSize(uint8_t(glyph)), Size(-1, -1)) << glyph;
+        EXPECT_EQ(font.getGlyphSize(uint8_t(glyph)), Size(0, kHeight)) << glyph;
         EXPECT_FALSE(font.getGlyphsTextureCoords()[glyph].isValid()) << glyph;
     }
     EXPECT_EQ(font.getGlyphSize(' '), Size(3, kHeight));
     EXPECT_EQ(font.getGlyphSize('0'), Size(5, kHeight));
     EXPECT_EQ(font.getGlyphsTextureCoords()[uint8_t('0')], Rect(0, 0, 5, kHeight));
+    // A byte the sheet has no picture for takes no room, but still the spacing after it.
+    EXPECT_EQ(font.calculateTextRectSize("0!0"), Size(12, kHeight));
+    EXPECT_EQ(font.calculateTextRectSize("!"), Size(0, kHeight));
+}
+
+// The default font before any font file is loaded has no glyphs at all: text measures as nothing,
+// never as less than nothing, and wraps without inventing breaks.
+TEST(BitmapFontTest, TheEmptyDefaultFontMeasuresNothing)
+{
+    g_fonts.clearFonts();
+    const BitmapFontPtr font = g_fonts.getDefaultFont();
+    ASSERT_EQ(font->getName(), "emptyfont");
+    for (const int glyph : {0, 10, 32, int('a'), 160, 255})
+        EXPECT_EQ(font->getGlyphSize(uint8_t(glyph)), Size(0, 0)) << glyph;
+
+    for (const std::string& text :
+         std::vector<std::string>{"", "a", "Hello world", "two\nlines", std::string(300, 'x')}) {
+        SCOPED_TRACE(text);
+        Size box;
+        const std::vector<Point> positions = positionsOf(*font, text, Fw::AlignCenter, &box);
+        EXPECT_EQ(box, Size(0, 0));
+        EXPECT_EQ(font->calculateTextRectSize(text), Size(0, 0));
+        for (const Point& position : positions)
+            EXPECT_EQ(position, Point(0, 0));
+        for (const int width : {0, 1, 100})
+            EXPECT_EQ(font->wrapText(text, width), text) << width;
+    }
+    CoordsBuffer coords;
+    font->fillTextCoords(coords, "abc", Rect(0, 0, 50, 50));
+    EXPECT_EQ(coords.getVertexCount(), 0) << "nothing to draw with";
 }
 
 TEST(BitmapFontTest, RefusesGridsThatCannotBeCut)
