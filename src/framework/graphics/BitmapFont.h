@@ -64,8 +64,9 @@ public:
                         const std::vector<uint32_t>* colors = nullptr) const;
     void drawText(const std::string& text, const Rect& screenRect, int align = 5) const;
     /// Breaks lines at spaces so that none is wider than `maxWidth`, hyphenating words that are wider
-    /// on their own. `glyphIndexes`, when given, receives for each output byte the index of the source
-    /// byte it came from (-1 for an inserted hyphen).
+    /// on their own (bare where not even a glyph and a hyphen fit, a glyph to a line at the least).
+    /// Wrapping the result again changes nothing. `glyphIndexes`, when given, receives for each output
+    /// byte the index of the source byte it came from (-1 for a byte the wrap inserted).
     std::string wrapText(const std::string& text, int maxWidth, std::vector<int>* glyphIndexes = nullptr) const;
 
     const std::string& getName() const { return m_name; }
