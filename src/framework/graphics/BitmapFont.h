@@ -65,8 +65,10 @@ public:
     void drawText(const std::string& text, const Rect& screenRect, int align = 5) const;
     /// Breaks lines at spaces so that none is wider than `maxWidth`, hyphenating words that are wider
     /// on their own (bare where not even a glyph and a hyphen fit, a glyph to a line at the least).
-    /// Wrapping the result again changes nothing. `glyphIndexes`, when given, receives for each output
-    /// byte the index of the source byte it came from (-1 for a byte the wrap inserted).
+    /// A wrapped text wraps again unchanged while every glyph fits `maxWidth` and no metric is
+    /// negative; otherwise the next wrap may still change it, but it settles instead of growing.
+    /// `glyphIndexes`, when given, receives for each output byte the index of the source byte it came
+    /// from (-1 for a byte the wrap inserted).
     std::string wrapText(const std::string& text, int maxWidth, std::vector<int>* glyphIndexes = nullptr) const;
 
     const std::string& getName() const { return m_name; }
