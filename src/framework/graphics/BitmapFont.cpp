@@ -401,7 +401,7 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, std::vec
     bool lineEmpty = true;
     // A whole word (or a word's last piece) is followed by the source's space. A piece cut from a word
     // is followed by an added hyphen and space, or, where a hyphen could not make its line fit, by an
-    // added line feed: a hyphen there would only be cut off again by the next wrap.
+    // added line feed: a hyphen there would fit no line, and each later wrap would cut it off again.
     enum class Record
     {
         Word,
