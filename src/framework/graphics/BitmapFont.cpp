@@ -53,20 +53,29 @@ public:
         m_last = run.m_last;
         m_empty = false;
     }
-    /// The width after appending `byte` and, when `hyphen`, a hyphen; `byte` is no line feed.
-    int widthWith(uint8_t byte, bool hyphen) const
+    /// The width of the current line alone after appending `byte` and, when `hyphen`, a hyphen; `byte`
+    /// is no line feed.
+    int lineWith(uint8_t byte, bool hyphen) const
     {
         int line = m_line + (m_last >= 32 ? m_spacing : 0) + (byte >= 32 ? m_glyphsSize[byte].width() : 0);
         if (hyphen)
             line += (byte >= 32 ? m_spacing : 0) + m_glyphsSize[uint8_t('-')].width();
-        return std::max(m_widest, line);
+        return line;
     }
-    /// The width after appending a run of one line.
-    int widthWith(const TextWidth& run) const
+    /// The width of the current line alone after appending a run of one line.
+    int lineWith(const TextWidth& run) const
     {
         if (run.m_empty)
-            return width();
-        return std::max(m_widest, m_line + (m_last >= 32 ? m_spacing : 0) + run.m_line);
+            return m_line;
+        return m_line + (m_last >= 32 ? m_spacing : 0) + run.m_line;
+    }
+    /// The current line alone, as a text of its own.
+    TextWidth currentLine() const
+    {
+        TextWidth line = *this;
+        line.m_widest = 0;
+        line.m_hasLineFeed = false;
+        return line;
     }
     int width() const { return std::max(m_widest, m_line); }
     bool hasLineFeed() const { return m_hasLineFeed; }
@@ -162,7 +171,9 @@ void BitmapFont::setupGlyphs(const Size& cellSize, const Size& textureSize, int 
     m_firstGlyph = firstGlyph;
     m_yOffset = yOffset;
     m_glyphSpacing = spacing;
-    m_glyphsSize.fill(Size());
+    // A byte without a picture advances by nothing: a negative advance would pull the next glyph back
+    // and give texts negative widths.
+    m_glyphsSize.fill(Size(0, glyphHeight));
     m_glyphsTextureCoords.fill(Rect());
 
     const int columns = textureSize.width() / cellSize.width();
@@ -388,47 +399,62 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, std::vec
 
     TextWidth line(sizes, spacing);
     bool lineEmpty = true;
-    // A word, or a piece of one (`hyphen`: a piece that is not the word's last), onto the line when
-    // it fits, else onto a new line; `measured` is its width alone, hyphen included. A record is
-    // followed by a space: the source's after a whole word, an added one after a hyphenated piece.
-    const auto place = [&](size_t start, size_t length, bool hyphen, const TextWidth& measured) {
+    // A whole word (or a word's last piece) is followed by the source's space. A piece cut from a word
+    // is followed by an added hyphen and space, or, where a hyphen could not make its line fit, by an
+    // added line feed: a hyphen there would fit no line, and each later wrap would cut it off again.
+    enum class Record
+    {
+        Word,
+        Hyphenated,
+        Bare
+    };
+    // A record onto the line when it fits, else onto a new line; `measured` is its width alone, hyphen
+    // included. Only the record's first line meets the line before it: its other lines, and lines
+    // that ended at line feeds before it, are as wide wherever the record goes, so a break for them
+    // would gain nothing.
+    const auto place = [&](size_t start, size_t length, Record kind, const TextWidth& measured) {
         const std::string_view bytes = source.substr(start, length);
+        int joinedWidth;
         if (measured.hasLineFeed()) {
-            // Lines inside the record: measured byte by byte, with the line before it.
-            TextWidth candidate = line;
-            candidate.append(bytes);
-            if (hyphen)
-                candidate.append('-');
-            if (candidate.width() > maxWidth && !lineEmpty) {
-                flush();
-                result.back() = '\n';
-                line = measured;
-            } else {
-                line = candidate;
-            }
-        } else if (line.widthWith(measured) > maxWidth && !lineEmpty) {
+            TextWidth joined = line.currentLine();
+            joined.append(bytes.substr(0, bytes.find('\n')));
+            joinedWidth = joined.width();
+        } else {
+            joinedWidth = line.lineWith(measured);
+        }
+        if (joinedWidth > maxWidth && !lineEmpty) {
             flush();
             result.back() = '\n';
             line = measured;
+        } else if (measured.hasLineFeed()) {
+            line.append(bytes);
+            if (kind == Record::Hyphenated)
+                line.append('-');
         } else {
             line.append(measured);
         }
-        line.append(' ');
-        lineEmpty = false;
-        if (!hyphen) {
+        if (kind == Record::Word) {
+            line.append(' ');
+            lineEmpty = false;
             pendingEnd = start + length + (start + length < source.size() ? 1 : 0);
             return;
         }
         flush();
         result.append(bytes);
-        result.append("- ");
+        result.append(kind == Record::Hyphenated ? "- " : "\n");
         if (glyphIndexes) {
             for (size_t i = start; i < start + length; ++i)
                 indexes.push_back(int(i));
-            indexes.push_back(-1);
-            indexes.push_back(-1);
+            indexes.insert(indexes.end(), kind == Record::Hyphenated ? 2 : 1, -1);
         }
         pendingStart = pendingEnd = start + length;
+        if (kind == Record::Hyphenated) {
+            line.append(' ');
+            lineEmpty = false;
+        } else {
+            line = TextWidth(sizes, spacing);
+            lineEmpty = true;
+        }
     };
 
     const bool anyLineFeed = source.find('\n') != std::string_view::npos;
@@ -453,34 +479,39 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, std::vec
                 TextWidth::ofLine(sizes, spacing, wordWidth - (last >= 32 ? spacing : 0), last, wordEnd == wordStart);
 
         if (word.width() <= maxWidth) {
-            place(wordStart, wordEnd - wordStart, false, word);
+            place(wordStart, wordEnd - wordStart, Record::Word, word);
         } else {
-            // Cut into pieces, each measured as it grows, so that a long word costs one more pass.
+            // Cut into pieces, each measured as it grows, so that a long word costs one more pass. Only
+            // the piece's current line counts: the lines before it ended at line feeds of the word.
             size_t pieceStart = wordStart;
             TextWidth piece(sizes, spacing);
+            const auto cut = [&](size_t at, Record kind) {
+                place(pieceStart, at - pieceStart, kind, piece);
+                pieceStart = at;
+                piece = TextWidth(sizes, spacing);
+            };
+            bool lineHasGlyph = false; // on the piece's current line
             for (size_t i = wordStart; i < wordEnd; ++i) {
                 const uint8_t byte = static_cast<uint8_t>(source[i]);
-                const bool hyphen = i + 1 < wordEnd;
-                int candidateWidth;
-                if (byte == '\n') {
-                    TextWidth candidate = piece;
-                    candidate.append(byte);
-                    if (hyphen)
-                        candidate.append('-');
-                    candidateWidth = candidate.width();
-                } else {
-                    candidateWidth = piece.widthWith(byte, hyphen);
-                }
-                // A piece that is still empty is never closed: it would be a lone hyphen.
-                if (candidateWidth > maxWidth && i > pieceStart) {
-                    piece.append('-');
-                    place(pieceStart, i - pieceStart, true, piece);
-                    pieceStart = i;
-                    piece = TextWidth(sizes, spacing);
+                // A cut before a line feed, or before the first glyph of a line, would leave a line
+                // without a glyph: a lone hyphen or nothing.
+                if (byte != '\n' && lineHasGlyph) {
+                    // No hyphen follows the byte when nothing can come after it on its line.
+                    const bool hyphen = i + 1 < wordEnd && source[i + 1] != '\n';
+                    if (piece.lineWith(byte, hyphen) > maxWidth) {
+                        if (piece.lineWith('-', false) <= maxWidth) {
+                            piece.append('-');
+                            cut(i, Record::Hyphenated);
+                        } else if (piece.lineWith(byte, false) > maxWidth) {
+                            // Not even a hyphen fits after the piece: it ends bare, as wide as it grew.
+                            cut(i, Record::Bare);
+                        }
+                    }
                 }
                 piece.append(byte);
+                lineHasGlyph = byte == '\n' ? false : lineHasGlyph || byte >= 32;
             }
-            place(pieceStart, wordEnd - pieceStart, false, piece);
+            place(pieceStart, wordEnd - pieceStart, Record::Word, piece);
         }
         if (wordEnd >= source.size())
             break;

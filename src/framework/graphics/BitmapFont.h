@@ -20,7 +20,8 @@ using QvMLNodePtr = std::shared_ptr<QvMLNode>;
 class BitmapFont
 {
 public:
-    explicit BitmapFont(std::string name) : m_name(std::move(name)) {}
+    /// Before any setup (the empty default font) no glyph has a picture, so none takes any room.
+    explicit BitmapFont(std::string name) : m_name(std::move(name)) { m_glyphsSize.fill(Size(0, 0)); }
 
     /// What a font description file says, before any picture is read.
     struct Description
@@ -63,8 +64,11 @@ public:
                         const std::vector<uint32_t>* colors = nullptr) const;
     void drawText(const std::string& text, const Rect& screenRect, int align = 5) const;
     /// Breaks lines at spaces so that none is wider than `maxWidth`, hyphenating words that are wider
-    /// on their own. `glyphIndexes`, when given, receives for each output byte the index of the source
-    /// byte it came from (-1 for an inserted hyphen).
+    /// on their own (bare where not even a glyph and a hyphen fit, a glyph to a line at the least).
+    /// A wrapped text wraps again unchanged while every glyph fits `maxWidth` and no metric is
+    /// negative; otherwise the next wrap may still change it, but it settles instead of growing.
+    /// `glyphIndexes`, when given, receives for each output byte the index of the source byte it came
+    /// from (-1 for a byte the wrap inserted).
     std::string wrapText(const std::string& text, int maxWidth, std::vector<int>* glyphIndexes = nullptr) const;
 
     const std::string& getName() const { return m_name; }

@@ -4,6 +4,7 @@
 #include "framework/graphics/BitmapFont.h"
 #include "framework/core/const.h"
 #include "framework/graphics/CoordsBuffer.h"
+#include "framework/graphics/FontManager.h"
 #include "framework/graphics/Texture.h"
 #include "framework/image/Image.h"
 #include "framework/util/exception.h"
@@ -68,14 +69,44 @@ TEST(BitmapFontTest, MeasuresAdvancesFromTheGlyphSheet)
 TEST(BitmapFontTest, BytesBelowTheFirstGlyphStayEmpty)
 {
     BitmapFont font("late");
-    font.setupGlyphs(Size(kCell, kCell), kSheetSize, kHeight, 48, 0, Size(0, 0), 3, 5, nullptr);
+    font.setupGlyphs(Size(kCell, kCell), kSheetSize, kHeight, 48, 0, Size(1, 0), 3, 5, nullptr);
     for (const int glyph : {0, 9, 33, 47}) {
-        EXPECT_EQ(font.getGlyphSize(uint8_t(glyph)), Size(-1, -1)) << glyph;
+        EXPECT_EQ(font.getGlyphSize(uint8_t(glyph)), Size(0, kHeight)) << glyph;
         EXPECT_FALSE(font.getGlyphsTextureCoords()[glyph].isValid()) << glyph;
     }
     EXPECT_EQ(font.getGlyphSize(' '), Size(3, kHeight));
     EXPECT_EQ(font.getGlyphSize('0'), Size(5, kHeight));
     EXPECT_EQ(font.getGlyphsTextureCoords()[uint8_t('0')], Rect(0, 0, 5, kHeight));
+    // A byte the sheet has no picture for takes no room, but still the spacing after it.
+    EXPECT_EQ(font.calculateTextRectSize("0!0"), Size(12, kHeight));
+    EXPECT_EQ(font.calculateTextRectSize("!"), Size(0, kHeight));
+}
+
+// The default font before any font file is loaded has no glyphs at all: text measures as nothing,
+// never as less than nothing, and wraps without inventing breaks.
+TEST(BitmapFontTest, TheEmptyDefaultFontMeasuresNothing)
+{
+    g_fonts.clearFonts();
+    const BitmapFontPtr font = g_fonts.getDefaultFont();
+    ASSERT_EQ(font->getName(), "emptyfont");
+    for (const int glyph : {0, 10, 32, int('a'), 160, 255})
+        EXPECT_EQ(font->getGlyphSize(uint8_t(glyph)), Size(0, 0)) << glyph;
+
+    for (const std::string& text :
+         std::vector<std::string>{"", "a", "Hello world", "two\nlines", std::string(300, 'x')}) {
+        SCOPED_TRACE(text);
+        Size box;
+        const std::vector<Point> positions = positionsOf(*font, text, Fw::AlignCenter, &box);
+        EXPECT_EQ(box, Size(0, 0));
+        EXPECT_EQ(font->calculateTextRectSize(text), Size(0, 0));
+        for (const Point& position : positions)
+            EXPECT_EQ(position, Point(0, 0));
+        for (const int width : {0, 1, 100})
+            EXPECT_EQ(font->wrapText(text, width), text) << width;
+    }
+    CoordsBuffer coords;
+    font->fillTextCoords(coords, "abc", Rect(0, 0, 50, 50));
+    EXPECT_EQ(coords.getVertexCount(), 0) << "nothing to draw with";
 }
 
 TEST(BitmapFontTest, RefusesGridsThatCannotBeCut)
@@ -212,10 +243,71 @@ INSTANTIATE_TEST_SUITE_P(
                       // A 30-pixel word in 15 pixels: hyphenated pieces on lines of their own.
                       WrapCase{"xxxxxx", 15, "xx-\nxx-\nxx", {0, 1, -1, -1, 2, 3, -1, -1, 4, 5}},
                       WrapCase{"a xxxxxx b", 15, "a\nxx-\nxx-\nxx\nb", {0, 1, 2, 3, -1, -1, 4, 5, -1, -1, 6, 7, 8, 9}},
-                      // Narrower than one glyph and a hyphen: one glyph per line, never a lone hyphen.
-                      WrapCase{"abc", 2, "a-\nb-\nc", {0, -1, -1, 1, -1, -1, 2}},
+                      // Narrower than one glyph and a hyphen: a hyphen would not make the line fit, so
+                      // words break without one, a glyph to a line at the least.
+                      WrapCase{"abc", 2, "a\nb\nc", {0, -1, 1, -1, 2}},
+                      WrapCase{"ab cd", 9, "a\nb\nc\nd", {0, -1, 1, 2, 3, -1, 4}},
+                      WrapCase{"ab\ncd", 0, "a\nb\nc\nd", {0, -1, 1, 2, 3, -1, 4}},
+                      WrapCase{"ab", -1, "a\nb", {0, -1, 1}},
+                      // A hyphen that ends a line already gets no other, nor a line to itself.
+                      WrapCase{"xxx-\nyyyyyy", 20, "xxx-\nyyy-\nyyy", {0, 1, 2, 3, 4, 5, 6, 7, -1, -1, 8, 9, 10}},
                       // Line feeds inside words count as line breaks when measuring.
                       WrapCase{"aaaa\nb cc", 20, "aaaa\nb cc", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
                       WrapCase{"aaaa\nb cc", 19, "aa-\naa\nb cc", {0, 1, -1, -1, 2, 3, 4, 5, 6, 7, 8}},
                       // A word wider than the line that cannot be cut stands alone.
                       WrapCase{"a b", 1, "a\nb", {0, 1, 2}}));
+
+// 'i' 1 wide, the hyphen 7, every other glyph the full cell of 8.
+TEST(BitmapFontTest, WrapsWithoutHyphensWhereAHyphenCannotFit)
+{
+    const Image sheet = makeSheet({{'i', 1}, {'-', 7}});
+    BitmapFont font("narrow");
+    font.setupGlyphs(Size(kCell, kCell), kSheetSize, kHeight, 32, 0, Size(0, 0), 2, std::nullopt, &sheet);
+    std::vector<int> indexes;
+    // "i-" is 8 wide: in 4 pixels the i's fill each line without a hyphen.
+    EXPECT_EQ(font.wrapText("iiiiii", 4, &indexes), "iiii\nii");
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3, -1, 4, 5}));
+    // In 9 pixels "ii-" fits and is hyphenated; after the 'W' no hyphen fits, so "Wi" breaks bare.
+    EXPECT_EQ(font.wrapText("iiWii", 9, &indexes), "ii-\nWi\ni");
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1, -1, -1, 2, 3, -1, 4}));
+}
+
+// A text edit stores its wrapped text and wraps it again when it shows it, and may be asked to wrap it
+// any number of times: wrapping a wrapped text must change nothing, at every width.
+TEST(BitmapFontTest, WrappingAWrappedTextChangesNothing)
+{
+    const Image sheet = makeSheet({{'i', 1}, {'-', 3}, {'a', 4}});
+    BitmapFont measured("measured");
+    measured.setupGlyphs(Size(kCell, kCell), kSheetSize, kHeight, 32, 0, Size(1, 0), 2, std::nullopt, &sheet);
+    const BitmapFont fixed = makeFixedFont();
+
+    const std::vector<std::string> texts = {"abc",
+                                            "ab cd",
+                                            "iiWiiWWii a",
+                                            "a  b   c",
+                                            "xxxxxxxxxxxx yy z",
+                                            "line one\nline two is longer\n\nend ",
+                                            "x-y--z- -",
+                                            "i-\nWW ii-\ni"};
+    for (const BitmapFont* font : {&fixed, static_cast<const BitmapFont*>(&measured)})
+        for (const std::string& text : texts)
+            for (const int width : {-3, 0, 1, 4, 5, 8, 9, 10, 12, 15, 17, 30, 100}) {
+                SCOPED_TRACE(font->getName() + " \"" + text + "\" in " + std::to_string(width));
+                std::vector<int> indexes;
+                const std::string wrapped = font->wrapText(text, width, &indexes);
+                EXPECT_EQ(font->wrapText(wrapped, width), wrapped);
+                EXPECT_LE(wrapped.size(), 3 * text.size());
+
+                // Every source byte is there once and in order, a space perhaps turned into a line feed.
+                ASSERT_EQ(indexes.size(), wrapped.size());
+                int next = 0;
+                for (size_t i = 0; i < wrapped.size(); ++i) {
+                    if (indexes[i] < 0)
+                        continue;
+                    ASSERT_EQ(indexes[i], next++);
+                    const char source = text[size_t(indexes[i])];
+                    EXPECT_TRUE(wrapped[i] == source || (source == ' ' && wrapped[i] == '\n')) << i;
+                }
+                EXPECT_EQ(next, int(text.size()));
+            }
+}
