@@ -28,6 +28,27 @@ private:
     }
 };
 
+/// A hash of a name from its length and its first and last eight bytes, which tell the events of a
+/// class apart; shorter names are hashed whole. Cheaper than the library's hash of every byte, which
+/// each event without a handler paid.
+struct LuaMemberNameHash
+{
+    size_t operator()(const std::string& name) const noexcept
+    {
+        const size_t size = name.size();
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        if (size >= 8) {
+            std::memcpy(&head, name.data(), sizeof(head));
+            std::memcpy(&tail, name.data() + size - 8, sizeof(tail));
+        } else if (size != 0) {
+            std::memcpy(&head, name.data(), size);
+        }
+        const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
+        return size_t(mixed ^ (mixed >> 29));
+    }
+};
+
 /// What the engine caches per dynamic class of script-visible objects.
 struct LuaClassInfo
 {
@@ -35,5 +56,5 @@ struct LuaClassInfo
     uint64_t versionSeen = 0; ///< class-table version for which missingMembers holds
     /// Names that are neither a field getter nor a method of the class as of versionSeen, each with
     /// its bits in the field-name filter, so that an event reaches an object's filter with one hash.
-    std::unordered_map<std::string, uint64_t, std::hash<std::string>, LuaMemberNameEqual> missingMembers;
+    std::unordered_map<std::string, uint64_t, LuaMemberNameHash, LuaMemberNameEqual> missingMembers;
 };
