@@ -28,25 +28,65 @@ private:
     }
 };
 
-/// A hash of a name from its length and its first and last eight bytes, which tell the events of a
-/// class apart; shorter names are hashed whole. Cheaper than the library's hash of every byte, which
-/// each event without a handler paid.
-struct LuaMemberNameHash
+/// The names last found missing from a class, each with its filter bits. A name of up to 24 characters,
+/// as event names are, is known exactly by its length and three words, so that the events without a
+/// handler that every widget made raises are answered without hashing their names.
+struct LuaRecentMisses
 {
-    size_t operator()(const std::string& name) const noexcept
+    struct Slot
+    {
+        size_t size = 0; ///< 0: unused
+        uint64_t words[3] = {};
+        uint64_t bits = 0;
+    };
+    static constexpr size_t kSlots = 16;
+
+    /// The bits of the name when it is here; nullptr otherwise.
+    const uint64_t* find(const std::string& name) const
+    {
+        uint64_t words[3];
+        if (!wordsOf(name, words))
+            return nullptr;
+        const Slot& slot = slots[slotOf(name.size(), words)];
+        return slot.size == name.size() && slot.words[0] == words[0] && slot.words[1] == words[1] &&
+                       slot.words[2] == words[2]
+                   ? &slot.bits
+                   : nullptr;
+    }
+    void remember(const std::string& name, uint64_t bits)
+    {
+        Slot slot;
+        if (!wordsOf(name, slot.words))
+            return;
+        slot.size = name.size();
+        slot.bits = bits;
+        slots[slotOf(slot.size, slot.words)] = slot;
+    }
+    void clear()
+    {
+        for (Slot& slot : slots)
+            slot = Slot{};
+    }
+
+private:
+    /// The name's bytes, zero-padded to 24; false for the empty name and longer ones.
+    static bool wordsOf(const std::string& name, uint64_t (&words)[3])
     {
         const size_t size = name.size();
-        uint64_t head = 0;
-        uint64_t tail = 0;
-        if (size >= 8) {
-            std::memcpy(&head, name.data(), sizeof(head));
-            std::memcpy(&tail, name.data() + size - 8, sizeof(tail));
-        } else if (size != 0) {
-            std::memcpy(&head, name.data(), size);
-        }
-        const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
-        return size_t(mixed ^ (mixed >> 29));
+        if (size == 0 || size > sizeof(words))
+            return false;
+        unsigned char bytes[sizeof(words)] = {};
+        std::memcpy(bytes, name.data(), size);
+        std::memcpy(words, bytes, sizeof(words));
+        return true;
     }
+    static size_t slotOf(size_t size, const uint64_t (&words)[3])
+    {
+        return size_t(((words[0] ^ (words[1] >> 7) ^ (words[2] >> 13) ^ size) * 0x9E3779B97F4A7C15ull) >> 60) &
+               (kSlots - 1);
+    }
+
+    Slot slots[kSlots];
 };
 
 /// What the engine caches per dynamic class of script-visible objects.
@@ -56,5 +96,7 @@ struct LuaClassInfo
     uint64_t versionSeen = 0; ///< class-table version for which missingMembers holds
     /// Names that are neither a field getter nor a method of the class as of versionSeen, each with
     /// its bits in the field-name filter, so that an event reaches an object's filter with one hash.
-    std::unordered_map<std::string, uint64_t, LuaMemberNameHash, LuaMemberNameEqual> missingMembers;
+    std::unordered_map<std::string, uint64_t, std::hash<std::string>, LuaMemberNameEqual> missingMembers;
+    /// The last of missingMembers asked for, looked at first; emptied with it.
+    LuaRecentMisses recentMisses;
 };

@@ -125,22 +125,10 @@ void UIWidget::onStyleApply(const std::string& styleName, const QvMLNodePtr& sty
 {
     if (m_destroyed)
         return;
-    // The first "id" child, else the first under the id key's alias tag; both are known by the key
-    // their nodes remember, so the walk compares no tag but theirs.
-    const QvMLNode* idNode = nullptr;
-    const QvMLNode* aliasNode = nullptr;
-    for (const QvMLNodePtr& child : styleNode->allChildren()) {
-        if (!child || child->isNull() || findStyleKey(*child) != StyleKey::Id)
-            continue;
-        if (child->tag() == "id") {
-            idNode = child.get();
-            break;
-        }
-        if (!aliasNode)
-            aliasNode = child.get();
-    }
+    static const std::string idAlias = styleAliasOf("id");
+    QvMLNodePtr idNode = styleNode->get("id");
     if (!idNode)
-        idNode = aliasNode;
+        idNode = styleNode->get(idAlias);
     if (idNode)
         setId(idNode->value<std::string>());
 
