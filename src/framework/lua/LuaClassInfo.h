@@ -69,16 +69,33 @@ struct LuaRecentMisses
     }
 
 private:
-    /// The name's bytes, zero-padded to 24; false for the empty name and longer ones.
+    /// Words that hold every byte of a name of 1 to 24 characters, read in fixed sizes (with overlaps,
+    /// which the length makes exact) rather than by a library call; false for other names.
     static bool wordsOf(const std::string& name, uint64_t (&words)[3])
     {
         const size_t size = name.size();
-        if (size == 0 || size > sizeof(words))
-            return false;
-        unsigned char bytes[sizeof(words)] = {};
-        std::memcpy(bytes, name.data(), size);
-        std::memcpy(words, bytes, sizeof(words));
-        return true;
+        const char* bytes = name.data();
+        words[0] = words[1] = words[2] = 0;
+        if (size >= 8 && size <= 24) {
+            std::memcpy(&words[0], bytes, 8);
+            std::memcpy(&words[2], bytes + size - 8, 8);
+            if (size > 16)
+                std::memcpy(&words[1], bytes + 8, 8);
+            return true;
+        }
+        if (size >= 4 && size < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, bytes, 4);
+            std::memcpy(&tail, bytes + size - 4, 4);
+            words[0] = head | uint64_t(tail) << 32;
+            return true;
+        }
+        if (size >= 1 && size < 4) {
+            for (size_t i = 0; i < size; ++i)
+                words[0] |= uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+            return true;
+        }
+        return false;
     }
     static size_t slotOf(size_t size, const uint64_t (&words)[3])
     {
