@@ -47,6 +47,9 @@ void* allocate(void*, void* block, size_t, size_t size)
         std::free(block);
         return nullptr;
     }
+    // Most requests are for new objects: malloc's own path is shorter than realloc's.
+    if (!block)
+        return std::malloc(size);
     return std::realloc(block, size);
 }
 

@@ -146,12 +146,21 @@ bool LuaObject::pushLuaMember(const std::string& key)
 {
     LuaClassInfo& info = getClassInfo();
     const uint64_t version = g_lua.getClassTableVersion();
-    const auto missing = info.versionSeen == version ? info.missingMembers.find(key) : info.missingMembers.end();
-    if (missing != info.missingMembers.end()) {
+    const uint64_t* missingBits = nullptr;
+    if (info.versionSeen == version) {
+        missingBits = info.recentMisses.find(key);
+        if (!missingBits) {
+            if (const auto missing = info.missingMembers.find(key); missing != info.missingMembers.end()) {
+                info.recentMisses.remember(key, missing->second);
+                missingBits = &missing->second;
+            }
+        }
+    }
+    if (missingBits) {
         // Most objects have no own field of an event's name: the filter answers without Lua.
         if (m_fieldsTableRef == -1)
             return false;
-        const uint64_t bits = missing->second;
+        const uint64_t bits = *missingBits;
         if ((m_fieldNameFilter & bits) != bits)
             return false;
         getLuaField(key);
@@ -159,6 +168,7 @@ bool LuaObject::pushLuaMember(const std::string& key)
         if (info.versionSeen != version) {
             info.versionSeen = version;
             info.missingMembers.clear();
+            info.recentMisses.clear();
         }
         g_lua.getRef(info.metatableRef);
         if (g_lua.isNil()) {

@@ -28,7 +28,13 @@ void* QvMLListMemory::allocate(size_t bytes)
             t_listArena->allocate(bytes + kArenaListOffset, static_cast<size_t>(kListAlignment), false));
         return block + kArenaListOffset;
     }
-    return ::operator new(bytes, kListAlignment);
+    // A list holds 16-byte pointers, so it is never smaller than the alignment the plain form gives
+    // (16 on x86-64); the aligned form takes a slower path of the heap, which also leaves it split
+    // chunks to merge again, and a list is made for every widget made from a style.
+    if constexpr (__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= static_cast<size_t>(kListAlignment))
+        return ::operator new(bytes);
+    else
+        return ::operator new(bytes, kListAlignment);
 }
 
 void QvMLListMemory::release(void* memory, size_t bytes)
@@ -36,5 +42,8 @@ void QvMLListMemory::release(void* memory, size_t bytes)
     if ((reinterpret_cast<uintptr_t>(memory) & (static_cast<uintptr_t>(kListAlignment) - 1)) == kArenaListOffset)
         return;
     // Unsized: clang leaves sized deallocation off unless asked, and the aligned form needs no size.
-    ::operator delete(memory, kListAlignment);
+    if constexpr (__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= static_cast<size_t>(kListAlignment))
+        ::operator delete(memory);
+    else
+        ::operator delete(memory, kListAlignment);
 }

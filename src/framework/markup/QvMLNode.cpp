@@ -345,8 +345,10 @@ QvMLNodePtr QvMLNode::takeOver(const QvMLNodePtr& previous, QvMLNodePtr node, bo
 template <typename List> void QvMLNode::addScannedTo(List& children, QvMLNodePtr&& node, bool shared)
 {
     if (node->hasTag()) {
+        // Compared as views: tags of other lengths, most of a style's, differ without a library call.
+        const std::string_view tag = node->m_tag.view();
         const auto old = std::find_if(children.begin(), children.end(), [&](const QvMLNodePtr& child) {
-            return child->m_tag == node->m_tag && (child->m_unique || node->m_unique);
+            return (child->m_unique || node->m_unique) && child->m_tag.view() == tag;
         });
         if (old != children.end()) {
             const QvMLNodePtr placed = takeOver(*old, std::move(node), shared);

@@ -21,9 +21,46 @@ Span alongOf(const Rect& rect, bool horizontal)
     return horizontal ? Span{rect.left(), rect.right()} : Span{rect.top(), rect.bottom()};
 }
 
+/// Where the placing of the children can start: after the children, from the first on, that stand
+/// as the last placing left them, in the same frame. Sets `pos` and `extent` as the line stands after
+/// them, and drops what the memo knew of the children from there on.
+template <bool horizontal, bool reversed>
+size_t resumePlacement(BoxPlacement& memo, const UIWidget& parent, const UIWidgetList& list, const Rect& pad,
+                       const Point& offset, int64_t spacing, int64_t& pos, int64_t& extent)
+{
+    if (memo.parent != &parent || memo.pad != pad || memo.offset != offset || memo.spacing != spacing ||
+        memo.horizontal != horizontal || memo.reversed != reversed) {
+        memo.parent = &parent;
+        memo.pad = pad;
+        memo.offset = offset;
+        memo.spacing = spacing;
+        memo.horizontal = horizontal;
+        memo.reversed = reversed;
+        memo.children.clear();
+        return 0;
+    }
+    const size_t count = list.size();
+    size_t start = 0;
+    // A child whose stamp is unchanged has nothing changed that its placing reads: placed anew after
+    // the same children, it would stay where it is, and the line would go on from the same point.
+    for (; start < count && start < memo.children.size(); ++start) {
+        const BoxPlacement::Placed& placed = memo.children[start];
+        const UIWidget* child = list[reversed ? count - 1 - start : start].get();
+        if (placed.child != child || placed.stamp != child->getPlacementStamp())
+            break;
+    }
+    memo.children.resize(start);
+    if (start > 0) {
+        pos = memo.children.back().pos;
+        extent = memo.children.back().extent;
+    }
+    return start;
+}
+
 /// The placing of a box layout's children along one axis in one direction, a loop for each of the
 /// four ways: a window being made places every row's children once for each child it gets.
-template <bool horizontal, bool reversed> bool placeAlong(const UIWidgetPtr& parent, int64_t spacing, bool fitChildren)
+template <bool horizontal, bool reversed>
+bool placeAlong(const UIWidgetPtr& parent, int64_t spacing, bool fitChildren, BoxPlacement& memo)
 {
     // The children are placed as the list stood when the update began. Moving a child may run
     // handlers that change the list, so the rest of it is copied before the first child that moves;
@@ -42,11 +79,17 @@ template <bool horizontal, bool reversed> bool placeAlong(const UIWidgetPtr& par
     int64_t pos = reversed ? along.end : along.start;
     int64_t extent = 0;
     bool changed = false;
+    const size_t start = resumePlacement<horizontal, reversed>(memo, *parent, list, pad, offset, spacing, pos, extent);
+    // The memo goes on only while each child ends where a placing would leave it again.
+    bool remembering = true;
 
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = start; i < count; ++i) {
         const UIWidget* child = i >= restFrom ? rest[i - restFrom].get() : list[reversed ? count - 1 - i : i].get();
-        if (!child->isExplicitlyVisible())
+        if (!child->isExplicitlyVisible()) {
+            if (remembering)
+                memo.children.push_back({child, child->getPlacementStamp(), pos, extent});
             continue;
+        }
         const int64_t length = horizontal ? child->getWidth() : child->getHeight();
         int64_t thickness = horizontal ? child->getHeight() : child->getWidth();
         const int64_t marginBefore = horizontal ? child->getMarginLeft() : child->getMarginTop();
@@ -58,8 +101,9 @@ template <bool horizontal, bool reversed> bool placeAlong(const UIWidgetPtr& par
         pos += step;
         extent += std::abs(step);
 
+        const bool fixedSize = child->isFixedSize();
         int64_t crossStart;
-        if (child->isFixedSize()) {
+        if (fixedSize) {
             const int align = child->getTextAlign();
             const int startFlag = horizontal ? Fw::AlignTop : Fw::AlignLeft;
             if (align & startFlag)
@@ -98,6 +142,17 @@ template <bool horizontal, bool reversed> bool placeAlong(const UIWidgetPtr& par
         step = reversed ? -marginBefore - spacing : marginAfter + placedLength + spacing;
         pos += step;
         extent += std::abs(step);
+
+        // Placed again with nothing changed, the child would read the sizes it has now: the same
+        // place only when they are those it was placed with (setRect may have clamped them, or a
+        // handler it ran moved the child).
+        if (remembering) {
+            const int64_t placedThickness = horizontal ? child->getHeight() : child->getWidth();
+            remembering =
+                child->getRect() == rect && placedLength == length && (!fixedSize || placedThickness == thickness);
+            if (remembering)
+                memo.children.push_back({child, child->getPlacementStamp(), pos, extent});
+        }
     }
 
     extent += horizontal ? int64_t(parent->getPaddingLeft()) + parent->getPaddingRight()
@@ -149,8 +204,8 @@ bool UIBoxLayout::placeChildren(bool horizontal, bool reversed)
     if (!parent)
         return false;
     if (horizontal)
-        return reversed ? placeAlong<true, true>(parent, m_spacing, m_fitChildren)
-                        : placeAlong<true, false>(parent, m_spacing, m_fitChildren);
-    return reversed ? placeAlong<false, true>(parent, m_spacing, m_fitChildren)
-                    : placeAlong<false, false>(parent, m_spacing, m_fitChildren);
+        return reversed ? placeAlong<true, true>(parent, m_spacing, m_fitChildren, m_placement)
+                        : placeAlong<true, false>(parent, m_spacing, m_fitChildren, m_placement);
+    return reversed ? placeAlong<false, true>(parent, m_spacing, m_fitChildren, m_placement)
+                    : placeAlong<false, false>(parent, m_spacing, m_fitChildren, m_placement);
 }

@@ -118,7 +118,7 @@ void UIManager::inputEvent(const InputEvent& event)
                 const auto it = std::find(widgets.begin(), widgets.end(), pressed);
                 if (it != widgets.end())
                     widgets.erase(it);
-                widgets.push_front(pressed);
+                widgets.insert(widgets.begin(), pressed);
             }
             for (const UIWidgetPtr& widget : widgets)
                 if (widget->onMouseRelease(mousePos, event.mouseButton))

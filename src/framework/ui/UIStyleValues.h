@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/const.h"
 #include "framework/markup/QvMLNode.h"
 #include "framework/util/cast.h"
 #include "framework/util/path.h"
@@ -16,6 +17,14 @@ template <typename F> void forEachStyleChild(const QvMLNode& node, F&& visit)
         if (child && !child->isNull())
             visit(child);
 }
+
+/// The node's value as T, as QvMLNode::value<T> reads it, for T among int, bool, float, Point, Size, Rect
+/// and Color. The widgets of a style read its values over and over: a value written as it is is
+/// translated once for all of them, while one naming a UI variable is read anew each time, since the
+/// variable may be defined again.
+template <typename T> T styleValue(const QvMLNode& node);
+/// translateAlignment of the node's value read as text, translated once in the same way.
+Fw::AlignmentFlag styleAlignment(const QvMLNode& node);
 
 /// A part of a composite value ("border", "margin", "padding") as T; throws stdext::cast_exception.
 template <typename T> T castStylePart(const std::string& text)

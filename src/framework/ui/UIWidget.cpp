@@ -16,9 +16,12 @@ uint64_t s_widgetCounter = 0;
 /// Children whose parent has put off storing their id as a field (UIWidget::addChildPuttingOffId).
 std::vector<UIWidgetWeakPtr> s_putOffChildIds;
 
+/// The last placement stamp handed out, to any widget.
+uint64_t s_placementStamps = 0;
+
 } // namespace
 
-UIWidget::UIWidget()
+UIWidget::UIWidget() : m_placementStamp(++s_placementStamps)
 {
     // The double-click window starts closed.
     m_clickTimer.restart();
@@ -29,6 +32,11 @@ UIWidget::UIWidget()
 
 // Destruction raises no event and touches no other widget: that is destroy()'s job.
 UIWidget::~UIWidget() = default;
+
+void UIWidget::touchPlacement()
+{
+    m_placementStamp = ++s_placementStamps;
+}
 
 void UIWidget::setId(const std::string& id)
 {
@@ -59,7 +67,7 @@ void UIWidget::registerChildId(const UIWidgetPtr& child)
         push_luavalue(child);
         setLuaField(id);
     }
-    m_childIdRegistry[child] = id;
+    child->m_idFieldInParent = id;
 }
 
 void UIWidget::addChildPuttingOffId(const UIWidgetPtr& child)
@@ -110,14 +118,13 @@ void UIWidget::unregisterChildId(const UIWidgetPtr& child)
 {
     // An id that was put off and never stored is simply no longer wanted.
     child->m_idRegistrationPutOff = false;
-    const auto it = m_childIdRegistry.find(child);
-    if (it == m_childIdRegistry.end())
+    if (child->m_idFieldInParent.empty())
         return;
     if (g_lua.isInitialized() && m_fieldsTableRef != -1) {
         g_lua.pushNil();
-        setLuaField(it->second);
+        setLuaField(child->m_idFieldInParent);
     }
-    m_childIdRegistry.erase(it);
+    child->m_idFieldInParent.clear();
 }
 
 void UIWidget::endBatchUpdate()
@@ -155,6 +162,7 @@ void UIWidget::internalDestroy()
     m_destroyed = true;
     m_enabled = false;
     m_visible = false;
+    touchPlacement();
     m_focusedChild = nullptr;
     if (m_layout) {
         m_layout->setParent(nullptr);
@@ -181,19 +189,21 @@ void UIWidget::destroyChildren()
     if (layout)
         layout->disableUpdates();
 
-    if (g_lua.isInitialized() && m_fieldsTableRef != -1) {
-        for (const auto& [child, id] : m_childIdRegistry) {
+    for (const UIWidgetPtr& child : m_children) {
+        if (child->m_idFieldInParent.empty())
+            continue;
+        if (g_lua.isInitialized() && m_fieldsTableRef != -1) {
             g_lua.pushNil();
-            setLuaField(id);
+            setLuaField(child->m_idFieldInParent);
         }
+        child->m_idFieldInParent.clear();
     }
-    m_childIdRegistry.clear();
     m_focusedChild = nullptr;
     m_lockedChildren.clear();
 
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
-        m_children.pop_front();
+        m_children.erase(m_children.begin());
         child->setParent(nullptr);
         if (layout)
             layout->removeWidget(child);

@@ -316,6 +316,10 @@ public:
     UIWidgetPtr getLastChild() const { return getChildByIndex(-1); }
     const UILayoutPtr& getLayout() const { return m_layout; }
     const Rect& getRect() const { return m_rect; }
+    /// Changes whenever anything a box layout reads of the widget may have changed: its rect, margins,
+    /// explicit visibility, fixed size or text alignment. Unique across widgets: two widgets, even one
+    /// made where another was freed, never show the same value.
+    uint64_t getPlacementStamp() const { return m_placementStamp; }
     int getX() const { return m_rect.x(); }
     int getY() const { return m_rect.y(); }
     Point getPosition() const { return m_rect.topLeft(); }
@@ -479,6 +483,8 @@ private:
     /// Whether the conditional section, a "$" tag, holds for the current states.
     bool sectionHolds(std::string_view tag) const;
 
+    /// Gives the widget a new placement stamp.
+    void touchPlacement();
     void internalDestroy();
     /// Records the child's id in the registry and as a Lua field, unless that name is taken.
     void registerChildId(const UIWidgetPtr& child);
@@ -490,6 +496,8 @@ private:
     bool refusesAsChild(const UIWidgetPtr& child) const;
     /// Computes a state bit from the tree and the UI manager.
     bool computeState(Fw::WidgetState state) const;
+    /// computeState of every state at once, the checked and on bits as stored.
+    uint32_t computeStates() const;
     /// Writes a state bit directly; true when the states changed. A change of a bit that the style's
     /// conditions test rebuilds the state style.
     bool storeState(Fw::WidgetState state, bool on);
@@ -505,6 +513,7 @@ private:
 
     std::string m_id;
     Rect m_rect;
+    uint64_t m_placementStamp; ///< see getPlacementStamp; beside the rect, which its readers read too
     Point m_virtualOffset;
     bool m_enabled = true;
     bool m_visible = true;
@@ -520,7 +529,10 @@ private:
     /// Most recent lock at the front. A vector: locks are few and rare, and a deque would allocate
     /// for every widget made.
     std::vector<UIWidgetPtr> m_lockedChildren;
-    std::map<UIWidgetPtr, std::string> m_childIdRegistry;
+    /// The name of the Lua field of the parent that holds this widget, its id when the parent stored
+    /// it; empty when the parent stored none (registerChildId). Kept here rather than in a registry
+    /// of the parent's, which would cost every widget made a map node.
+    std::string m_idFieldInParent;
     UIWidgetPtr m_focusedChild;
     Timer m_clickTimer;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;

@@ -69,123 +69,123 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
         const StyleKey key = findStyleKey(*node);
         switch (key) {
         case StyleKey::Color:
-            setColor(node->value<Color>());
+            setColor(styleValue<Color>(*node));
             break;
         case StyleKey::X:
-            setX(node->value<int>());
+            setX(styleValue<int>(*node));
             break;
         case StyleKey::Y:
-            setY(node->value<int>());
+            setY(styleValue<int>(*node));
             break;
         case StyleKey::Pos:
-            setPosition(node->value<Point>());
+            setPosition(styleValue<Point>(*node));
             break;
         case StyleKey::Width:
-            setWidth(node->value<int>());
+            setWidth(styleValue<int>(*node));
             break;
         case StyleKey::Height:
-            setHeight(node->value<int>());
+            setHeight(styleValue<int>(*node));
             break;
         case StyleKey::Rect:
-            setRect(node->value<Rect>());
+            setRect(styleValue<Rect>(*node));
             break;
         case StyleKey::Background:
         case StyleKey::BackgroundColor:
-            setBackgroundColor(node->value<Color>());
+            setBackgroundColor(styleValue<Color>(*node));
             break;
         case StyleKey::BackgroundOffsetX:
-            setBackgroundOffsetX(node->value<int>());
+            setBackgroundOffsetX(styleValue<int>(*node));
             break;
         case StyleKey::BackgroundOffsetY:
-            setBackgroundOffsetY(node->value<int>());
+            setBackgroundOffsetY(styleValue<int>(*node));
             break;
         case StyleKey::BackgroundOffset:
-            setBackgroundOffset(node->value<Point>());
+            setBackgroundOffset(styleValue<Point>(*node));
             break;
         case StyleKey::BackgroundWidth:
-            setBackgroundWidth(node->value<int>());
+            setBackgroundWidth(styleValue<int>(*node));
             break;
         case StyleKey::BackgroundHeight:
-            setBackgroundHeight(node->value<int>());
+            setBackgroundHeight(styleValue<int>(*node));
             break;
         case StyleKey::BackgroundSize:
-            setBackgroundSize(node->value<Size>());
+            setBackgroundSize(styleValue<Size>(*node));
             break;
         case StyleKey::BackgroundRect:
-            setBackgroundRect(node->value<Rect>());
+            setBackgroundRect(styleValue<Rect>(*node));
             break;
         case StyleKey::Icon:
         case StyleKey::IconSource:
             setIcon(stylePath(*node));
             break;
         case StyleKey::IconColor:
-            setIconColor(node->value<Color>());
+            setIconColor(styleValue<Color>(*node));
             break;
         case StyleKey::IconOffsetX:
-            setIconOffsetX(node->value<int>());
+            setIconOffsetX(styleValue<int>(*node));
             break;
         case StyleKey::IconOffsetY:
-            setIconOffsetY(node->value<int>());
+            setIconOffsetY(styleValue<int>(*node));
             break;
         case StyleKey::IconOffset:
-            setIconOffset(node->value<Point>());
+            setIconOffset(styleValue<Point>(*node));
             break;
         case StyleKey::IconWidth:
-            setIconWidth(node->value<int>());
+            setIconWidth(styleValue<int>(*node));
             break;
         case StyleKey::IconHeight:
-            setIconHeight(node->value<int>());
+            setIconHeight(styleValue<int>(*node));
             break;
         case StyleKey::IconSize:
-            setIconSize(node->value<Size>());
+            setIconSize(styleValue<Size>(*node));
             break;
         case StyleKey::IconRect:
-            setIconRect(node->value<Rect>());
+            setIconRect(styleValue<Rect>(*node));
             break;
         case StyleKey::IconClip:
-            setIconClip(node->value<Rect>());
+            setIconClip(styleValue<Rect>(*node));
             break;
         case StyleKey::IconAlign:
-            setIconAlign(translateAlignment(node->value<std::string>()));
+            setIconAlign(styleAlignment(*node));
             break;
         case StyleKey::Opacity:
-            setOpacity(node->value<float>());
+            setOpacity(styleValue<float>(*node));
             break;
         case StyleKey::Rotation:
-            setRotation(node->value<float>());
+            setRotation(styleValue<float>(*node));
             break;
         case StyleKey::Enabled:
-            setEnabled(node->value<bool>());
+            setEnabled(styleValue<bool>(*node));
             break;
         case StyleKey::Visible:
-            setVisible(node->value<bool>());
+            setVisible(styleValue<bool>(*node));
             break;
         case StyleKey::Checked:
-            setChecked(node->value<bool>());
+            setChecked(styleValue<bool>(*node));
             break;
         case StyleKey::Draggable:
-            setDraggable(node->value<bool>());
+            setDraggable(styleValue<bool>(*node));
             break;
         case StyleKey::On:
-            setOn(node->value<bool>());
+            setOn(styleValue<bool>(*node));
             break;
         case StyleKey::Focusable:
-            setFocusable(node->value<bool>());
+            setFocusable(styleValue<bool>(*node));
             break;
         case StyleKey::AutoFocus:
             setAutoFocusPolicy(translateAutoFocusPolicy(node->value<std::string>()));
             break;
         case StyleKey::Phantom:
-            setPhantom(node->value<bool>());
+            setPhantom(styleValue<bool>(*node));
             break;
         case StyleKey::Size:
-            setSize(node->value<Size>());
+            setSize(styleValue<Size>(*node));
             break;
         case StyleKey::FixedSize:
-            setFixedSize(node->value<bool>());
+            setFixedSize(styleValue<bool>(*node));
             break;
         case StyleKey::Clipping:
-            m_clipping = node->value<bool>();
+            m_clipping = styleValue<bool>(*node);
             break;
         case StyleKey::Border: {
             // The parts are read as written: no variable stands for them.
@@ -197,46 +197,46 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
             break;
         }
         case StyleKey::BorderWidth:
-            setBorderWidth(node->value<int>());
+            setBorderWidth(styleValue<int>(*node));
             break;
         case StyleKey::BorderWidthTop:
-            setBorderWidthTop(node->value<int>());
+            setBorderWidthTop(styleValue<int>(*node));
             break;
         case StyleKey::BorderWidthRight:
-            setBorderWidthRight(node->value<int>());
+            setBorderWidthRight(styleValue<int>(*node));
             break;
         case StyleKey::BorderWidthBottom:
-            setBorderWidthBottom(node->value<int>());
+            setBorderWidthBottom(styleValue<int>(*node));
             break;
         case StyleKey::BorderWidthLeft:
-            setBorderWidthLeft(node->value<int>());
+            setBorderWidthLeft(styleValue<int>(*node));
             break;
         case StyleKey::BorderColor:
-            setBorderColor(node->value<Color>());
+            setBorderColor(styleValue<Color>(*node));
             break;
         case StyleKey::BorderColorTop:
-            setBorderColorTop(node->value<Color>());
+            setBorderColorTop(styleValue<Color>(*node));
             break;
         case StyleKey::BorderColorRight:
-            setBorderColorRight(node->value<Color>());
+            setBorderColorRight(styleValue<Color>(*node));
             break;
         case StyleKey::BorderColorBottom:
-            setBorderColorBottom(node->value<Color>());
+            setBorderColorBottom(styleValue<Color>(*node));
             break;
         case StyleKey::BorderColorLeft:
-            setBorderColorLeft(node->value<Color>());
+            setBorderColorLeft(styleValue<Color>(*node));
             break;
         case StyleKey::MarginTop:
-            setMarginTop(node->value<int>());
+            setMarginTop(styleValue<int>(*node));
             break;
         case StyleKey::MarginRight:
-            setMarginRight(node->value<int>());
+            setMarginRight(styleValue<int>(*node));
             break;
         case StyleKey::MarginBottom:
-            setMarginBottom(node->value<int>());
+            setMarginBottom(styleValue<int>(*node));
             break;
         case StyleKey::MarginLeft:
-            setMarginLeft(node->value<int>());
+            setMarginLeft(styleValue<int>(*node));
             break;
         case StyleKey::Margin: {
             static void (UIWidget::*const setters[4])(int) = {&UIWidget::setMarginTop, &UIWidget::setMarginRight,
@@ -245,16 +245,16 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
             break;
         }
         case StyleKey::PaddingTop:
-            setPaddingTop(node->value<int>());
+            setPaddingTop(styleValue<int>(*node));
             break;
         case StyleKey::PaddingRight:
-            setPaddingRight(node->value<int>());
+            setPaddingRight(styleValue<int>(*node));
             break;
         case StyleKey::PaddingBottom:
-            setPaddingBottom(node->value<int>());
+            setPaddingBottom(styleValue<int>(*node));
             break;
         case StyleKey::PaddingLeft:
-            setPaddingLeft(node->value<int>());
+            setPaddingLeft(styleValue<int>(*node));
             break;
         case StyleKey::Padding: {
             static void (UIWidget::*const setters[4])(int) = {&UIWidget::setPaddingTop, &UIWidget::setPaddingRight,
@@ -269,7 +269,7 @@ void UIWidget::parseBaseStyle(const QvMLNodePtr& styleNode)
             storeLuaField(*this, "tooltip", node->value<std::string>());
             break;
         case StyleKey::TooltipTextAlign:
-            storeLuaField(*this, "tooltipTextAlign", int(translateAlignment(node->value<std::string>())));
+            storeLuaField(*this, "tooltipTextAlign", int(styleAlignment(*node)));
             break;
         case StyleKey::TooltipTextOffset: {
             const std::string text = node->value<std::string>();

@@ -16,6 +16,7 @@ bool UIWidget::setRect(const Rect& wanted)
         return false;
     const Rect oldRect = m_rect;
     m_rect = rect;
+    touchPlacement();
     updateLayout();
 
     // Any burst of changes before the dispatcher runs gives one event, from the first old rect to the
@@ -166,6 +167,7 @@ void UIWidget::setVirtualOffset(const Point& offset)
 void UIWidget::setFixedSize(bool fixed)
 {
     m_fixedSize = fixed;
+    touchPlacement();
     updateParentLayout();
 }
 
@@ -175,24 +177,28 @@ void UIWidget::setFixedSize(bool fixed)
 void UIWidget::setMarginTop(int margin)
 {
     m_margin.top = clampUiCoordinate(margin);
+    touchPlacement();
     updateParentLayout();
 }
 
 void UIWidget::setMarginRight(int margin)
 {
     m_margin.right = clampUiCoordinate(margin);
+    touchPlacement();
     updateParentLayout();
 }
 
 void UIWidget::setMarginBottom(int margin)
 {
     m_margin.bottom = clampUiCoordinate(margin);
+    touchPlacement();
     updateParentLayout();
 }
 
 void UIWidget::setMarginLeft(int margin)
 {
     m_margin.left = clampUiCoordinate(margin);
+    touchPlacement();
     updateParentLayout();
 }
 
@@ -200,18 +206,21 @@ void UIWidget::setMargin(int margin)
 {
     margin = clampUiCoordinate(margin);
     m_margin = {margin, margin, margin, margin};
+    touchPlacement();
     updateParentLayout();
 }
 
 void UIWidget::setMarginHorizontal(int margin)
 {
     m_margin.left = m_margin.right = clampUiCoordinate(margin);
+    touchPlacement();
     updateParentLayout();
 }
 
 void UIWidget::setMarginVertical(int margin)
 {
     m_margin.top = m_margin.bottom = clampUiCoordinate(margin);
+    touchPlacement();
     updateParentLayout();
 }
 

@@ -20,58 +20,58 @@ void UIWidget::parseImageStyle(const QvMLNodePtr& styleNode)
             setImageSource(stylePath(*node));
             break;
         case StyleKey::ImageOffsetX:
-            setImageOffsetX(node->value<int>());
+            setImageOffsetX(styleValue<int>(*node));
             break;
         case StyleKey::ImageOffsetY:
-            setImageOffsetY(node->value<int>());
+            setImageOffsetY(styleValue<int>(*node));
             break;
         case StyleKey::ImageOffset:
-            setImageOffset(node->value<Point>());
+            setImageOffset(styleValue<Point>(*node));
             break;
         case StyleKey::ImageWidth:
-            setImageWidth(node->value<int>());
+            setImageWidth(styleValue<int>(*node));
             break;
         case StyleKey::ImageHeight:
-            setImageHeight(node->value<int>());
+            setImageHeight(styleValue<int>(*node));
             break;
         case StyleKey::ImageSize:
-            setImageSize(node->value<Size>());
+            setImageSize(styleValue<Size>(*node));
             break;
         case StyleKey::ImageRect:
-            setImageRect(node->value<Rect>());
+            setImageRect(styleValue<Rect>(*node));
             break;
         case StyleKey::ImageClip:
-            setImageClip(node->value<Rect>());
+            setImageClip(styleValue<Rect>(*node));
             break;
         case StyleKey::ImageFixedRatio:
-            setImageFixedRatio(node->value<bool>());
+            setImageFixedRatio(styleValue<bool>(*node));
             break;
         case StyleKey::ImageRepeated:
-            setImageRepeated(node->value<bool>());
+            setImageRepeated(styleValue<bool>(*node));
             break;
         case StyleKey::ImageSmooth:
-            setImageSmooth(node->value<bool>());
+            setImageSmooth(styleValue<bool>(*node));
             break;
         case StyleKey::ImageColor:
-            setImageColor(node->value<Color>());
+            setImageColor(styleValue<Color>(*node));
             break;
         case StyleKey::ImageBorderTop:
-            setImageBorderTop(node->value<int>());
+            setImageBorderTop(styleValue<int>(*node));
             break;
         case StyleKey::ImageBorderRight:
-            setImageBorderRight(node->value<int>());
+            setImageBorderRight(styleValue<int>(*node));
             break;
         case StyleKey::ImageBorderBottom:
-            setImageBorderBottom(node->value<int>());
+            setImageBorderBottom(styleValue<int>(*node));
             break;
         case StyleKey::ImageBorderLeft:
-            setImageBorderLeft(node->value<int>());
+            setImageBorderLeft(styleValue<int>(*node));
             break;
         case StyleKey::ImageBorder:
-            setImageBorder(node->value<int>());
+            setImageBorder(styleValue<int>(*node));
             break;
         case StyleKey::ImageAutoResize:
-            setImageAutoResize(node->value<bool>());
+            setImageAutoResize(styleValue<bool>(*node));
             break;
         default:
             break;

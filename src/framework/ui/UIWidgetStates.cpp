@@ -14,6 +14,15 @@ constexpr Fw::WidgetState kAllStates[] = {
     Fw::AlternateState, Fw::DraggingState, Fw::HiddenState, Fw::MobileState,
 };
 
+/// The states that updateState computes: all but checked and on, which only their setters change.
+constexpr uint32_t kComputedStates = [] {
+    uint32_t mask = 0;
+    for (const Fw::WidgetState state : kAllStates)
+        if (state != Fw::CheckedState && state != Fw::OnState)
+            mask |= uint32_t(state);
+    return mask;
+}();
+
 bool isFocusCandidate(const UIWidgetPtr& child)
 {
     return child->isFocusable() && child->isExplicitlyEnabled() && !child->hasState(Fw::HiddenState);
@@ -89,6 +98,55 @@ bool UIWidget::computeState(Fw::WidgetState state) const
     }
 }
 
+uint32_t UIWidget::computeStates() const
+{
+    // As computeState gives each state, from one walk up the tree: a widget being added to a window
+    // has all its states computed, and each state's own walk would lock every parent again.
+    uint32_t states = m_states & (uint32_t(Fw::CheckedState) | uint32_t(Fw::OnState));
+    const auto put = [&states](Fw::WidgetState state, bool on) {
+        if (on)
+            states |= uint32_t(state);
+    };
+
+    const UIWidgetPtr parent = getParent();
+    bool allEnabled = true;
+    bool allVisible = true;
+    bool focusedAllTheWay = true; ///< each link its parent's focused child
+    UIWidgetPtr held = parent;
+    for (const UIWidget* widget = this; widget;) {
+        allEnabled = allEnabled && widget->isExplicitlyEnabled();
+        allVisible = allVisible && widget->isExplicitlyVisible();
+        UIWidgetPtr up = widget == this ? parent : widget->getParent();
+        if (up && up->m_focusedChild.get() != widget)
+            focusedAllTheWay = false;
+        held = std::move(up);
+        widget = held.get();
+    }
+    put(Fw::ActiveState, allEnabled && focusedAllTheWay);
+    put(Fw::FocusState, parent && parent->m_focusedChild.get() == this);
+    // The stored disabled bit, as when the states are updated in order: hover comes before disabled.
+    put(Fw::HoverState, g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState));
+    put(Fw::PressedState, g_ui.getPressedWidget().get() == this);
+    put(Fw::DisabledState, !allEnabled);
+    if (parent) {
+        const UIWidgetList& siblings = parent->m_children;
+        const bool first = !siblings.empty() && siblings.front().get() == this;
+        const bool last = !siblings.empty() && siblings.back().get() == this;
+        put(Fw::FirstState, first);
+        put(Fw::MiddleState, !first && !last);
+        put(Fw::LastState, last);
+        for (size_t i = siblings.size(); i-- > 0;)
+            if (siblings[i].get() == this) {
+                put(Fw::AlternateState, i % 2 == 0);
+                break;
+            }
+    }
+    put(Fw::DraggingState, g_ui.getDraggingWidget().get() == this);
+    put(Fw::HiddenState, !allVisible);
+    put(Fw::MobileState, g_ui.isMobile());
+    return states;
+}
+
 bool UIWidget::storeState(Fw::WidgetState state, bool on)
 {
     const uint32_t old = m_states;
@@ -106,9 +164,9 @@ bool UIWidget::storeState(Fw::WidgetState state, bool on)
 
 void UIWidget::updateState(Fw::WidgetState state)
 {
-    if (m_destroyed || state == Fw::InvalidState || state == Fw::CheckedState || state == Fw::OnState)
-        return;
-    if (std::find(std::begin(kAllStates), std::end(kAllStates), state) == std::end(kAllStates))
+    // Exactly one bit, of a computed state (Fw::InvalidState has every bit).
+    const uint32_t bit = uint32_t(state);
+    if (m_destroyed || bit == 0 || (bit & (bit - 1)) != 0 || (bit & ~kComputedStates) != 0)
         return;
 
     const bool oldValue = hasState(state);
@@ -133,8 +191,25 @@ void UIWidget::updateStates()
 {
     if (m_destroyed)
         return;
-    for (const Fw::WidgetState state : kAllStates)
-        updateState(state);
+    // The states as updateState would give them one after another. Storing a changed state may run
+    // code (a state style, handlers, the children's updates) that changes what the rest read: from
+    // such a state on, each is computed anew by updateState. Until then storing reaches nothing.
+    const uint32_t computed = computeStates();
+    size_t next = 0;
+    for (; next < std::size(kAllStates); ++next) {
+        const Fw::WidgetState state = kAllStates[next];
+        const bool on = (computed & uint32_t(state)) != 0;
+        if (on == hasState(state))
+            continue;
+        const bool runsCode = (m_stateStyleMask & uint32_t(state)) || state == Fw::HiddenState ||
+                              (state == Fw::DisabledState && !on && hasState(Fw::HoverState)) ||
+                              (!m_children.empty() && (state == Fw::ActiveState || state == Fw::DisabledState));
+        if (runsCode)
+            break;
+        m_states ^= uint32_t(state);
+    }
+    for (; next < std::size(kAllStates); ++next)
+        updateState(kAllStates[next]);
 }
 
 void UIWidget::setEnabled(bool enabled)
@@ -151,6 +226,7 @@ void UIWidget::setVisible(bool visible)
     if (visible == m_visible)
         return;
     m_visible = visible;
+    touchPlacement();
     if (!visible && hasState(Fw::FocusState))
         if (const UIWidgetPtr parent = getParent())
             parent->focusPreviousChild(Fw::ActiveFocusReason, true);
@@ -251,7 +327,7 @@ void UIWidget::focusAlong(UIWidgetList walk, Fw::FocusReason reason, bool rotate
         // Starts after the focused child and wraps around, never choosing the focused child itself.
         if (m_focusedChild && focused != walk.end()) {
             std::rotate(walk.begin(), focused, walk.end());
-            walk.pop_front();
+            walk.erase(walk.begin());
         }
     } else if (focused != walk.end()) {
         walk.erase(walk.begin(), focused);

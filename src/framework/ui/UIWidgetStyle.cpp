@@ -9,6 +9,7 @@
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIStyleKeys.h"
 #include "framework/ui/UIStyleValues.h"
+#include "framework/ui/UITextMemo.h"
 #include "framework/ui/UITranslator.h"
 
 #include <algorithm>
@@ -33,6 +34,35 @@ template <typename F> void forEachStateWord(std::string_view tag, F&& visit)
 std::string_view withoutNegation(std::string_view word)
 {
     return word.starts_with('!') ? word.substr(1) : word;
+}
+
+/// What a conditional section's tag asks of the states, as bits.
+struct SectionTest
+{
+    uint32_t required = 0;  ///< the states of its plain words
+    uint32_t forbidden = 0; ///< the states of its negated words
+    uint32_t tested = 0;    ///< what it adds to the state style mask: every bit for a word naming no state
+    bool never = false;     ///< a plain word names no state, which is never set
+};
+
+/// The test of a section's tag. Every widget of a style reads the same few tags, at each state change,
+/// so each is translated once.
+SectionTest sectionTestOf(std::string_view tag)
+{
+    static UITextMemo<SectionTest> memo;
+    return memo.get(tag, [](std::string_view text) {
+        SectionTest test;
+        forEachStateWord(text, [&test](std::string_view word) {
+            const bool negated = word.starts_with('!');
+            const Fw::WidgetState state = translateState(withoutNegation(word));
+            test.tested |= uint32_t(state);
+            if (state == Fw::InvalidState)
+                test.never = test.never || !negated;
+            else
+                (negated ? test.forbidden : test.required) |= uint32_t(state);
+        });
+        return test;
+    });
 }
 
 /// Rewrites every "!" key of the node into the plain key holding its expression's value. The key is
@@ -167,20 +197,15 @@ void UIWidget::updateStateStyleMask()
             return;
         m_hasStateSections = true;
         // A word that names no state ORs in -1: every state change then rebuilds the state style.
-        forEachStateWord(node->tag(), [this](std::string_view word) {
-            m_stateStyleMask |= uint32_t(translateState(withoutNegation(word)));
-        });
+        m_stateStyleMask |= sectionTestOf(node->tag()).tested;
     });
 }
 
 bool UIWidget::sectionHolds(std::string_view tag) const
 {
-    bool holds = true;
-    forEachStateWord(tag, [this, &holds](std::string_view word) {
-        const bool negated = word.starts_with('!');
-        holds = holds && (hasState(translateState(withoutNegation(word))) != negated);
-    });
-    return holds;
+    // Every plain word's state set and every negated word's state clear.
+    const SectionTest test = sectionTestOf(tag);
+    return !test.never && (m_states & test.required) == test.required && (m_states & test.forbidden) == 0;
 }
 
 void UIWidget::updateStyle()

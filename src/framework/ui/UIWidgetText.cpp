@@ -36,31 +36,31 @@ void UIWidget::parseTextStyle(const QvMLNodePtr& styleNode)
             setText(node->value<std::string>());
             break;
         case StyleKey::TextAlign:
-            setTextAlign(translateAlignment(node->value<std::string>()));
+            setTextAlign(styleAlignment(*node));
             break;
         case StyleKey::TextOffset:
-            setTextOffset(node->value<Point>());
+            setTextOffset(styleValue<Point>(*node));
             break;
         case StyleKey::TextWrap:
-            setTextWrap(node->value<bool>());
+            setTextWrap(styleValue<bool>(*node));
             break;
         case StyleKey::TextAutoResize:
-            setTextAutoResize(node->value<bool>());
+            setTextAutoResize(styleValue<bool>(*node));
             break;
         case StyleKey::TextHorizontalAutoResize:
-            setTextHorizontalAutoResize(node->value<bool>());
+            setTextHorizontalAutoResize(styleValue<bool>(*node));
             break;
         case StyleKey::TextVerticalAutoResize:
-            setTextVerticalAutoResize(node->value<bool>());
+            setTextVerticalAutoResize(styleValue<bool>(*node));
             break;
         case StyleKey::TextOnlyUpperCase:
-            setTextOnlyUpperCase(node->value<bool>());
+            setTextOnlyUpperCase(styleValue<bool>(*node));
             break;
         case StyleKey::Font:
             setFont(node->value<std::string>());
             break;
         case StyleKey::TextMarkup:
-            setTextMarkup(node->value<bool>());
+            setTextMarkup(styleValue<bool>(*node));
             break;
         default:
             break;
@@ -142,6 +142,7 @@ void UIWidget::onFontChange(const std::string& font)
 void UIWidget::setTextAlign(Fw::AlignmentFlag align)
 {
     m_textAlign = align;
+    touchPlacement();
     updateText();
 }
 

@@ -193,11 +193,10 @@ void UIWidget::moveChildToEdge(const UIWidgetPtr& child, bool front)
         g_logger.logTraceback(Fw::LogError, "cannot find child");
         return;
     }
-    m_children.erase(it);
     if (front)
-        m_children.push_front(child);
+        std::rotate(m_children.begin(), it, it + 1);
     else
-        m_children.push_back(child);
+        std::rotate(it, it + 1, m_children.end());
     updateChildrenIndexStates();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <deque>
 #include <memory>
+#include <vector>
 
 class UIWidget;
 class UILayout;
@@ -12,7 +12,8 @@ class UIManager;
 
 using UIWidgetPtr = std::shared_ptr<UIWidget>;
 using UIWidgetWeakPtr = std::weak_ptr<UIWidget>;
-using UIWidgetList = std::deque<UIWidgetPtr>;
+/// A vector: a widget made holds an empty list, which a deque would allocate for all the same.
+using UIWidgetList = std::vector<UIWidgetPtr>;
 using UILayoutPtr = std::shared_ptr<UILayout>;
 using UIAnchorPtr = std::shared_ptr<UIAnchor>;
 using UIAnchorGroupPtr = std::shared_ptr<UIAnchorGroup>;

@@ -199,10 +199,21 @@ TEST_F(LuaClassesTest, PushLuaMemberFollowsTheLookupOrderAndCachesMisses)
     EXPECT_TRUE(g_lua.isFunction());
     g_lua.pop();
 
-    EXPECT_FALSE(object->pushLuaMember("onMissing"));
+    // Asked again, a miss is answered from the names the class last lacked, which the changes below
+    // must reach as well.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(object->pushLuaMember("onMissing"));
     EXPECT_EQ(g_lua.stackSize(), 0);
     EXPECT_TRUE(object->getClassInfo().missingMembers.contains("onMissing"));
     EXPECT_FALSE(other->getClassInfo().missingMembers.contains("onMissing"));
+
+    // An own field set after its name was found missing from the class.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(object->pushLuaMember("onLater"));
+    g_lua.pushString("later");
+    object->setLuaField("onLater");
+    ASSERT_TRUE(object->pushLuaMember("onLater"));
+    EXPECT_EQ(g_lua.popString(), "later");
 
     // A method added from Lua raises the class-table version once and is then found.
     const uint64_t version = g_lua.getClassTableVersion();
@@ -210,8 +221,10 @@ TEST_F(LuaClassesTest, PushLuaMemberFollowsTheLookupOrderAndCachesMisses)
     EXPECT_EQ(g_lua.getClassTableVersion(), version + 1);
     run("TestBase.onMissing = function(self) return 2 end");
     EXPECT_EQ(g_lua.getClassTableVersion(), version + 1);
-    ASSERT_TRUE(object->pushLuaMember("onMissing"));
-    g_lua.pop();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(object->pushLuaMember("onMissing"));
+        g_lua.pop();
+    }
 
     // An own field shadows the method, a getter shadows both.
     g_lua.pushString("own");

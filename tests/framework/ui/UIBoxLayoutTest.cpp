@@ -4,6 +4,7 @@
 #include "framework/ui/UIVerticalLayout.h"
 
 #include <functional>
+#include <random>
 #include <utility>
 
 namespace {
@@ -187,6 +188,122 @@ TEST_F(UIBoxLayoutTest, HugeSizesAndMarginsStayInsideTheCoordinateRange)
     settle();
     EXPECT_LE(kids[1]->getRect().right(), kMaxUiCoordinate);
     EXPECT_LE(parent->getRect().right(), kMaxUiCoordinate);
+}
+
+/// Two alike lines take the same random changes, one after another. The first keeps its layout all
+/// along, which passes over the children its last placing left in place; the second gets a fresh
+/// layout after each change, which knows nothing of earlier placings. Both must place alike.
+template <typename Layout> void changeAlikeLines(const std::function<void(Layout&, bool)>& setAlign, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&random](int count) { return int(random() % unsigned(count)); };
+    struct Line
+    {
+        UIWidgetPtr parent;
+        std::shared_ptr<Layout> layout;
+    };
+    Line lines[2];
+    for (Line& line : lines) {
+        line.parent = std::make_shared<UIWidget>();
+        g_ui.getRootWidget()->addChild(line.parent);
+        line.parent->setRect(Rect(0, 0, 120, 60));
+        line.layout = std::make_shared<Layout>(line.parent);
+        line.parent->setLayout(line.layout);
+    }
+    const auto newChild = [](int width, int height) {
+        const auto widget = std::make_shared<UIWidget>();
+        widget->resize(width, height);
+        return widget;
+    };
+    int spacing = 0;
+    bool aligned = false;
+    for (int step = 0; step < 400; ++step) {
+        const int count = lines[0].parent->getChildCount();
+        const int op = count == 0 ? 0 : pick(13);
+        const int index = count == 0 ? 1 : 1 + pick(count);
+        const int a = pick(30) + 1;
+        const int b = pick(30) + 1;
+        const int side = pick(4);
+        if (op == 11)
+            spacing = a % 4;
+        else if (op == 12 && side == 0)
+            aligned = !aligned;
+        for (Line& line : lines) {
+            const UIWidgetPtr kid = count == 0 ? nullptr : line.parent->getChildByIndex(index);
+            switch (op) {
+            case 0:
+                line.parent->addChild(newChild(a, b));
+                break;
+            case 1:
+                line.parent->insertChild(index, newChild(a, b));
+                break;
+            case 2:
+                // A child freed and another made in its place, maybe at its very address.
+                kid->destroy();
+                line.parent->insertChild(index, newChild(a, b));
+                break;
+            case 3:
+                kid->destroy();
+                break;
+            case 4:
+                line.parent->moveChildToIndex(kid, 1 + (a % count));
+                break;
+            case 5:
+                kid->resize(a, b);
+                break;
+            case 6: {
+                const int margin = a % 5;
+                side == 0   ? kid->setMarginLeft(margin)
+                : side == 1 ? kid->setMarginTop(margin)
+                : side == 2 ? kid->setMarginRight(margin)
+                            : kid->setMarginBottom(margin);
+                break;
+            }
+            case 7:
+                kid->setVisible(!kid->isExplicitlyVisible());
+                break;
+            case 8:
+                kid->setFixedSize(!kid->isFixedSize());
+                break;
+            case 9: {
+                constexpr Fw::AlignmentFlag kAligns[] = {Fw::AlignTopLeft, Fw::AlignBottomCenter, Fw::AlignCenter,
+                                                         Fw::AlignRightCenter};
+                kid->setTextAlign(kAligns[side]);
+                break;
+            }
+            case 10:
+                line.parent->setPadding(a % 6);
+                break;
+            case 11:
+                line.layout->setSpacing(spacing);
+                break;
+            case 12:
+                if (side == 0) {
+                    setAlign(*line.layout, aligned);
+                } else {
+                    line.parent->resize(80 + a, 40 + b);
+                }
+                break;
+            }
+        }
+        g_dispatcher.poll();
+        // Some changes ask their parent for no placing: the next one must see them all the same.
+        lines[0].layout->update();
+        auto fresh = std::make_shared<Layout>(lines[1].parent);
+        fresh->setSpacing(spacing);
+        setAlign(*fresh, aligned);
+        lines[1].parent->setLayout(fresh);
+        lines[1].layout = fresh;
+        for (int i = 1; i <= lines[0].parent->getChildCount(); ++i)
+            ASSERT_EQ(lines[0].parent->getChildByIndex(i)->getRect(), lines[1].parent->getChildByIndex(i)->getRect())
+                << "child " << i << " after step " << step << " (change " << op << ")";
+    }
+}
+
+TEST_F(UIBoxLayoutTest, AfterAnyChangeTheChildrenArePlacedAsAFreshLayoutWouldPlaceThem)
+{
+    changeAlikeLines<UIHorizontalLayout>([](UIHorizontalLayout& layout, bool on) { layout.setAlignRight(on); }, 7);
+    changeAlikeLines<UIVerticalLayout>([](UIVerticalLayout& layout, bool on) { layout.setAlignBottom(on); }, 11);
 }
 
 } // namespace

@@ -113,6 +113,52 @@ TEST_F(UIManagerStylesTest, VariablesStandForValuesReadAfterThem)
     EXPECT_EQ(g_ui.createWidget("Wide", root)->getWidth(), 60);
 }
 
+TEST_F(UIManagerStylesTest, AValueThatManyWidgetsReadFollowsEveryChangeOfItsText)
+{
+    // The two rects differ only in their 16th character; the same text "1" is an int and a float.
+    ASSERT_TRUE(g_ui.importStyleFromString("Box < UIWidget\n"
+                                           "  rect: 1000 2000 30 401\n"
+                                           "  width: 1\n"
+                                           "  opacity: 1\n"
+                                           "  $checked:\n"
+                                           "    opacity: 0.5\n"
+                                           "Other < UIWidget\n"
+                                           "  rect: 1000 2000 30 402\n"
+                                           "  opacity: 0.25\n"));
+    const UIWidgetPtr first = g_ui.createWidget("Box", root);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getRect(), Rect(1000, 2000, 1, 401));
+    EXPECT_FLOAT_EQ(first->getOpacity(), 1.0f);
+    EXPECT_EQ(g_ui.createWidget("Other", root)->getRect(), Rect(1000, 2000, 30, 402));
+
+    // A merge changes that widget alone; a widget made after it reads the style as declared.
+    first->mergeStyle(node("More\n  width: 40\n  opacity: 0.25\n"));
+    EXPECT_EQ(first->getWidth(), 40);
+    EXPECT_FLOAT_EQ(first->getOpacity(), 0.25f);
+    const UIWidgetPtr second = g_ui.createWidget("Box", root);
+    EXPECT_EQ(second->getWidth(), 1);
+    EXPECT_FLOAT_EQ(second->getOpacity(), 1.0f);
+
+    // A state style's value, read for one widget, and the base value it gives way to again.
+    second->setChecked(true);
+    EXPECT_FLOAT_EQ(second->getOpacity(), 0.5f);
+    second->setChecked(false);
+    EXPECT_FLOAT_EQ(second->getOpacity(), 1.0f);
+
+    // The style declared again with other values: widgets made after read those.
+    ASSERT_TRUE(g_ui.importStyleFromString("Box < UIWidget\n  width: 70\n  opacity: 0.75\n"));
+    const UIWidgetPtr third = g_ui.createWidget("Box", root);
+    EXPECT_EQ(third->getWidth(), 70);
+    EXPECT_FLOAT_EQ(third->getOpacity(), 0.75f);
+    EXPECT_EQ(second->getWidth(), 1);
+
+    // A text that is no value fails for every widget that reads it, not only for the first.
+    ASSERT_TRUE(g_ui.importStyleFromString("Bad < UIWidget\n  height: 9z\n"));
+    g_ui.createWidget("Bad", root);
+    g_ui.createWidget("Bad", root);
+    EXPECT_EQ(countLogged("failed to cast node value '9z' to type 'int'"), 2u);
+}
+
 TEST_F(UIManagerStylesTest, WidgetsAreMadeThroughTheirClassThenStyledThenGivenTheirChildren)
 {
     runLua("order = {}");

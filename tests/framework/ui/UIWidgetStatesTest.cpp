@@ -1,5 +1,7 @@
 #include "UITestFixture.h"
 
+#include "framework/markup/QvMLDocument.h"
+
 namespace {
 
 class UIWidgetStatesTest : public UITest
@@ -33,6 +35,43 @@ TEST_F(UIWidgetStatesTest, DisablingAWindowDisablesItsSubtreeWithoutTouchingThei
     EXPECT_TRUE(below->isEnabled());
     EXPECT_TRUE(below->isActive());
     EXPECT_TRUE(off->isDisabled());
+}
+
+TEST_F(UIWidgetStatesTest, AnAddedWidgetTakesEveryStateFromItsNewPlace)
+{
+    const auto window = child(g_ui.getRootWidget(), "window");
+    window->focus();
+    const auto first = child(window, "first");
+    first->focus();
+    EXPECT_TRUE(first->isActive());
+
+    // Added second: last and not alternate, and the first child is no longer last.
+    const auto box = make("box");
+    const auto inner = child(box, "inner");
+    window->addChild(box);
+    EXPECT_TRUE(box->isLast());
+    EXPECT_FALSE(box->isFirst() || box->isMiddle() || box->isAlternate() || box->isFocused() || box->isActive());
+    EXPECT_TRUE(first->isFirst() && first->isAlternate() && !first->isLast());
+
+    // A state that the widget's style tests, changed as it is added, applies the style's section.
+    const auto styled = make("styled");
+    styled->setStyleFromNode(
+        QvMLDocument::parseText("Styled\n  opacity: 1\n  $last:\n    opacity: 0.5\n", "(test)")->children().front());
+    window->addChild(styled);
+    EXPECT_FLOAT_EQ(styled->getOpacity(), 0.5f);
+    child(window, "after");
+    EXPECT_FLOAT_EQ(styled->getOpacity(), 1.0f);
+    EXPECT_TRUE(styled->isMiddle());
+
+    // Under a disabled, hidden parent the added widget's children follow it.
+    window->disable();
+    window->hide();
+    const auto late = make("late");
+    const auto lateInner = child(late, "late inner");
+    window->addChild(late);
+    EXPECT_TRUE(late->isDisabled() && late->isHidden());
+    EXPECT_TRUE(lateInner->isDisabled() && lateInner->isHidden());
+    EXPECT_FALSE(inner->isActive());
 }
 
 TEST_F(UIWidgetStatesTest, AHiddenAncestorHidesAndIsSkippedByHitTests)
