@@ -87,6 +87,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         m_things.insert(m_things.begin() + std::ptrdiff_t(index), thing);
         m_lightDirty = true;
         m_elevationDirty = true;
+        ++m_revision;
 
         if (m_things.size() > size_t(kMaxThings))
             removeThing(m_things[kMaxThings]);
@@ -128,6 +129,7 @@ bool Tile::removeThing(const ThingPtr& thingRef)
             m_things.erase(it);
             m_lightDirty = true;
             m_elevationDirty = true;
+            ++m_revision;
             found = true;
         }
     }
@@ -159,6 +161,29 @@ void Tile::clean()
         m_decorations->footprintEvent.reset();
     }
     removeWidget();
+}
+
+void Tile::onThingChanged(const Thing& thing)
+{
+    const bool held = std::any_of(m_things.begin(), m_things.end(),
+                                  [&thing](const ThingPtr& entry) { return entry.get() == &thing; });
+    if (!held)
+        return;
+    m_lightDirty = true;
+    m_elevationDirty = true;
+    ++m_revision;
+    const bool hadTooltip = m_hasTooltip;
+    m_hasTooltip = anyItemWithTooltip();
+    // The thing may have been see-through before, or be now; a square below that shows no light needs
+    // no tile made for it.
+    if (m_position.z == 7) {
+        const TilePtr& below = g_map.getTile(m_position.translated(0, 0, 1));
+        if (thing.isTranslucent() || thing.hasLensHelp() || (below && below->hasLightBelow()))
+            updateLightBelow();
+    }
+    g_map.notifyTileUpdate(m_position, false);
+    if (hadTooltip && !m_hasTooltip)
+        callLuaField<void>("onTooltipDisappeared");
 }
 
 void Tile::addWalkingCreature(const CreaturePtr& creature)

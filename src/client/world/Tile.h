@@ -45,6 +45,10 @@ public:
     /// Takes off every thing that lay here when it began and drops the footprint event and the
     /// widget; effects, walking creatures, label and timer stay.
     void clean();
+    /// A thing of the stack changed in a way that changes how or where the tile draws (its type,
+    /// count, look or visibility): the tile refreshes its caches and the map tells its views. A thing
+    /// the stack does not hold changes nothing.
+    void onThingChanged(const Thing& thing);
     void addWalkingCreature(const CreaturePtr& creature);
     void removeWalkingCreature(const CreaturePtr& creature);
 
@@ -119,6 +123,10 @@ public:
     void setLightBelow(bool lightBelow) { m_lightBelow = lightBelow; }
     bool hasLightBelow() const { return m_lightBelow; }
 
+    /// Counts the changes of the stack and of the things in it; what is kept from the stack for
+    /// drawing is current while this stays the same.
+    uint32_t getRevision() const { return m_revision; }
+
     // What the map view keeps on the square.
     /// A summary of what the map view's cache depends on; 0 until the view first computes it.
     uint32_t getSignature() const { return m_signature; }
@@ -164,6 +172,7 @@ private:
     int m_coverCount = 0;
     int m_drawCount = 0;
     uint32_t m_signature = 0;
+    uint32_t m_revision = 0;
     uint8_t m_groundElevation = 0;
     uint8_t m_topElevation = 0;
     bool m_singleSizedGround = true;

@@ -209,6 +209,38 @@ TEST_F(MapViewPassesTest, EachFloorDrawsGroundsThenBordersThenTheRestThenItsMiss
     EXPECT_EQ(std::count(withoutMissiles.begin(), withoutMissiles.end(), "missile 1 288,224"), 0);
 }
 
+TEST_F(MapViewPassesTest, AnItemGivenAnotherTypeOnItsSquareChangesWhatTheViewDrawsAndCovers)
+{
+    // A ground that becomes two squares wide leaves the grounds pass for the last one, drawn whole.
+    const Position camera(100, 100, 8);
+    const TilePtr tile = put(camera, {Ground, Common});
+    put(camera.translated(1, 0), {Ground});
+    view->setCameraPosition(camera);
+    EXPECT_EQ(recordFloors(), (std::vector<std::string>{"item 100 256,192", "item 100 288,192", "item 102 256,192"}));
+    tile->getThings().front()->setId(BigGround);
+    EXPECT_EQ(recordFloors(), (std::vector<std::string>{"item 100 288,192", "item 104 256,192", "item 102 256,192"}));
+
+    // A common item above the lamp's square that becomes a full ground hides the lamp's light.
+    const Position top(100, 100, 7);
+    const Position lamp(103, 100, 7);
+    const Position roof(104, 101, 6);
+    put(lamp, {Ground, Lamp});
+    put(roof.translated(0, 1), {Common});
+    const TilePtr roofTile = put(roof, {Common});
+    view->setCameraPosition(top);
+    view->setDrawHigherFloors(true);
+    view->setDrawLights(true);
+    const auto lights = [&] {
+        view->draw();
+        return view->getLightView()->getLightSources().size();
+    };
+    EXPECT_EQ(lights(), 1u);
+    roofTile->getThings().front()->setId(Roof);
+    EXPECT_EQ(lights(), 0u);
+    roofTile->getThings().front()->setId(Common);
+    EXPECT_EQ(lights(), 1u);
+}
+
 TEST_F(MapViewPassesTest, StaticTextsOnTheCameraFloorAndAnimatedTextsWithTilePingsLast)
 {
     const Position camera(100, 100, 7);
