@@ -2,6 +2,7 @@
 
 #include "client/draw/MapWidgets.h"
 #include "client/draw/ThingTypeDrawing.h"
+#include "client/draw/TileDrawList.h"
 #include "client/world/Creature.h"
 #include "client/world/Effect.h"
 #include "client/world/Map.h"
@@ -137,33 +138,66 @@ void drawTextAt(StaticText& text, const Point& point)
 
 } // namespace
 
-void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
+void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
+                const TileDrawList* list)
 {
     tile.setDrawCount(0);
     const bool grounds = flags & DrawGround;
-    const int elevation = walkBottom(tile, dest, scale, flags, lightView,
-                                     [&](const ThingType& type) { return grounds && type.isGround(); });
+    int elevation;
+    if (list) {
+        if (grounds)
+            list->draw(TileDrawList::Grounds, tile, dest, flags, lightView);
+        elevation = list->getBottomElevation();
+    } else {
+        elevation = walkBottom(tile, dest, scale, flags, lightView,
+                               [&](const ThingType& type) { return grounds && type.isGround(); });
+    }
     tile.setDrawElevation(uint8_t(elevation));
     LightSink* sink = thingdraw::lightSink();
     if (grounds && tile.hasLightBelow() && lightView && sink)
         sink->addLightSource(*lightView, dest + Point(int(16.0f * scale), int(16.0f * scale)), scale, kLightBelow);
 }
 
-void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
+void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
+                       const TileDrawList* list)
 {
     const bool borders = flags & DrawGroundBorders;
+    if (list) {
+        if (borders)
+            list->draw(TileDrawList::Borders, tile, dest, flags, lightView);
+        return;
+    }
     walkBottom(tile, dest, scale, flags, lightView,
                [&](const ThingType& type) { return borders && type.isGroundBorder(); });
 }
 
+namespace {
+void drawCoveredNeighbours(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+                           const TexturePtr& marker, LightView* lightView, int reachX, int reachY);
+} // namespace
+
 void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-                const TexturePtr& marker, LightView* lightView)
+                const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {
     const bool bottoms = flags & DrawOnBottom;
-    int elevation = walkBottom(tile, dest, scale, flags, lightView,
-                               [&](const ThingType& type) { return bottoms && type.isOnBottom(); });
-
     int reachX = 0, reachY = 0;
+    int elevation;
+    if (list) {
+        // The list's walk draws the bottom items and the common items together: both or neither.
+        if (bottoms == ((flags & DrawItems) != 0)) {
+            if (bottoms)
+                list->draw(TileDrawList::Things, tile, dest, flags, lightView);
+            elevation = bottoms ? list->getThingsElevation() : list->getBottomElevation();
+            reachX = bottoms ? list->getCorpseReachX() : 0;
+            reachY = bottoms ? list->getCorpseReachY() : 0;
+            tile.setDrawElevation(uint8_t(elevation));
+            drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
+            return;
+        }
+    }
+    elevation = walkBottom(tile, dest, scale, flags, lightView,
+                           [&](const ThingType& type) { return bottoms && type.isOnBottom(); });
+
     if (flags & DrawItems) {
         for (size_t i = tile.getThings().size(); i-- > 0;) {
             Thing* thing = thingAt(tile, i);
@@ -181,7 +215,13 @@ void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, cons
         }
     }
     tile.setDrawElevation(uint8_t(elevation));
+    drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
+}
 
+namespace {
+void drawCoveredNeighbours(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+                           const TexturePtr& marker, LightView* lightView, int reachX, int reachY)
+{
     // The squares up and left under a large corpse: their creatures and effects stay above it.
     if (reachX <= 0 && reachY <= 0)
         return;
@@ -199,6 +239,7 @@ void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, cons
         }
     }
 }
+} // namespace
 
 void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
 {
@@ -235,7 +276,7 @@ void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, L
 }
 
 void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-                 const TexturePtr& marker, LightView* lightView)
+                 const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {
     const int visits = tile.getDrawCount();
     tile.setDrawCount(visits + 1);
@@ -266,7 +307,9 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
         }
     }
 
-    if (flags & DrawOnTop) {
+    if ((flags & DrawOnTop) && list) {
+        list->draw(TileDrawList::TopThings, tile, dest, flags, lightView);
+    } else if (flags & DrawOnTop) {
         for (size_t i = 0;; ++i) {
             Thing* thing = thingAt(tile, i);
             if (!thing)
@@ -281,13 +324,19 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
 }
 
 void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-          const TexturePtr& marker, LightView* lightView)
+          const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {
-    drawGround(tile, dest, scale, flags, lightView);
-    drawGroundBorders(tile, dest, scale, flags, lightView);
-    drawThings(tile, dest, scale, flags, opacities, marker, lightView);
+    drawGround(tile, dest, scale, flags, lightView, list);
+    drawGroundBorders(tile, dest, scale, flags, lightView, list);
+    drawThings(tile, dest, scale, flags, opacities, marker, lightView, list);
     drawCreatures(tile, dest, scale, flags, lightView);
-    drawEffects(tile, dest, scale, flags, opacities, marker, lightView);
+    drawEffects(tile, dest, scale, flags, opacities, marker, lightView, list);
+}
+
+void drawStackThing(const Tile& tile, size_t index, const Point& at, float scale, uint32_t flags, LightView* lightView)
+{
+    if (Thing* thing = thingAt(tile, index))
+        drawThing(tile, index, *thing, at, scale, flags, lightView);
 }
 
 void drawTexts(Tile& tile, const Point& dest)

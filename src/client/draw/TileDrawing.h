@@ -7,12 +7,16 @@
 #include "framework/util/point.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 /// The passes that draw a tile, called by the map view per tile and pass, and whole by the tile widget.
 /// `dest` is the top-left corner of the tile's square; `flags` are `DrawFlags`. Things are lifted by the
 /// elevation of what lies under them (at most 24 pixels, times the scale); hidden things are skipped.
-/// Creatures and effects are held while they are drawn. The passes allocate nothing.
+/// Creatures and effects are held while they are drawn. The passes allocate nothing. At scale 1 a pass
+/// can take the tile's current draw list (`TileDrawList`) in place of walking the stack.
+class TileDrawList;
+
 namespace tiledraw {
 
 /// The opacity of the effects of each source (`Qvc::EffectSource` 0 to 3).
@@ -20,21 +24,27 @@ using EffectOpacities = std::array<float, 4>;
 
 /// The grounds, and the light that shines up from below the surface; starts the tile's visits of the
 /// frame.
-void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
-void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
+void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
+                const TileDrawList* list = nullptr);
+void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
+                       const TileDrawList* list = nullptr);
 /// The bottom items, then the common items from the top of the stack down; when large lying corpses
 /// reach over squares up and left, those squares' creatures and effects are drawn again over them.
 void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-                const TexturePtr& marker, LightView* lightView);
+                const TexturePtr& marker, LightView* lightView, const TileDrawList* list = nullptr);
 /// The footprint and the creatures, walking ones by the tiles they cross when animated; nothing while
 /// a large corpse of a neighbour still has to cover the tile.
 void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
 /// The effects, the top items and the tooltip marker; counts a visit of the frame.
 void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-                 const TexturePtr& marker, LightView* lightView);
+                 const TexturePtr& marker, LightView* lightView, const TileDrawList* list = nullptr);
 /// The whole tile, as the tile widget shows it: every pass but the texts and the widget.
 void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-          const TexturePtr& marker, LightView* lightView);
+          const TexturePtr& marker, LightView* lightView, const TileDrawList* list = nullptr);
+
+/// The thing at an index of the stack, as the stack walks draw it: nothing past the stack's end or for
+/// a hidden thing; a creature is held while it is drawn.
+void drawStackThing(const Tile& tile, size_t index, const Point& at, float scale, uint32_t flags, LightView* lightView);
 
 /// The running timer and the label of the tile, around `dest`.
 void drawTexts(Tile& tile, const Point& dest);

@@ -9,6 +9,7 @@
 #include "client/world/AnimatedText.h"
 #include "client/world/Creature.h"
 #include "client/world/Map.h"
+#include "client/world/SpriteManager.h"
 #include "client/world/StaticText.h"
 #include "client/world/Tile.h"
 
@@ -145,10 +146,22 @@ Point MapView::cameraPixelOffset() const
     return {walk.x > 0 ? 1 : walk.x < 0 ? -1 : 0, walk.y > 0 ? 1 : walk.y < 0 ? -1 : 0};
 }
 
+bool MapView::canReplayDrawLists() const
+{
+    const WorldPainter* painter = world::painter();
+    return m_scaleFactor == 1.0f && painter && painter->drawsThingTypesWithPainter() && g_painter &&
+           g_sprites.isLoaded();
+}
+
 void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
 {
     const TileVector& tiles = m_visibleTiles[size_t(z)];
     const std::vector<bool>& covered = m_coveredTiles[size_t(z)];
+    std::vector<TileDrawList>& lists = m_drawLists[size_t(z)];
+    if (lists.size() != tiles.size())
+        lists.assign(tiles.size(), TileDrawList());
+    const bool replay = canReplayDrawLists();
+    const uint64_t generation = TileDrawList::currentGeneration();
     // What every pass asks of a tile, asked once per frame.
     m_tileDraws.resize(tiles.size());
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -159,6 +172,13 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         entry.singleSizedGround = entry.inRange && tile.isSingleSizedGround();
         // A covered tile's light never reaches the picture.
         entry.lightTarget = m_lightView && !covered[i] ? m_lightView.get() : nullptr;
+        entry.list = nullptr;
+        if (replay && entry.inRange) {
+            TileDrawList& list = lists[i];
+            if (!list.isCurrent(tile, generation))
+                list.build(tile, generation);
+            entry.list = &list;
+        }
     }
 
     const float scale = m_scaleFactor;
@@ -166,12 +186,12 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
         if (entry.singleSizedGround)
-            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
         if (entry.singleSizedGround)
-            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
     }
     const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -180,11 +200,13 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         if (!entry.inRange)
             continue;
         if (entry.singleSizedGround) {
-            tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+            tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget,
+                                 entry.list);
             tiledraw::drawCreatures(tile, entry.dest, scale, flags, entry.lightTarget);
-            tiledraw::drawEffects(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+            tiledraw::drawEffects(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget,
+                                  entry.list);
         } else {
-            tiledraw::draw(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+            tiledraw::draw(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget, entry.list);
         }
     }
 
