@@ -13,6 +13,7 @@
 #include "framework/util/colormatch.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -42,6 +43,11 @@ bool drawsAlike(const Thing& thing)
     return !group || group->phases < 2;
 }
 
+bool fitsInShort(int value)
+{
+    return value >= INT16_MIN && value <= INT16_MAX;
+}
+
 } // namespace
 
 uint64_t TileDrawList::currentGeneration()
@@ -49,17 +55,14 @@ uint64_t TileDrawList::currentGeneration()
     return (uint64_t(g_things.getGeneration()) << 32) | g_sprites.getGeneration();
 }
 
-bool TileDrawList::isCurrent(const Tile& tile, uint64_t generation) const
-{
-    return m_tile == &tile && m_generation == generation && m_revision == tile.getRevision();
-}
-
 void TileDrawList::addStep(Tile& tile, size_t index, int elevation)
 {
     const Thing& thing = *tile.getThings()[index];
-    const Point lift(-elevation, -elevation);
+    const auto placedItsOwnWay = [&] {
+        m_steps.push_back({nullptr, {}, int16_t(-elevation), int16_t(-elevation), Light(), uint8_t(index)});
+    };
     if (!drawsAlike(thing)) {
-        m_steps.push_back({nullptr, Rect(), lift, Light(), uint8_t(index)});
+        placedItsOwnWay();
         return;
     }
     // What the item's own draw would hand the painter at scale 1: its idle frame (or the first group
@@ -80,43 +83,54 @@ void TileDrawList::addStep(Tile& tile, size_t index, int elevation)
     if (!phase || size_t(frameIndex) >= phase->frames.size())
         return;
     const ThingTypeTextures::Frame& frame = phase->frames[size_t(frameIndex)];
+    const Point offset = phase->origin + frame.offset - Point(elevation, elevation);
+    const Rect& source = frame.rect;
+    // Kept small; a frame beyond what that holds is drawn the item's own way.
+    if (!phase->texture || !fitsInShort(offset.x) || !fitsInShort(offset.y) || !fitsInShort(source.left()) ||
+        !fitsInShort(source.top()) || !fitsInShort(source.width()) || !fitsInShort(source.height())) {
+        placedItsOwnWay();
+        return;
+    }
+    m_lit = m_lit || type.getLight().intensity != 0;
     m_steps.push_back(
-        {phase->texture, frame.rect, lift + phase->origin + frame.offset, type.getLight(), uint8_t(index)});
+        {phase->texture,
+         {int16_t(source.left()), int16_t(source.top()), int16_t(source.width()), int16_t(source.height())},
+         int16_t(offset.x),
+         int16_t(offset.y),
+         type.getLight(),
+         uint8_t(index)});
 }
 
 void TileDrawList::build(Tile& tile, uint64_t generation)
 {
     m_steps.clear();
+    m_lit = false;
     m_tile = &tile;
     m_revision = tile.getRevision();
     m_generation = generation;
     const TileStack& things = tile.getThings();
 
-    // The walks of the tile passes, step for step.
-    for (const Walk walk : {Grounds, Borders}) {
-        m_begins[walk] = uint8_t(m_steps.size());
+    // The walks of the tile passes, step for step: the grounds, the borders and the bottom items each
+    // from the bottom, lifted by what lies under them.
+    const auto walkBottom = [&](auto picks) {
         int elevation = 0;
         for (size_t i = 0; i < things.size(); ++i) {
             const ThingType& type = *things[i]->rawGetThingType();
             if (!isBottom(type))
                 break;
-            if (walk == Grounds ? type.isGround() : type.isGroundBorder())
+            if (picks(type))
                 addStep(tile, i, elevation);
             elevation = cutElevation(elevation + type.getElevation());
         }
-        m_bottomElevation = uint8_t(elevation);
-    }
-
+        return elevation;
+    };
+    m_begins[Grounds] = 0;
+    walkBottom([](const ThingType& type) { return type.isGround(); });
+    m_begins[Borders] = uint8_t(m_steps.size());
+    walkBottom([](const ThingType& type) { return type.isGroundBorder(); });
     m_begins[Things] = uint8_t(m_steps.size());
-    int elevation = 0;
-    for (size_t i = 0; i < things.size(); ++i) {
-        const ThingType& type = *things[i]->rawGetThingType();
-        if (!isBottom(type))
-            break;
-        if (type.isOnBottom())
-            addStep(tile, i, elevation);
-        elevation = cutElevation(elevation + type.getElevation());
-    }
+    int elevation = walkBottom([](const ThingType& type) { return type.isOnBottom(); });
+    m_bottomElevation = uint8_t(elevation);
     int reachX = 0, reachY = 0;
     for (size_t i = things.size(); i-- > 0;) {
         const Thing& thing = *things[i];
@@ -142,17 +156,19 @@ void TileDrawList::build(Tile& tile, uint64_t generation)
     m_begins[WalkCount] = uint8_t(m_steps.size());
 }
 
-void TileDrawList::draw(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const
+void TileDrawList::drawSteps(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const
 {
-    LightSink* sink = lightView ? thingdraw::lightSink() : nullptr;
+    LightSink* sink = lightView && m_lit ? thingdraw::lightSink() : nullptr;
     for (size_t i = m_begins[walk], end = m_begins[walk + 1]; i < end; ++i) {
         const Step& step = m_steps[i];
+        const Point at(dest.x + step.offsetX, dest.y + step.offsetY);
         if (!step.texture) {
-            tiledraw::drawStackThing(tile, step.stackIndex, dest + step.offset, 1.0f, flags, lightView);
+            tiledraw::drawStackThing(tile, step.stackIndex, at, 1.0f, flags, lightView);
             continue;
         }
-        const Rect screen(dest + step.offset, step.source.size());
-        g_painter->drawTexturedRect(screen, step.texture, step.source);
+        const Rect source(step.source[0], step.source[1], step.source[2], step.source[3]);
+        const Rect screen(at, source.size());
+        g_painter->drawTexturedRect(screen, step.texture, source);
         if (sink && step.light.intensity != 0)
             sink->addLightSource(*lightView,
                                  Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2),

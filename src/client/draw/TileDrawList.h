@@ -2,6 +2,7 @@
 
 #include "client/world/Declarations.h"
 #include "client/world/ThingTypeDefs.h"
+#include "client/world/Tile.h"
 
 #include "framework/graphics/declarations.h"
 #include "framework/util/point.h"
@@ -38,14 +39,22 @@ public:
     /// The generations of the thing types and the sprites, as one number.
     static uint64_t currentGeneration();
 
-    bool isCurrent(const Tile& tile, uint64_t generation) const;
+    bool isCurrent(const Tile& tile, uint64_t generation) const
+    {
+        return m_tile == &tile && m_generation == generation && m_revision == tile.getRevision();
+    }
     /// Resolves the tile's stack anew; builds the phase textures it needs.
     void build(Tile& tile, uint64_t generation);
     /// Marks the list out of date whatever the tile's revision.
     void invalidate() { m_generation = 0; }
 
     /// Draws a walk's things at the tile's point `dest`; `lightView` takes the lights of its frames.
-    void draw(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const;
+    void draw(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const
+    {
+        // Most squares have no border, bottom or top item: their walks cost no call.
+        if (m_begins[walk] != m_begins[walk + 1])
+            drawSteps(walk, tile, dest, flags, lightView);
+    }
 
     /// The elevation in pixels the grounds, borders and bottom items reach, and with the common items.
     int getBottomElevation() const { return m_bottomElevation; }
@@ -60,26 +69,32 @@ private:
     struct Step
     {
         TexturePtr texture;
-        Rect source;
+        /// The frame's rectangle in the texture: left, top, width, height.
+        std::array<int16_t, 4> source{};
         /// From the tile's point to the frame's top-left pixel, or to the point the thing is drawn at.
-        Point offset;
+        int16_t offsetX = 0;
+        int16_t offsetY = 0;
         /// Intensity 0: none.
         Light light;
         uint8_t stackIndex = 0;
     };
 
+    void drawSteps(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const;
     /// Adds the step that draws the thing at `index` lifted by `elevation`.
     void addStep(Tile& tile, size_t index, int elevation);
 
-    boost::container::small_vector<Step, 3> m_steps;
-    /// Where each walk's steps begin in `m_steps`; the last entry is their end.
-    std::array<uint8_t, WalkCount + 1> m_begins{};
+    // What every frame compares first, ahead of the steps.
     /// The tile it was built from, only compared.
     const Tile* m_tile = nullptr;
-    uint32_t m_revision = 0;
     uint64_t m_generation = 0;
+    uint32_t m_revision = 0;
+    /// Where each walk's steps begin in `m_steps`; the last entry is their end.
+    std::array<uint8_t, WalkCount + 1> m_begins{};
     uint8_t m_bottomElevation = 0;
     uint8_t m_thingsElevation = 0;
     uint8_t m_reachX = 0;
     uint8_t m_reachY = 0;
+    /// Whether a kept frame has a light.
+    bool m_lit = false;
+    boost::container::small_vector<Step, 3> m_steps;
 };

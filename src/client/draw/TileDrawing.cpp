@@ -138,37 +138,28 @@ void drawTextAt(StaticText& text, const Point& point)
 
 } // namespace
 
-void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
-                const TileDrawList* list)
+void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
 {
     tile.setDrawCount(0);
     const bool grounds = flags & DrawGround;
-    int elevation;
-    if (list) {
-        if (grounds)
-            list->draw(TileDrawList::Grounds, tile, dest, flags, lightView);
-        elevation = list->getBottomElevation();
-    } else {
-        elevation = walkBottom(tile, dest, scale, flags, lightView,
-                               [&](const ThingType& type) { return grounds && type.isGround(); });
-    }
+    const int elevation = walkBottom(tile, dest, scale, flags, lightView,
+                                     [&](const ThingType& type) { return grounds && type.isGround(); });
     tile.setDrawElevation(uint8_t(elevation));
-    LightSink* sink = thingdraw::lightSink();
-    if (grounds && tile.hasLightBelow() && lightView && sink)
-        sink->addLightSource(*lightView, dest + Point(int(16.0f * scale), int(16.0f * scale)), scale, kLightBelow);
+    if (grounds && tile.hasLightBelow() && lightView)
+        detail::addLightBelow(dest, scale, *lightView);
 }
 
-void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
-                       const TileDrawList* list)
+void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
 {
     const bool borders = flags & DrawGroundBorders;
-    if (list) {
-        if (borders)
-            list->draw(TileDrawList::Borders, tile, dest, flags, lightView);
-        return;
-    }
     walkBottom(tile, dest, scale, flags, lightView,
                [&](const ThingType& type) { return borders && type.isGroundBorder(); });
+}
+
+void detail::addLightBelow(const Point& dest, float scale, LightView& lightView)
+{
+    if (LightSink* sink = thingdraw::lightSink())
+        sink->addLightSource(lightView, dest + Point(int(16.0f * scale), int(16.0f * scale)), scale, kLightBelow);
 }
 
 namespace {
@@ -191,7 +182,8 @@ void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, cons
             reachX = bottoms ? list->getCorpseReachX() : 0;
             reachY = bottoms ? list->getCorpseReachY() : 0;
             tile.setDrawElevation(uint8_t(elevation));
-            drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
+            if (reachX > 0 || reachY > 0)
+                drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
             return;
         }
     }
@@ -215,7 +207,8 @@ void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, cons
         }
     }
     tile.setDrawElevation(uint8_t(elevation));
-    drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
+    if (reachX > 0 || reachY > 0)
+        drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
 }
 
 namespace {
@@ -223,8 +216,6 @@ void drawCoveredNeighbours(Tile& tile, const Point& dest, float scale, uint32_t 
                            const TexturePtr& marker, LightView* lightView, int reachX, int reachY)
 {
     // The squares up and left under a large corpse: their creatures and effects stay above it.
-    if (reachX <= 0 && reachY <= 0)
-        return;
     const Position& position = tile.getPosition();
     for (int i = -reachX; i <= 0; ++i) {
         for (int j = -reachY; j <= 0; ++j) {
@@ -323,11 +314,42 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
         drawMarker(marker, top, scale);
 }
 
+void drawRest(Tile& tile, const Point& dest, uint32_t flags, const EffectOpacities& opacities, const TexturePtr& marker,
+              LightView* lightView, const TileDrawList& list)
+{
+    if ((flags & DrawOnBottom) && (flags & DrawItems)) {
+        // drawThings from the list, without its other cases.
+        list.draw(TileDrawList::Things, tile, dest, flags, lightView);
+        tile.setDrawElevation(uint8_t(list.getThingsElevation()));
+        if (list.getCorpseReachX() > 0 || list.getCorpseReachY() > 0)
+            drawCoveredNeighbours(tile, dest, 1.0f, flags, opacities, marker, lightView, list.getCorpseReachX(),
+                                  list.getCorpseReachY());
+    } else {
+        drawThings(tile, dest, 1.0f, flags, opacities, marker, lightView, &list);
+    }
+    if (!tile.getCreatures().empty() || !tile.getWalkingCreatures().empty() || tile.getFootprintId() != 0)
+        drawCreatures(tile, dest, 1.0f, flags, lightView);
+    if (!tile.getEffects().empty() || (marker && tile.hasTooltip())) {
+        drawEffects(tile, dest, 1.0f, flags, opacities, marker, lightView, &list);
+        return;
+    }
+    // drawEffects with nothing but the top items to draw.
+    const int visits = tile.getDrawCount();
+    tile.setDrawCount(visits + 1);
+    if (visits >= tile.getCoverCount() && (flags & DrawOnTop))
+        list.draw(TileDrawList::TopThings, tile, dest, flags, lightView);
+}
+
 void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
           const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {
-    drawGround(tile, dest, scale, flags, lightView, list);
-    drawGroundBorders(tile, dest, scale, flags, lightView, list);
+    if (list) {
+        drawGround(tile, dest, flags, lightView, *list);
+        drawGroundBorders(tile, dest, flags, lightView, *list);
+    } else {
+        drawGround(tile, dest, scale, flags, lightView);
+        drawGroundBorders(tile, dest, scale, flags, lightView);
+    }
     drawThings(tile, dest, scale, flags, opacities, marker, lightView, list);
     drawCreatures(tile, dest, scale, flags, lightView);
     drawEffects(tile, dest, scale, flags, opacities, marker, lightView, list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/draw/DrawFlags.h"
+#include "client/draw/TileDrawList.h"
 #include "client/world/Declarations.h"
 
 #include "framework/graphics/declarations.h"
@@ -15,7 +16,6 @@
 /// elevation of what lies under them (at most 24 pixels, times the scale); hidden things are skipped.
 /// Creatures and effects are held while they are drawn. The passes allocate nothing. At scale 1 a pass
 /// can take the tile's current draw list (`TileDrawList`) in place of walking the stack.
-class TileDrawList;
 
 namespace tiledraw {
 
@@ -24,10 +24,33 @@ using EffectOpacities = std::array<float, 4>;
 
 /// The grounds, and the light that shines up from below the surface; starts the tile's visits of the
 /// frame.
-void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
-                const TileDrawList* list = nullptr);
-void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
-                       const TileDrawList* list = nullptr);
+void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
+void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
+
+namespace detail {
+/// The light that shines up through the surface onto a tile below it.
+void addLightBelow(const Point& dest, float scale, LightView& lightView);
+} // namespace detail
+
+/// `drawGround` at scale 1 from the tile's current draw list; inline, as the map view draws every
+/// square so.
+inline void drawGround(Tile& tile, const Point& dest, uint32_t flags, LightView* lightView, const TileDrawList& list)
+{
+    tile.setDrawCount(0);
+    const bool grounds = flags & DrawGround;
+    if (grounds)
+        list.draw(TileDrawList::Grounds, tile, dest, flags, lightView);
+    tile.setDrawElevation(uint8_t(list.getBottomElevation()));
+    if (grounds && lightView && tile.hasLightBelow())
+        detail::addLightBelow(dest, 1.0f, *lightView);
+}
+/// `drawGroundBorders` at scale 1 from the tile's current draw list.
+inline void drawGroundBorders(Tile& tile, const Point& dest, uint32_t flags, LightView* lightView,
+                              const TileDrawList& list)
+{
+    if (flags & DrawGroundBorders)
+        list.draw(TileDrawList::Borders, tile, dest, flags, lightView);
+}
 /// The bottom items, then the common items from the top of the stack down; when large lying corpses
 /// reach over squares up and left, those squares' creatures and effects are drawn again over them.
 void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
@@ -38,6 +61,10 @@ void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, L
 /// The effects, the top items and the tooltip marker; counts a visit of the frame.
 void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
                  const TexturePtr& marker, LightView* lightView, const TileDrawList* list = nullptr);
+/// `drawThings`, `drawCreatures` and `drawEffects` at scale 1 from the tile's current draw list; a square
+/// without creatures, footprint, effects or tooltip marker skips what would draw nothing.
+void drawRest(Tile& tile, const Point& dest, uint32_t flags, const EffectOpacities& opacities, const TexturePtr& marker,
+              LightView* lightView, const TileDrawList& list);
 /// The whole tile, as the tile widget shows it: every pass but the texts and the widget.
 void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
           const TexturePtr& marker, LightView* lightView, const TileDrawList* list = nullptr);

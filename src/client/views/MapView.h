@@ -111,7 +111,12 @@ public:
     Position getPosition(const Point& point, const Size& destSize) const;
     /// The top-left pixel of a square's cell in the frame buffer; squares below the camera's floor lie
     /// one cell right and down per floor.
-    Point transformPositionTo2D(const Position& position, const Position& camera) const;
+    Point transformPositionTo2D(const Position& position, const Position& camera) const
+    {
+        const int floors = position.z - camera.z;
+        return {(m_virtualCenterOffset.x + (position.x - camera.x) + floors) * m_tileSize,
+                (m_virtualCenterOffset.y + (position.y - camera.y) + floors) * m_tileSize};
+    }
 
     // The cache of visible tiles.
     void updateVisibleTiles();

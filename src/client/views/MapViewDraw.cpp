@@ -32,6 +32,20 @@ constexpr int kHiddenEffectOutfit = 13;
 /// The animated text mode of a tile ping.
 constexpr int kTilePingMode = 2;
 
+/// Tiles ahead of the one looked at whose memory is asked for.
+constexpr size_t kPrefetchDistance = 6;
+
+/// Asks for the cache lines of a tile and its draw list.
+void prefetch(const Tile* tile, const TileDrawList* list)
+{
+    const auto* tileBytes = reinterpret_cast<const char*>(tile);
+    const auto* listBytes = reinterpret_cast<const char*>(list);
+    for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+        __builtin_prefetch(tileBytes + offset);
+    for (size_t offset = 0; offset < sizeof(TileDrawList); offset += 64)
+        __builtin_prefetch(listBytes + offset);
+}
+
 /// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes.
 bool hasFill(const Color& fill)
 {
@@ -165,6 +179,10 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
     // What every pass asks of a tile, asked once per frame.
     m_tileDraws.resize(tiles.size());
     for (size_t i = 0; i < tiles.size(); ++i) {
+        // The tiles and their lists lie apart in memory, and this is their first visit of the frame: asked
+        // for a few tiles ahead, they arrive while the tiles before them are looked at.
+        if (i + kPrefetchDistance < tiles.size())
+            prefetch(tiles[i + kPrefetchDistance].get(), &lists[i + kPrefetchDistance]);
         Tile& tile = *tiles[i];
         TileDraw& entry = m_tileDraws[i];
         entry.dest = transformPositionTo2D(tile.getPosition(), camera);
@@ -185,13 +203,17 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
     // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround)
-            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
+        if (entry.singleSizedGround && entry.list)
+            tiledraw::drawGround(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
+        else if (entry.singleSizedGround)
+            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround)
-            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
+        if (entry.singleSizedGround && entry.list)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
+        else if (entry.singleSizedGround)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
     }
     const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -199,7 +221,9 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         Tile& tile = *tiles[i];
         if (!entry.inRange)
             continue;
-        if (entry.singleSizedGround) {
+        if (entry.singleSizedGround && entry.list) {
+            tiledraw::drawRest(tile, entry.dest, flags, opacities, m_tooltipTexture, entry.lightTarget, *entry.list);
+        } else if (entry.singleSizedGround) {
             tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget,
                                  entry.list);
             tiledraw::drawCreatures(tile, entry.dest, scale, flags, entry.lightTarget);
@@ -283,6 +307,8 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
         for (size_t i = 0; i < tiles.size(); ++i) {
             // Most tiles have nothing over them: they cost no screen point and no reference.
             const Tile& plain = *tiles[i];
+            if (!plain.hasDecorations())
+                continue;
             const bool filled = hasFill(plain.getFill());
             if (!filled && !plain.getTextLabel() && !plain.getTimerText() && !plain.getWidget())
                 continue;

@@ -453,13 +453,10 @@ bool Tile::hasBlockingCreature() const
                        [](const CreaturePtr& creature) { return creature->getType() != Creature::kTypeNonBlocking; });
 }
 
-bool Tile::hasLight()
+void Tile::refreshLight()
 {
-    if (m_lightDirty) {
-        m_hasLightCached = anyThing(&Thing::hasLight);
-        m_lightDirty = false;
-    }
-    return m_hasLightCached;
+    m_hasLightCached = anyThing(&Thing::hasLight);
+    m_lightDirty = false;
 }
 
 bool Tile::hasElevation(int count) const
@@ -548,10 +545,8 @@ uint8_t Tile::getMinimapColorByte() const
     return color;
 }
 
-void Tile::updateElevationCache()
+void Tile::refreshElevationCache()
 {
-    if (!m_elevationDirty)
-        return;
     int elevation = 0;
     bool single = true;
     size_t i = 0;
@@ -577,24 +572,6 @@ void Tile::updateElevationCache()
     }
     m_topElevation = uint8_t(elevation);
     m_elevationDirty = false;
-}
-
-uint8_t Tile::getGroundElevation()
-{
-    updateElevationCache();
-    return m_groundElevation;
-}
-
-uint8_t Tile::getTopElevation()
-{
-    updateElevationCache();
-    return m_topElevation;
-}
-
-bool Tile::isSingleSizedGround()
-{
-    updateElevationCache();
-    return m_singleSizedGround;
 }
 
 void Tile::setText(const std::string& text, const Color& color)

@@ -77,7 +77,12 @@ public:
     bool isSingleSized() const;
     bool hasCreature() const;
     bool hasBlockingCreature() const;
-    bool hasLight();
+    bool hasLight()
+    {
+        if (m_lightDirty)
+            refreshLight();
+        return m_hasLightCached;
+    }
     bool hasElevation(int count = 1) const;
     bool needsHookEast() const;
     bool needsHookSouth() const;
@@ -86,10 +91,27 @@ public:
     uint8_t getMinimapColorByte() const;
 
     // The elevation cache: the ground's and the pile's height in pixels, at most 24 each.
-    void updateElevationCache();
-    uint8_t getGroundElevation();
-    uint8_t getTopElevation();
-    bool isSingleSizedGround();
+    // Inline: the map view asks them of every visible square every frame.
+    void updateElevationCache()
+    {
+        if (m_elevationDirty)
+            refreshElevationCache();
+    }
+    uint8_t getGroundElevation()
+    {
+        updateElevationCache();
+        return m_groundElevation;
+    }
+    uint8_t getTopElevation()
+    {
+        updateElevationCache();
+        return m_topElevation;
+    }
+    bool isSingleSizedGround()
+    {
+        updateElevationCache();
+        return m_singleSizedGround;
+    }
     uint8_t getDrawElevation() const { return m_drawElevation; }
     void setDrawElevation(uint8_t elevation) { m_drawElevation = elevation; }
 
@@ -115,6 +137,8 @@ public:
     void setWidget(const UIWidgetPtr& widget);
     const UIWidgetPtr& getWidget() const;
     void removeWidget();
+    /// Whether a label, timer, footprint, fill or widget was ever pinned to the square; most never had one.
+    bool hasDecorations() const { return m_decorations != nullptr; }
     void setFill(const Color& color);
     const Color& getFill() const { return m_decorations ? m_decorations->fill : Color::alpha; }
     void resetFill();
@@ -154,6 +178,8 @@ public:
     const Position& getPosition() const { return m_position; }
 
 private:
+    void refreshLight();
+    void refreshElevationCache();
     void updateLightBelow();
     bool anyThing(bool (Thing::*test)() const) const;
     bool anyItemWithTooltip() const;
