@@ -59,6 +59,7 @@ void TileDrawList::addStep(Tile& tile, size_t index, int elevation)
 {
     const Thing& thing = *tile.getThings()[index];
     const auto placedItsOwnWay = [&] {
+        m_ownWaySteps = true;
         m_steps.push_back({nullptr, {}, int16_t(-elevation), int16_t(-elevation), Light(), uint8_t(index)});
     };
     if (!drawsAlike(thing)) {
@@ -105,6 +106,7 @@ void TileDrawList::build(Tile& tile, uint64_t generation)
 {
     m_steps.clear();
     m_lit = false;
+    m_ownWaySteps = false;
     m_tile = &tile;
     m_revision = tile.getRevision();
     m_generation = generation;

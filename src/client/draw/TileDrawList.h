@@ -4,6 +4,7 @@
 #include "client/world/ThingTypeDefs.h"
 #include "client/world/Tile.h"
 
+#include "framework/graphics/Painter.h"
 #include "framework/graphics/declarations.h"
 #include "framework/util/point.h"
 #include "framework/util/rect.h"
@@ -51,9 +52,21 @@ public:
     /// Draws a walk's things at the tile's point `dest`; `lightView` takes the lights of its frames.
     void draw(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const
     {
-        // Most squares have no border, bottom or top item: their walks cost no call.
-        if (m_begins[walk] != m_begins[walk + 1])
+        const size_t begin = m_begins[walk], end = m_begins[walk + 1];
+        // Most squares have no border, bottom or top item, and most draw only kept frames without light:
+        // those cost no call but the painter's.
+        if (begin == end)
+            return;
+        if (m_ownWaySteps || (m_lit && lightView)) {
             drawSteps(walk, tile, dest, flags, lightView);
+            return;
+        }
+        for (size_t i = begin; i < end; ++i) {
+            const Step& step = m_steps[i];
+            const Rect source(step.source[0], step.source[1], step.source[2], step.source[3]);
+            g_painter->drawTexturedRect(Rect(Point(dest.x + step.offsetX, dest.y + step.offsetY), source.size()),
+                                        step.texture, source);
+        }
     }
 
     /// The elevation in pixels the grounds, borders and bottom items reach, and with the common items.
@@ -96,5 +109,7 @@ private:
     uint8_t m_reachY = 0;
     /// Whether a kept frame has a light.
     bool m_lit = false;
+    /// Whether a step draws a thing its own way.
+    bool m_ownWaySteps = false;
     boost::container::small_vector<Step, 3> m_steps;
 };
