@@ -416,6 +416,11 @@ TEST_F(TileTest, AThingThatChangesOnTheStackRefreshesTheTileAndIsAnnounced)
     loose->setCount(5);
     EXPECT_EQ(recorder->viewUpdates.size(), told);
     EXPECT_EQ(tile->getTopElevation(), 3);
+
+    // A script that moves an item its tile still holds: the tile draws it for its new square now.
+    changing->setPosition(kPos.translated(1, 0));
+    EXPECT_EQ(recorder->viewUpdates.size(), told + 1);
+    EXPECT_EQ(recorder->viewUpdates.back(), kPos);
     g_map.setMapView(nullptr);
 }
 
