@@ -13,6 +13,7 @@ public:
     void addLightSource(LightView& view, const Point& center, float scale, const Light& light) override;
 
     void drawThingType(const ThingType& type, const ThingDraw& draw) override;
+    bool drawsThingTypesWithPainter() const override { return true; }
     void drawCreature(Creature& creature, const Point& dest, float scaleFactor, bool animate,
                       LightView* lightView) override;
     int getExactSize(const ThingType& type, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,

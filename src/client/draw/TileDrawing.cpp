@@ -2,6 +2,7 @@
 
 #include "client/draw/MapWidgets.h"
 #include "client/draw/ThingTypeDrawing.h"
+#include "client/draw/TileDrawList.h"
 #include "client/world/Creature.h"
 #include "client/world/Effect.h"
 #include "client/world/Map.h"
@@ -144,9 +145,8 @@ void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, Ligh
     const int elevation = walkBottom(tile, dest, scale, flags, lightView,
                                      [&](const ThingType& type) { return grounds && type.isGround(); });
     tile.setDrawElevation(uint8_t(elevation));
-    LightSink* sink = thingdraw::lightSink();
-    if (grounds && tile.hasLightBelow() && lightView && sink)
-        sink->addLightSource(*lightView, dest + Point(int(16.0f * scale), int(16.0f * scale)), scale, kLightBelow);
+    if (grounds && tile.hasLightBelow() && lightView)
+        detail::addLightBelow(dest, scale, *lightView);
 }
 
 void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
@@ -156,14 +156,40 @@ void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flag
                [&](const ThingType& type) { return borders && type.isGroundBorder(); });
 }
 
+void detail::addLightBelow(const Point& dest, float scale, LightView& lightView)
+{
+    if (LightSink* sink = thingdraw::lightSink())
+        sink->addLightSource(lightView, dest + Point(int(16.0f * scale), int(16.0f * scale)), scale, kLightBelow);
+}
+
+namespace {
+void drawCoveredNeighbours(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+                           const TexturePtr& marker, LightView* lightView, int reachX, int reachY);
+} // namespace
+
 void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-                const TexturePtr& marker, LightView* lightView)
+                const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {
     const bool bottoms = flags & DrawOnBottom;
-    int elevation = walkBottom(tile, dest, scale, flags, lightView,
-                               [&](const ThingType& type) { return bottoms && type.isOnBottom(); });
-
     int reachX = 0, reachY = 0;
+    int elevation;
+    if (list) {
+        // The list's walk draws the bottom items and the common items together: both or neither.
+        if (bottoms == ((flags & DrawItems) != 0)) {
+            if (bottoms)
+                list->draw(TileDrawList::Things, tile, dest, flags, lightView);
+            elevation = bottoms ? list->getThingsElevation() : list->getBottomElevation();
+            reachX = bottoms ? list->getCorpseReachX() : 0;
+            reachY = bottoms ? list->getCorpseReachY() : 0;
+            tile.setDrawElevation(uint8_t(elevation));
+            if (reachX > 0 || reachY > 0)
+                drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
+            return;
+        }
+    }
+    elevation = walkBottom(tile, dest, scale, flags, lightView,
+                           [&](const ThingType& type) { return bottoms && type.isOnBottom(); });
+
     if (flags & DrawItems) {
         for (size_t i = tile.getThings().size(); i-- > 0;) {
             Thing* thing = thingAt(tile, i);
@@ -181,10 +207,15 @@ void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, cons
         }
     }
     tile.setDrawElevation(uint8_t(elevation));
+    if (reachX > 0 || reachY > 0)
+        drawCoveredNeighbours(tile, dest, scale, flags, opacities, marker, lightView, reachX, reachY);
+}
 
+namespace {
+void drawCoveredNeighbours(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+                           const TexturePtr& marker, LightView* lightView, int reachX, int reachY)
+{
     // The squares up and left under a large corpse: their creatures and effects stay above it.
-    if (reachX <= 0 && reachY <= 0)
-        return;
     const Position& position = tile.getPosition();
     for (int i = -reachX; i <= 0; ++i) {
         for (int j = -reachY; j <= 0; ++j) {
@@ -199,6 +230,7 @@ void drawThings(Tile& tile, const Point& dest, float scale, uint32_t flags, cons
         }
     }
 }
+} // namespace
 
 void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
 {
@@ -235,7 +267,7 @@ void drawCreatures(Tile& tile, const Point& dest, float scale, uint32_t flags, L
 }
 
 void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-                 const TexturePtr& marker, LightView* lightView)
+                 const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {
     const int visits = tile.getDrawCount();
     tile.setDrawCount(visits + 1);
@@ -266,7 +298,9 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
         }
     }
 
-    if (flags & DrawOnTop) {
+    if ((flags & DrawOnTop) && list) {
+        list->draw(TileDrawList::TopThings, tile, dest, flags, lightView);
+    } else if (flags & DrawOnTop) {
         for (size_t i = 0;; ++i) {
             Thing* thing = thingAt(tile, i);
             if (!thing)
@@ -280,14 +314,51 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
         drawMarker(marker, top, scale);
 }
 
-void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
-          const TexturePtr& marker, LightView* lightView)
+void drawRest(Tile& tile, const Point& dest, uint32_t flags, const EffectOpacities& opacities, const TexturePtr& marker,
+              LightView* lightView, const TileDrawList& list)
 {
-    drawGround(tile, dest, scale, flags, lightView);
-    drawGroundBorders(tile, dest, scale, flags, lightView);
-    drawThings(tile, dest, scale, flags, opacities, marker, lightView);
+    if ((flags & DrawOnBottom) && (flags & DrawItems)) {
+        // drawThings from the list, without its other cases.
+        list.draw(TileDrawList::Things, tile, dest, flags, lightView);
+        tile.setDrawElevation(uint8_t(list.getThingsElevation()));
+        if (list.getCorpseReachX() > 0 || list.getCorpseReachY() > 0)
+            drawCoveredNeighbours(tile, dest, 1.0f, flags, opacities, marker, lightView, list.getCorpseReachX(),
+                                  list.getCorpseReachY());
+    } else {
+        drawThings(tile, dest, 1.0f, flags, opacities, marker, lightView, &list);
+    }
+    if (!tile.getCreatures().empty() || !tile.getWalkingCreatures().empty() || tile.getFootprintId() != 0)
+        drawCreatures(tile, dest, 1.0f, flags, lightView);
+    if (!tile.getEffects().empty() || (marker && tile.hasTooltip())) {
+        drawEffects(tile, dest, 1.0f, flags, opacities, marker, lightView, &list);
+        return;
+    }
+    // drawEffects with nothing but the top items to draw.
+    const int visits = tile.getDrawCount();
+    tile.setDrawCount(visits + 1);
+    if (visits >= tile.getCoverCount() && (flags & DrawOnTop))
+        list.draw(TileDrawList::TopThings, tile, dest, flags, lightView);
+}
+
+void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
+          const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
+{
+    if (list) {
+        drawGround(tile, dest, flags, lightView, *list);
+        drawGroundBorders(tile, dest, flags, lightView, *list);
+    } else {
+        drawGround(tile, dest, scale, flags, lightView);
+        drawGroundBorders(tile, dest, scale, flags, lightView);
+    }
+    drawThings(tile, dest, scale, flags, opacities, marker, lightView, list);
     drawCreatures(tile, dest, scale, flags, lightView);
-    drawEffects(tile, dest, scale, flags, opacities, marker, lightView);
+    drawEffects(tile, dest, scale, flags, opacities, marker, lightView, list);
+}
+
+void drawStackThing(const Tile& tile, size_t index, const Point& at, float scale, uint32_t flags, LightView* lightView)
+{
+    if (Thing* thing = thingAt(tile, index))
+        drawThing(tile, index, *thing, at, scale, flags, lightView);
 }
 
 void drawTexts(Tile& tile, const Point& dest)

@@ -214,13 +214,6 @@ Position MapView::getPosition(const Point& point, const Size& destSize) const
     return position.isValid() ? position : Position();
 }
 
-Point MapView::transformPositionTo2D(const Position& position, const Position& camera) const
-{
-    const int floors = position.z - camera.z;
-    return {(m_virtualCenterOffset.x + (position.x - camera.x) + floors) * m_tileSize,
-            (m_virtualCenterOffset.y + (position.y - camera.y) + floors) * m_tileSize};
-}
-
 // Lights and look ------------------------------------------------------------------------------------
 
 void MapView::setDrawLights(bool enable)

@@ -2,6 +2,7 @@
 
 #include "client/common/Position.h"
 #include "client/draw/DrawFlags.h"
+#include "client/draw/TileDrawList.h"
 #include "client/views/LightView.h"
 #include "client/world/Declarations.h"
 #include "client/world/WorldSeams.h"
@@ -110,7 +111,12 @@ public:
     Position getPosition(const Point& point, const Size& destSize) const;
     /// The top-left pixel of a square's cell in the frame buffer; squares below the camera's floor lie
     /// one cell right and down per floor.
-    Point transformPositionTo2D(const Position& position, const Position& camera) const;
+    Point transformPositionTo2D(const Position& position, const Position& camera) const
+    {
+        const int floors = position.z - camera.z;
+        return {(m_virtualCenterOffset.x + (position.x - camera.x) + floors) * m_tileSize,
+                (m_virtualCenterOffset.y + (position.y - camera.y) + floors) * m_tileSize};
+    }
 
     // The cache of visible tiles.
     void updateVisibleTiles();
@@ -204,6 +210,8 @@ private:
     Point cameraPixelOffset() const;
     /// Grounds, borders, the rest of the tiles, then the missiles of floor z, into the frame buffer.
     void drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags);
+    /// Whether the tiles' draw lists can stand in for their stack walks this frame.
+    bool canReplayDrawLists() const;
     static bool isDrawnCreature(const Creature& creature);
     /// The frame-buffer point over a creature's square at `anchorY` pixels (at 32 per square) below its
     /// top, where its information or its widgets are centred.
@@ -251,6 +259,9 @@ private:
     /// `cacheCoveredTiles`); worked out when the light map first needs it after the cache was built.
     std::array<std::vector<bool>, 16> m_coveredTiles;
     bool m_mustCacheCoveredTiles = true;
+    /// Per floor and in the order of `m_visibleTiles`: what the tile's stack walks draw, built when the
+    /// tile is first drawn at scale 1 and again once it is out of date.
+    std::array<std::vector<TileDrawList>, 16> m_drawLists;
     /// What the passes over the floor being drawn ask of each of its tiles, in the floor's order.
     struct TileDraw
     {
@@ -259,6 +270,8 @@ private:
         bool singleSizedGround = false;
         /// The light view its lights go to; none for a covered tile.
         LightView* lightTarget = nullptr;
+        /// The tile's current draw list, when the passes replay it.
+        const TileDrawList* list = nullptr;
     };
     std::vector<TileDraw> m_tileDraws;
     CreatureVector m_visibleCreatures;

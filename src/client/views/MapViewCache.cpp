@@ -118,8 +118,10 @@ void MapView::updateVisibleTiles()
     m_cachedFirstVisibleFloor = computeFirstVisibleFloor();
     m_cachedLastVisibleFloor = computeLastVisibleFloor(m_cachedFirstVisibleFloor);
 
-    for (int z = m_lowestCachedFloor; z <= std::max<int>(m_lowestCachedFloor, m_highestCachedFloor); ++z)
+    for (int z = m_lowestCachedFloor; z <= std::max<int>(m_lowestCachedFloor, m_highestCachedFloor); ++z) {
         m_visibleTiles[size_t(z)].clear();
+        m_drawLists[size_t(z)].clear();
+    }
     const CreaturePtr followed = m_followingCreature;
     m_visibleCreatures.clear();
     m_lowestCachedFloor = uint8_t(camera.z);

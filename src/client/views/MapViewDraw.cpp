@@ -9,6 +9,7 @@
 #include "client/world/AnimatedText.h"
 #include "client/world/Creature.h"
 #include "client/world/Map.h"
+#include "client/world/SpriteManager.h"
 #include "client/world/StaticText.h"
 #include "client/world/Tile.h"
 
@@ -30,6 +31,20 @@ constexpr int kFullAmbientIntensity = 250;
 constexpr int kHiddenEffectOutfit = 13;
 /// The animated text mode of a tile ping.
 constexpr int kTilePingMode = 2;
+
+/// Tiles ahead of the one looked at whose memory is asked for.
+constexpr size_t kPrefetchDistance = 6;
+
+/// Asks for the cache lines of a tile and its draw list.
+void prefetch(const Tile* tile, const TileDrawList* list)
+{
+    const auto* tileBytes = reinterpret_cast<const char*>(tile);
+    const auto* listBytes = reinterpret_cast<const char*>(list);
+    for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+        __builtin_prefetch(tileBytes + offset);
+    for (size_t offset = 0; offset < sizeof(TileDrawList); offset += 64)
+        __builtin_prefetch(listBytes + offset);
+}
 
 /// A tile's fill colour other than none, (0, 0, 0, 0) compared as bytes.
 bool hasFill(const Color& fill)
@@ -145,13 +160,29 @@ Point MapView::cameraPixelOffset() const
     return {walk.x > 0 ? 1 : walk.x < 0 ? -1 : 0, walk.y > 0 ? 1 : walk.y < 0 ? -1 : 0};
 }
 
+bool MapView::canReplayDrawLists() const
+{
+    const WorldPainter* painter = world::painter();
+    return m_scaleFactor == 1.0f && painter && painter->drawsThingTypesWithPainter() && g_painter &&
+           g_sprites.isLoaded();
+}
+
 void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
 {
     const TileVector& tiles = m_visibleTiles[size_t(z)];
     const std::vector<bool>& covered = m_coveredTiles[size_t(z)];
+    std::vector<TileDrawList>& lists = m_drawLists[size_t(z)];
+    if (lists.size() != tiles.size())
+        lists.assign(tiles.size(), TileDrawList());
+    const bool replay = canReplayDrawLists();
+    const uint64_t generation = TileDrawList::currentGeneration();
     // What every pass asks of a tile, asked once per frame.
     m_tileDraws.resize(tiles.size());
     for (size_t i = 0; i < tiles.size(); ++i) {
+        // The tiles and their lists lie apart in memory, and this is their first visit of the frame: asked
+        // for a few tiles ahead, they arrive while the tiles before them are looked at.
+        if (i + kPrefetchDistance < tiles.size())
+            prefetch(tiles[i + kPrefetchDistance].get(), &lists[i + kPrefetchDistance]);
         Tile& tile = *tiles[i];
         TileDraw& entry = m_tileDraws[i];
         entry.dest = transformPositionTo2D(tile.getPosition(), camera);
@@ -159,18 +190,29 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         entry.singleSizedGround = entry.inRange && tile.isSingleSizedGround();
         // A covered tile's light never reaches the picture.
         entry.lightTarget = m_lightView && !covered[i] ? m_lightView.get() : nullptr;
+        entry.list = nullptr;
+        if (replay && entry.inRange) {
+            TileDrawList& list = lists[i];
+            if (!list.isCurrent(tile, generation))
+                list.build(tile, generation);
+            entry.list = &list;
+        }
     }
 
     const float scale = m_scaleFactor;
     // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround)
+        if (entry.singleSizedGround && entry.list)
+            tiledraw::drawGround(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
+        else if (entry.singleSizedGround)
             tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround)
+        if (entry.singleSizedGround && entry.list)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
+        else if (entry.singleSizedGround)
             tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
     }
     const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
@@ -179,12 +221,16 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         Tile& tile = *tiles[i];
         if (!entry.inRange)
             continue;
-        if (entry.singleSizedGround) {
-            tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+        if (entry.singleSizedGround && entry.list) {
+            tiledraw::drawRest(tile, entry.dest, flags, opacities, m_tooltipTexture, entry.lightTarget, *entry.list);
+        } else if (entry.singleSizedGround) {
+            tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget,
+                                 entry.list);
             tiledraw::drawCreatures(tile, entry.dest, scale, flags, entry.lightTarget);
-            tiledraw::drawEffects(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+            tiledraw::drawEffects(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget,
+                                  entry.list);
         } else {
-            tiledraw::draw(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget);
+            tiledraw::draw(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget, entry.list);
         }
     }
 
@@ -261,6 +307,8 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
         for (size_t i = 0; i < tiles.size(); ++i) {
             // Most tiles have nothing over them: they cost no screen point and no reference.
             const Tile& plain = *tiles[i];
+            if (!plain.hasDecorations())
+                continue;
             const bool filled = hasFill(plain.getFill());
             if (!filled && !plain.getTextLabel() && !plain.getTimerText() && !plain.getWidget())
                 continue;

@@ -124,6 +124,32 @@ void Item::setId(uint32_t id)
     } else {
         m_animator.reset();
     }
+    // A new type can change the tile's heights, its ground and what its square covers.
+    notifyTileOfChange();
+}
+
+void Item::setCount(int count)
+{
+    if (count == m_countOrSubType)
+        return;
+    m_countOrSubType = count;
+    notifyTileOfChange();
+}
+
+void Item::setColor(const Color& color)
+{
+    const bool same = sameColor(color, m_color);
+    m_color = color;
+    if (!same)
+        notifyTileOfChange();
+}
+
+void Item::setShader(const std::string& shader)
+{
+    if (shader == getShader())
+        return;
+    setExtra(&Extras::shader, shader);
+    notifyTileOfChange();
 }
 
 const ThingTypePtr& Item::getThingType() const
@@ -181,8 +207,12 @@ const std::string& Item::getDescription() const
 void Item::setTooltip(uint16_t clientId, const std::string& name, const std::string& text)
 {
     if (clientId == 0 || name.empty() || text.empty()) {
-        if (m_extras) {
+        if (m_extras && m_extras->tooltipClientId != 0) {
             m_extras->tooltipClientId = 0;
+            m_extras->tooltipName.clear();
+            m_extras->tooltipText.clear();
+            notifyTileOfChange();
+        } else if (m_extras) {
             m_extras->tooltipName.clear();
             m_extras->tooltipText.clear();
         }
@@ -192,6 +222,7 @@ void Item::setTooltip(uint16_t clientId, const std::string& name, const std::str
     own.tooltipClientId = clientId;
     own.tooltipName = name;
     own.tooltipText = text;
+    notifyTileOfChange();
 }
 
 bool Item::isContainerIndex(int index) const

@@ -30,7 +30,7 @@ public:
 
     uint16_t getServerId() const { return m_serverId; }
     int getCountOrSubType() const { return m_countOrSubType; }
-    void setCount(int count) { m_countOrSubType = count; }
+    void setCount(int count);
     /// The stack count of a stackable item, else 1.
     int getCount() const;
     /// The fluid kind of a splash or fluid container, else 0.
@@ -54,13 +54,13 @@ public:
     void setDuration(uint32_t duration) { setExtra(&Extras::duration, duration); }
 
     const std::string& getShader() const;
-    void setShader(const std::string& shader) { setExtra(&Extras::shader, shader); }
+    void setShader(const std::string& shader);
     const std::string& getDescription() const;
     void setDescription(const std::string& description) { setExtra(&Extras::description, description); }
 
     /// The transparent colour means no tint.
     const Color& getColor() const { return m_color; }
-    void setColor(const Color& color) { m_color = color; }
+    void setColor(const Color& color);
 
     /// An id of 0 or an empty text removes the tooltip.
     void setTooltip(uint16_t clientId, const std::string& name, const std::string& text);

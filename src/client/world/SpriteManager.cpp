@@ -45,6 +45,7 @@ bool SpriteManager::loadSpr(std::string file)
 
 bool SpriteManager::loadSpr(const std::shared_ptr<FileStream>& fin, const std::string& file)
 {
+    ++m_generation;
     m_loaded = false;
     m_signature = 0;
     m_spritesCount = 0;
@@ -70,6 +71,7 @@ bool SpriteManager::loadSpr(const std::shared_ptr<FileStream>& fin, const std::s
 
 void SpriteManager::unload()
 {
+    ++m_generation;
     m_loaded = false;
     m_signature = 0;
     m_spritesCount = 0;

@@ -29,6 +29,8 @@ public:
     void unload();
 
     bool isLoaded() const { return m_loaded; }
+    /// Changes with every load and unload, whether the load succeeds or not.
+    uint32_t getGeneration() const { return m_generation; }
     uint32_t getSprSignature() const { return m_signature; }
     int getSpritesCount() const { return static_cast<int>(m_spritesCount); }
 
@@ -41,6 +43,7 @@ private:
     void decode(uint32_t id, uint8_t* pixels, uint32_t& offset);
 
     bool m_loaded = false;
+    uint32_t m_generation = 1;
     uint32_t m_signature = 0;
     uint32_t m_spritesCount = 0;
     /// Where the offset table starts.

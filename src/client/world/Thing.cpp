@@ -56,7 +56,26 @@ void Thing::setPosition(const Position& position)
         return;
     const Position oldPosition = m_position;
     m_position = position;
+    // An item's picture may follow its square; a script can move one that its tile still holds.
+    if (oldPosition.isMapPosition() && isItem())
+        notifyTileOfChangeAt(oldPosition);
     onPositionChange(position, oldPosition);
+}
+
+void Thing::setHidden(bool hidden)
+{
+    if (m_hidden == hidden)
+        return;
+    m_hidden = hidden;
+    notifyTileOfChange();
+}
+
+void Thing::notifyTileOfChangeAt(const Position& position) const
+{
+    if (!position.isMapPosition())
+        return;
+    if (const TilePtr& tile = g_map.getTile(position))
+        tile->onThingChanged(*this);
 }
 
 int Thing::getStackPriority() const
@@ -110,15 +129,16 @@ Color Thing::getMarkedColor()
 
 void Thing::setMarked(const std::string& color)
 {
-    if (color.empty()) {
-        m_marked = false;
-        return;
+    const bool wasMarked = m_marked;
+    m_marked = !color.empty();
+    if (m_marked) {
+        std::istringstream in(color);
+        Color parsed = m_markedColor;
+        in >> parsed;
+        m_markedColor = parsed;
     }
-    m_marked = true;
-    std::istringstream in(color);
-    Color parsed = m_markedColor;
-    in >> parsed;
-    m_markedColor = parsed;
+    if (m_marked != wasMarked)
+        notifyTileOfChange();
 }
 
 int Thing::getAnimationPhases(FrameGroupType group) const

@@ -88,10 +88,10 @@ public:
     /// An empty text clears the mark; any other marks the thing in the colour it names.
     void setMarked(const std::string& color);
     bool isMarked() const { return m_marked; }
-    void setHidden(bool hidden) { m_hidden = hidden; }
+    void setHidden(bool hidden);
     bool isHidden() const { return m_hidden; }
-    void hide() { m_hidden = true; }
-    void show() { m_hidden = false; }
+    void hide() { setHidden(true); }
+    void show() { setHidden(false); }
 
     int getAnimationPhases(FrameGroupType group = FrameGroupIdle) const;
     int getWidth(FrameGroupType group = FrameGroupIdle) const;
@@ -135,6 +135,11 @@ public:
     MarketData getMarketData() const;
 
 protected:
+    /// Tells the tile the thing lies on, when one holds it, that the thing now draws differently: the
+    /// tile refreshes what it keeps about its stack and the map passes the change on to its views.
+    void notifyTileOfChange() const { notifyTileOfChangeAt(m_position); }
+    void notifyTileOfChangeAt(const Position& position) const;
+
     Position m_position;
     bool m_marked = false;
     bool m_hidden = false;

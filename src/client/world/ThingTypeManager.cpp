@@ -31,6 +31,7 @@ FileStreamPtr openOrThrow(const std::string& file)
 
 void ThingTypeManager::init()
 {
+    ++m_generation;
     m_nullThingType = std::make_shared<ThingType>();
     m_nullItemType = std::make_shared<ItemType>();
     m_datLoaded = false;
@@ -43,6 +44,7 @@ void ThingTypeManager::init()
 
 void ThingTypeManager::terminate()
 {
+    ++m_generation;
     for (auto& table : m_thingTypes)
         table.clear();
     m_itemTypes.clear();
@@ -71,6 +73,7 @@ bool ThingTypeManager::loadDat(std::string file)
 
 bool ThingTypeManager::loadDat(const std::shared_ptr<FileStream>& fin, const std::string& file)
 {
+    ++m_generation;
     m_datLoaded = false;
     m_datSignature = 0;
     m_contentRevision = 0;

@@ -36,6 +36,9 @@ public:
     bool isDatLoaded() const { return m_datLoaded; }
     uint32_t getDatSignature() const { return m_datSignature; }
     uint16_t getContentRevision() const { return m_contentRevision; }
+    /// Changes whenever the tables may hold other types: at init, terminate and every read of a
+    /// thing-type file, whether it succeeds or not. What is kept from types is current while it stays.
+    uint32_t getGeneration() const { return m_generation; }
 
     /// Stores an item type under its server id, growing the table with the null item type.
     void addItemType(const ItemTypePtr& itemType);
@@ -94,6 +97,7 @@ private:
     bool m_datLoaded = false;
     uint32_t m_datSignature = 0;
     uint16_t m_contentRevision = 0;
+    uint32_t m_generation = 1;
 };
 
 extern ThingTypeManager g_things;

@@ -87,6 +87,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         m_things.insert(m_things.begin() + std::ptrdiff_t(index), thing);
         m_lightDirty = true;
         m_elevationDirty = true;
+        ++m_revision;
 
         if (m_things.size() > size_t(kMaxThings))
             removeThing(m_things[kMaxThings]);
@@ -128,6 +129,7 @@ bool Tile::removeThing(const ThingPtr& thingRef)
             m_things.erase(it);
             m_lightDirty = true;
             m_elevationDirty = true;
+            ++m_revision;
             found = true;
         }
     }
@@ -159,6 +161,29 @@ void Tile::clean()
         m_decorations->footprintEvent.reset();
     }
     removeWidget();
+}
+
+void Tile::onThingChanged(const Thing& thing)
+{
+    const bool held = std::any_of(m_things.begin(), m_things.end(),
+                                  [&thing](const ThingPtr& entry) { return entry.get() == &thing; });
+    if (!held)
+        return;
+    m_lightDirty = true;
+    m_elevationDirty = true;
+    ++m_revision;
+    const bool hadTooltip = m_hasTooltip;
+    m_hasTooltip = anyItemWithTooltip();
+    // The thing may have been see-through before, or be now; a square below that shows no light needs
+    // no tile made for it.
+    if (m_position.z == 7) {
+        const TilePtr& below = g_map.getTile(m_position.translated(0, 0, 1));
+        if (thing.isTranslucent() || thing.hasLensHelp() || (below && below->hasLightBelow()))
+            updateLightBelow();
+    }
+    g_map.notifyTileUpdate(m_position, false);
+    if (hadTooltip && !m_hasTooltip)
+        callLuaField<void>("onTooltipDisappeared");
 }
 
 void Tile::addWalkingCreature(const CreaturePtr& creature)
@@ -428,13 +453,10 @@ bool Tile::hasBlockingCreature() const
                        [](const CreaturePtr& creature) { return creature->getType() != Creature::kTypeNonBlocking; });
 }
 
-bool Tile::hasLight()
+void Tile::refreshLight()
 {
-    if (m_lightDirty) {
-        m_hasLightCached = anyThing(&Thing::hasLight);
-        m_lightDirty = false;
-    }
-    return m_hasLightCached;
+    m_hasLightCached = anyThing(&Thing::hasLight);
+    m_lightDirty = false;
 }
 
 bool Tile::hasElevation(int count) const
@@ -523,10 +545,8 @@ uint8_t Tile::getMinimapColorByte() const
     return color;
 }
 
-void Tile::updateElevationCache()
+void Tile::refreshElevationCache()
 {
-    if (!m_elevationDirty)
-        return;
     int elevation = 0;
     bool single = true;
     size_t i = 0;
@@ -552,24 +572,6 @@ void Tile::updateElevationCache()
     }
     m_topElevation = uint8_t(elevation);
     m_elevationDirty = false;
-}
-
-uint8_t Tile::getGroundElevation()
-{
-    updateElevationCache();
-    return m_groundElevation;
-}
-
-uint8_t Tile::getTopElevation()
-{
-    updateElevationCache();
-    return m_topElevation;
-}
-
-bool Tile::isSingleSizedGround()
-{
-    updateElevationCache();
-    return m_singleSizedGround;
 }
 
 void Tile::setText(const std::string& text, const Color& color)

@@ -45,6 +45,10 @@ public:
     /// Takes off every thing that lay here when it began and drops the footprint event and the
     /// widget; effects, walking creatures, label and timer stay.
     void clean();
+    /// A thing of the stack changed in a way that changes how or where the tile draws (its type,
+    /// count, look or visibility): the tile refreshes its caches and the map tells its views. A thing
+    /// the stack does not hold changes nothing.
+    void onThingChanged(const Thing& thing);
     void addWalkingCreature(const CreaturePtr& creature);
     void removeWalkingCreature(const CreaturePtr& creature);
 
@@ -73,7 +77,12 @@ public:
     bool isSingleSized() const;
     bool hasCreature() const;
     bool hasBlockingCreature() const;
-    bool hasLight();
+    bool hasLight()
+    {
+        if (m_lightDirty)
+            refreshLight();
+        return m_hasLightCached;
+    }
     bool hasElevation(int count = 1) const;
     bool needsHookEast() const;
     bool needsHookSouth() const;
@@ -82,10 +91,27 @@ public:
     uint8_t getMinimapColorByte() const;
 
     // The elevation cache: the ground's and the pile's height in pixels, at most 24 each.
-    void updateElevationCache();
-    uint8_t getGroundElevation();
-    uint8_t getTopElevation();
-    bool isSingleSizedGround();
+    // Inline: the map view asks them of every visible square every frame.
+    void updateElevationCache()
+    {
+        if (m_elevationDirty)
+            refreshElevationCache();
+    }
+    uint8_t getGroundElevation()
+    {
+        updateElevationCache();
+        return m_groundElevation;
+    }
+    uint8_t getTopElevation()
+    {
+        updateElevationCache();
+        return m_topElevation;
+    }
+    bool isSingleSizedGround()
+    {
+        updateElevationCache();
+        return m_singleSizedGround;
+    }
     uint8_t getDrawElevation() const { return m_drawElevation; }
     void setDrawElevation(uint8_t elevation) { m_drawElevation = elevation; }
 
@@ -111,6 +137,8 @@ public:
     void setWidget(const UIWidgetPtr& widget);
     const UIWidgetPtr& getWidget() const;
     void removeWidget();
+    /// Whether a label, timer, footprint, fill or widget was ever pinned to the square; most never had one.
+    bool hasDecorations() const { return m_decorations != nullptr; }
     void setFill(const Color& color);
     const Color& getFill() const { return m_decorations ? m_decorations->fill : Color::alpha; }
     void resetFill();
@@ -118,6 +146,10 @@ public:
     bool hasTooltip() const { return m_hasTooltip; }
     void setLightBelow(bool lightBelow) { m_lightBelow = lightBelow; }
     bool hasLightBelow() const { return m_lightBelow; }
+
+    /// Counts the changes of the stack and of the things in it; what is kept from the stack for
+    /// drawing is current while this stays the same.
+    uint32_t getRevision() const { return m_revision; }
 
     // What the map view keeps on the square.
     /// A summary of what the map view's cache depends on; 0 until the view first computes it.
@@ -146,6 +178,8 @@ public:
     const Position& getPosition() const { return m_position; }
 
 private:
+    void refreshLight();
+    void refreshElevationCache();
     void updateLightBelow();
     bool anyThing(bool (Thing::*test)() const) const;
     bool anyItemWithTooltip() const;
@@ -164,6 +198,7 @@ private:
     int m_coverCount = 0;
     int m_drawCount = 0;
     uint32_t m_signature = 0;
+    uint32_t m_revision = 0;
     uint8_t m_groundElevation = 0;
     uint8_t m_topElevation = 0;
     bool m_singleSizedGround = true;

@@ -69,6 +69,10 @@ public:
         LightView* lightView = nullptr;
     };
     virtual void drawThingType(const ThingType& type, const ThingDraw& draw) = 0;
+    /// Whether an untinted thing type without shader is drawn as the frame of its phase texture handed
+    /// to the graphics painter, and its light to the light sink of the thing drawing, nothing else: the
+    /// views may then keep such frames and hand them to the painter themselves.
+    virtual bool drawsThingTypesWithPainter() const { return false; }
     /// A creature with its squares, outfit, attached effects and light; `dest` is the top-left corner
     /// of its square.
     virtual void drawCreature(Creature& creature, const Point& dest, float scaleFactor, bool animate,

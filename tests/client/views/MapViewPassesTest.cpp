@@ -1,6 +1,7 @@
 #include "client/draw/WorldDrawFixture.h"
 
 #include "client/views/MapView.h"
+#include "client/views/ShaderManager.h"
 #include "client/world/AnimatedText.h"
 #include "client/world/Item.h"
 #include "client/world/Missile.h"
@@ -13,6 +14,9 @@
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIWidget.h"
 
+#include <array>
+#include <functional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -27,6 +31,8 @@ constexpr Rgb kGround = {60, 60, 60};
 constexpr Rgb kDeepGround = {0, 0, 160};
 constexpr Rgb kBorder = {200, 0, 200};
 constexpr Rgb kItem = {255, 0, 0};
+constexpr Rgb kGreen = {0, 200, 0};
+constexpr Rgb kYellow = {230, 230, 0};
 
 enum Ids : uint16_t
 {
@@ -37,6 +43,11 @@ enum Ids : uint16_t
     BigGround = 104, ///< a ground of 2 x 2 squares
     Lamp = 105,      ///< the common item's picture, with a light
     Roof = 106,      ///< a full ground
+    Raised = 107,    ///< a green square that lifts what lies on it by 8 pixels
+    Animated = 108,  ///< red and green in turn, 100 ms each
+    Coins = 109,     ///< stackable: red, green or yellow by count
+    Bottom = 110,    ///< a yellow bar, kept at the bottom
+    Top = 111,       ///< a green square, kept on top
 };
 
 /// Writes down, in order, the things handed to the world painter and the texts drawn.
@@ -67,14 +78,27 @@ protected:
     void SetUp() override
     {
         WorldDrawFixture::SetUp();
+        loadTypes(3);
+        view = std::make_shared<MapView>();
+        g_map.setMapView(view);
+    }
+
+    /// The test's thing types and sprites; the common item shows sprite `commonSprite`.
+    void loadTypes(uint32_t commonSprite)
+    {
         DatWriter dat;
         dat.item().value(ThingAttrGround, 150).group({.sprites = {1}});
         dat.item().flag(ThingAttrGroundBorder).group({.sprites = {2}});
-        dat.item().group({.sprites = {3}});
+        dat.item().group({.sprites = {commonSprite}});
         dat.item().value(ThingAttrGround, 150).group({.sprites = {4}});
         dat.item().value(ThingAttrGround, 150).group({.width = 2, .height = 2, .sprites = {1, 1, 1, 1}});
         dat.item().light(3, 215).group({.sprites = {3}});
         dat.item().value(ThingAttrGround, 150).flag(ThingAttrFullGround).group({.sprites = {1}});
+        dat.item().value(ThingAttrElevation, 8).group({.sprites = {5}});
+        dat.item().group({.phases = 2, .sprites = {3, 5}});
+        dat.item().flag(ThingAttrStackable).group({.patternX = 4, .patternY = 2, .sprites = {3, 5, 6, 3, 5, 6, 3, 5}});
+        dat.item().flag(ThingAttrOnBottom).group({.sprites = {6}});
+        dat.item().flag(ThingAttrOnTop).group({.sprites = {5}});
         // Effect 13 is the one an effect outfit hides a creature with.
         for (int i = 0; i < 13; ++i)
             dat.effect().group({});
@@ -84,9 +108,9 @@ protected:
         spr.picture(spritePicture({{0, 28, 31, 31, kBorder}}));    // 2
         spr.picture(spritePicture({{8, 8, 23, 23, kItem}}));       // 3
         spr.picture(spritePicture({{0, 0, 31, 31, kDeepGround}})); // 4
+        spr.picture(spritePicture({{4, 4, 27, 27, kGreen}}));      // 5
+        spr.picture(spritePicture({{2, 20, 29, 25, kYellow}}));    // 6
         load(dat, spr);
-        view = std::make_shared<MapView>();
-        g_map.setMapView(view);
     }
 
     void TearDown() override
@@ -209,6 +233,38 @@ TEST_F(MapViewPassesTest, EachFloorDrawsGroundsThenBordersThenTheRestThenItsMiss
     EXPECT_EQ(std::count(withoutMissiles.begin(), withoutMissiles.end(), "missile 1 288,224"), 0);
 }
 
+TEST_F(MapViewPassesTest, AnItemGivenAnotherTypeOnItsSquareChangesWhatTheViewDrawsAndCovers)
+{
+    // A ground that becomes two squares wide leaves the grounds pass for the last one, drawn whole.
+    const Position camera(100, 100, 8);
+    const TilePtr tile = put(camera, {Ground, Common});
+    put(camera.translated(1, 0), {Ground});
+    view->setCameraPosition(camera);
+    EXPECT_EQ(recordFloors(), (std::vector<std::string>{"item 100 256,192", "item 100 288,192", "item 102 256,192"}));
+    tile->getThings().front()->setId(BigGround);
+    EXPECT_EQ(recordFloors(), (std::vector<std::string>{"item 100 288,192", "item 104 256,192", "item 102 256,192"}));
+
+    // A common item above the lamp's square that becomes a full ground hides the lamp's light.
+    const Position top(100, 100, 7);
+    const Position lamp(103, 100, 7);
+    const Position roof(104, 101, 6);
+    put(lamp, {Ground, Lamp});
+    put(roof.translated(0, 1), {Common});
+    const TilePtr roofTile = put(roof, {Common});
+    view->setCameraPosition(top);
+    view->setDrawHigherFloors(true);
+    view->setDrawLights(true);
+    const auto lights = [&] {
+        view->draw();
+        return view->getLightView()->getLightSources().size();
+    };
+    EXPECT_EQ(lights(), 1u);
+    roofTile->getThings().front()->setId(Roof);
+    EXPECT_EQ(lights(), 0u);
+    roofTile->getThings().front()->setId(Common);
+    EXPECT_EQ(lights(), 1u);
+}
+
 TEST_F(MapViewPassesTest, StaticTextsOnTheCameraFloorAndAnimatedTextsWithTilePingsLast)
 {
     const Position camera(100, 100, 7);
@@ -257,6 +313,177 @@ TEST_F(MapViewPassesTest, StaticTextsOnTheCameraFloorAndAnimatedTextsWithTilePin
         ASSERT_EQ(drawn.size(), c.count);
         EXPECT_TRUE(std::equal(c.last.rbegin(), c.last.rend(), drawn.rbegin()));
     }
+}
+
+/// Hands everything to another world painter, counting the thing types drawn; `walks` makes the map
+/// view walk the stacks as it does for painters of its own.
+class ForwardingPainter : public WorldPainter
+{
+public:
+    ForwardingPainter(WorldPainter& inner, bool walks) : m_inner(inner), m_walks(walks) {}
+
+    void drawThingType(const ThingType& type, const ThingDraw& draw) override
+    {
+        ++thingTypes;
+        m_inner.drawThingType(type, draw);
+    }
+    bool drawsThingTypesWithPainter() const override { return !m_walks; }
+    void drawCreature(Creature& creature, const Point& dest, float scale, bool animate, LightView* light) override
+    {
+        m_inner.drawCreature(creature, dest, scale, animate, light);
+    }
+    int getExactSize(const ThingType& type, int layer, int x, int y, int z, int phase, FrameGroupType group) override
+    {
+        return m_inner.getExactSize(type, layer, x, y, z, phase, group);
+    }
+    void setOpacity(float opacity) override { m_inner.setOpacity(opacity); }
+    void drawBoundingRect(const Rect& rect, int width, const Color& color) override
+    {
+        m_inner.drawBoundingRect(rect, width, color);
+    }
+    void drawText(const std::string& text, const std::string& font, const Rect& rect, const Color& color) override
+    {
+        m_inner.drawText(text, font, rect, color);
+    }
+
+    int thingTypes = 0;
+
+private:
+    WorldPainter& m_inner;
+    bool m_walks;
+};
+
+class MapViewDrawListTest : public MapViewPassesTest
+{
+protected:
+    void SetUp() override
+    {
+        MapViewPassesTest::SetUp();
+        g_shaders.init();
+        ASSERT_TRUE(
+            g_shaders.createFragmentShaderFromCode("blue", "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }"));
+        g_map.setLight({60, 215});
+        view->setCameraPosition(kCamera);
+        view->setDrawLights(true);
+    }
+    void TearDown() override
+    {
+        g_shaders.terminate();
+        MapViewPassesTest::TearDown();
+    }
+
+    /// The screen after `shown` was shown, and the light sources it gathered.
+    std::pair<std::vector<uint8_t>, size_t> screenOf(MapView& shown)
+    {
+        g_painter->clear(Color::red);
+        shown.drawToScreen(kDest);
+        Painter::flushBatch();
+        return {gl().pixels(), shown.getLightView()->getLightSources().size()};
+    }
+
+    /// Shows the view, which keeps its draw lists from frame to frame, then a view made afresh that walks
+    /// the stacks: the two pictures and their lights must be the same. Answers the first picture.
+    std::vector<uint8_t> expectSameAsAFreshView(const std::string& what)
+    {
+        advance(1);
+        ForwardingPainter replaying(m_painter, false);
+        world::setPainter(&replaying);
+        const auto kept = screenOf(*view);
+        auto fresh = std::make_shared<MapView>();
+        fresh->setCameraPosition(view->getCameraPosition());
+        fresh->setDrawLights(true);
+        fresh->setMapShader(view->getMapShader());
+        ForwardingPainter walking(m_painter, true);
+        world::setPainter(&walking);
+        const auto walked = screenOf(*fresh);
+        world::setPainter(&m_painter);
+        EXPECT_TRUE(kept.first == walked.first) << what;
+        EXPECT_EQ(kept.second, walked.second) << what;
+        EXPECT_LT(replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        return kept.first;
+    }
+
+    /// The pixel at a screen point of a picture.
+    OffscreenGl::Pixel pixelOf(const std::vector<uint8_t>& picture, const Point& point)
+    {
+        const size_t at = (size_t(point.y) * size_t(gl().width()) + size_t(point.x)) * 4;
+        return {picture[at], picture[at + 1], picture[at + 2], picture[at + 3]};
+    }
+
+    /// The camera's square starts at (224, 160) on the screen.
+    static Point screenPoint(const Position& position, int x, int y)
+    {
+        return {224 + (position.x - kCamera.x) * 32 + x, 160 + (position.y - kCamera.y) * 32 + y};
+    }
+
+    static constexpr Position kCamera{100, 100, 7};
+};
+
+TEST_F(MapViewDrawListTest, AKeptListDrawsLikeTheStackAfterEveryChangeOfTheTile)
+{
+    const Position square = kCamera;
+    const Position lamp = kCamera.translated(1, 0);
+    put(square, {Ground, Border, Bottom, Common, Coins});
+    put(lamp, {Ground, Lamp, Top});
+    put(kCamera.translated(-1, 1), {Ground, Common});
+    const TilePtr tile = g_map.getTile(square);
+    expectSameAsAFreshView("first frame");
+    expectSameAsAFreshView("nothing changed");
+
+    const auto itemOf = [&](uint16_t id) {
+        for (const ThingPtr& thing : tile->getThings())
+            if (thing->getId() == id)
+                return std::static_pointer_cast<Item>(thing);
+        return ItemPtr();
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        Point probe; ///< a pixel of the square that the change turns into another colour
+    };
+    const Case cases[] = {
+        {"a thing added", [&] { g_map.addThing(Item::create(Raised), square); }, {6, 6}},
+        {"a thing taken off", [&] { g_map.removeThing(itemOf(Raised)); }, {6, 6}},
+        {"an id", [&] { itemOf(Common)->setId(Raised); }, {6, 6}},
+        {"a count", [&] { itemOf(Coins)->setCount(2); }, {8, 8}},
+        // The common item is green now, and the coins lie on it 8 pixels higher.
+        {"a colour", [&] { itemOf(Raised)->setColor(Color::blue); }, {24, 24}},
+        {"a shader", [&] { itemOf(Raised)->setShader("blue"); }, {24, 24}},
+        {"a mark", [&] { itemOf(Raised)->setMarked("yellow"); }, {30, 30}},
+        {"hidden", [&] { tile->getThings().back()->hide(); }, {24, 24}},
+        {"shown again", [&] { tile->getThings().back()->show(); }, {24, 24}},
+    };
+    std::vector<uint8_t> before = expectSameAsAFreshView("before the changes");
+    for (const Case& c : cases) {
+        c.change();
+        const std::vector<uint8_t> after = expectSameAsAFreshView(c.what);
+        const Point probe = screenPoint(square, c.probe.x, c.probe.y);
+        EXPECT_NE(pixelOf(before, probe), pixelOf(after, probe)) << c.what << " shows";
+        before = after;
+    }
+}
+
+TEST_F(MapViewDrawListTest, ReloadedTypesAndAnimatedItemsAreDrawnAnew)
+{
+    const Position animated = kCamera.translated(2, 0);
+    put(kCamera, {Ground, Common});
+    put(animated, {Ground, Animated});
+    const Point common = screenPoint(kCamera, 16, 16);
+    const Point moving = screenPoint(animated, 6, 6);
+    const std::vector<uint8_t> first = expectSameAsAFreshView("first frame");
+
+    // The animation steps every 100 ms: the item shows each of its phases, as a fresh view shows it.
+    std::set<OffscreenGl::Pixel> shown;
+    for (int i = 0; i < 4; ++i) {
+        advance(50);
+        shown.insert(pixelOf(expectSameAsAFreshView("animated"), moving));
+    }
+    EXPECT_EQ(shown.size(), 2u) << "both phases";
+
+    loadTypes(5);
+    const std::vector<uint8_t> reloaded = expectSameAsAFreshView("types reloaded");
+    EXPECT_NE(pixelOf(first, common), pixelOf(reloaded, common)) << "the common item's new picture";
 }
 
 class MapViewCreaturesTest : public MapViewPassesTest

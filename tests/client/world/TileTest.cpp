@@ -376,6 +376,54 @@ TEST_F(TileTest, TooltipsAndTheirDisappearance)
     EXPECT_EQ(lua("return tostring(gone)"), "1") << "raised with the tile-thing events off";
 }
 
+TEST_F(TileTest, AThingThatChangesOnTheStackRefreshesTheTileAndIsAnnounced)
+{
+    startLua();
+    auto recorder = std::make_shared<NotificationRecorder>();
+    g_map.setMapView(recorder);
+    TilePtr tile = tileWith({item(ids::Ground)});
+    g_lua.pushObject(tile);
+    g_lua.setGlobal("tile");
+    lua("gone = 0 tile.onTooltipDisappeared = function(t) gone = gone + 1 end");
+    ItemPtr changing = item(ids::Common);
+    tile->addThing(changing, -1);
+    EXPECT_EQ(tile->getTopElevation(), 3);
+    const uint32_t revision = tile->getRevision();
+
+    changing->setId(ids::Raised);
+    EXPECT_EQ(tile->getTopElevation(), 13) << "the elevation cache follows the new type";
+    EXPECT_NE(tile->getRevision(), revision);
+    EXPECT_EQ(recorder->viewUpdates, std::vector<Position>{kPos});
+
+    changing->setTooltip(changing->getId(), "a", "b");
+    EXPECT_TRUE(tile->hasTooltip());
+    changing->setTooltip(0, "", "");
+    EXPECT_FALSE(tile->hasTooltip());
+    EXPECT_EQ(lua("return tostring(gone)"), "1");
+
+    changing->setId(ids::Glass);
+    EXPECT_TRUE(g_map.getTile(kPos.translated(0, 0, 1))->hasLightBelow()) << "see-through now";
+    changing->setId(ids::Common);
+    EXPECT_FALSE(g_map.getTile(kPos.translated(0, 0, 1))->hasLightBelow());
+
+    // Changes that leave the picture as it was, and things no tile holds, tell nobody.
+    const size_t told = recorder->viewUpdates.size();
+    changing->setCount(changing->getCountOrSubType());
+    changing->setHidden(false);
+    ItemPtr loose = item(ids::Common);
+    loose->setPosition(kPos);
+    loose->setId(ids::Raised);
+    loose->setCount(5);
+    EXPECT_EQ(recorder->viewUpdates.size(), told);
+    EXPECT_EQ(tile->getTopElevation(), 3);
+
+    // A script that moves an item its tile still holds: the tile draws it for its new square now.
+    changing->setPosition(kPos.translated(1, 0));
+    EXPECT_EQ(recorder->viewUpdates.size(), told + 1);
+    EXPECT_EQ(recorder->viewUpdates.back(), kPos);
+    g_map.setMapView(nullptr);
+}
+
 TEST_F(TileTest, TranslucentThingsOnTheSurfaceLightTheFloorBelow)
 {
     TilePtr surface = tileWith({item(ids::Ground)});
