@@ -160,20 +160,24 @@ void TileDrawList::build(Tile& tile, uint64_t generation)
 
 void TileDrawList::drawSteps(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const
 {
-    LightSink* sink = lightView && m_lit ? thingdraw::lightSink() : nullptr;
-    for (size_t i = m_begins[walk], end = m_begins[walk + 1]; i < end; ++i) {
-        const Step& step = m_steps[i];
-        const Point at(dest.x + step.offsetX, dest.y + step.offsetY);
-        if (!step.texture) {
-            tiledraw::drawStackThing(tile, step.stackIndex, at, 1.0f, flags, lightView);
-            continue;
-        }
-        const Rect source(step.source[0], step.source[1], step.source[2], step.source[3]);
-        const Rect screen(at, source.size());
-        g_painter->drawTexturedRect(screen, step.texture, source);
-        if (sink && step.light.intensity != 0)
-            sink->addLightSource(*lightView,
-                                 Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2),
-                                 1.0f, step.light);
+    for (const Step& step : getSteps(walk))
+        drawStep(step, tile, dest, flags, lightView);
+}
+
+void TileDrawList::drawStep(const Step& step, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView)
+{
+    const Point at(dest.x + step.offsetX, dest.y + step.offsetY);
+    if (!step.texture) {
+        tiledraw::drawStackThing(tile, step.stackIndex, at, 1.0f, flags, lightView);
+        return;
     }
+    const Rect source(step.source[0], step.source[1], step.source[2], step.source[3]);
+    const Rect screen(at, source.size());
+    g_painter->drawTexturedRect(screen, step.texture, source);
+    if (!lightView || step.light.intensity == 0)
+        return;
+    if (LightSink* sink = thingdraw::lightSink())
+        sink->addLightSource(*lightView,
+                             Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2), 1.0f,
+                             step.light);
 }

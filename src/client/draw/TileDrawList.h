@@ -12,6 +12,7 @@
 #include <array>
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
+#include <span>
 
 class LightView;
 
@@ -76,7 +77,6 @@ public:
     int getCorpseReachX() const { return m_reachX; }
     int getCorpseReachY() const { return m_reachY; }
 
-private:
     /// A frame drawn as it was resolved, or (without texture) the thing at `stackIndex` drawn its own
     /// way at `offset` from the tile's point.
     struct Step
@@ -90,8 +90,20 @@ private:
         /// Intensity 0: none.
         Light light;
         uint8_t stackIndex = 0;
+
+        /// Whether only the painter is needed: a kept frame without light.
+        bool isPlain() const { return texture && light.intensity == 0; }
     };
 
+    /// A walk's steps, in the order they are drawn.
+    std::span<const Step> getSteps(Walk walk) const
+    {
+        return {m_steps.data() + m_begins[walk], size_t(m_begins[walk + 1] - m_begins[walk])};
+    }
+    /// Draws one step at the tile's point `dest`, with its light, or the thing it stands for its own way.
+    static void drawStep(const Step& step, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView);
+
+private:
     void drawSteps(Walk walk, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView) const;
     /// Adds the step that draws the thing at `index` lifted by `elevation`.
     void addStep(Tile& tile, size_t index, int elevation);

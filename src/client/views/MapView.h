@@ -2,6 +2,7 @@
 
 #include "client/common/Position.h"
 #include "client/draw/DrawFlags.h"
+#include "client/draw/FloorDrawList.h"
 #include "client/draw/TileDrawList.h"
 #include "client/views/LightView.h"
 #include "client/world/Declarations.h"
@@ -210,6 +211,10 @@ private:
     Point cameraPixelOffset() const;
     /// Grounds, borders, the rest of the tiles, then the missiles of floor z, into the frame buffer.
     void drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags);
+    /// The grounds pass, then the borders pass, over the floor's tiles one by one.
+    void drawTileBottoms(const TileVector& tiles, uint32_t flags);
+    /// The same from the floor's gathered draw lists, when every tile that takes part replays its list.
+    void drawFloorBottoms(const TileVector& tiles, FloorDrawList& floorList, uint32_t flags);
     /// Whether the tiles' draw lists can stand in for their stack walks this frame.
     bool canReplayDrawLists() const;
     static bool isDrawnCreature(const Creature& creature);
@@ -262,6 +267,8 @@ private:
     /// Per floor and in the order of `m_visibleTiles`: what the tile's stack walks draw, built when the
     /// tile is first drawn at scale 1 and again once it is out of date.
     std::array<std::vector<TileDrawList>, 16> m_drawLists;
+    /// Per floor: the grounds and borders of its draw lists in one array each.
+    std::array<FloorDrawList, 16> m_floorDrawLists;
     /// What the passes over the floor being drawn ask of each of its tiles, in the floor's order.
     struct TileDraw
     {

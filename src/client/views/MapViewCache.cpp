@@ -121,6 +121,7 @@ void MapView::updateVisibleTiles()
     for (int z = m_lowestCachedFloor; z <= std::max<int>(m_lowestCachedFloor, m_highestCachedFloor); ++z) {
         m_visibleTiles[size_t(z)].clear();
         m_drawLists[size_t(z)].clear();
+        m_floorDrawLists[size_t(z)].invalidate();
     }
     const CreaturePtr followed = m_followingCreature;
     m_visibleCreatures.clear();

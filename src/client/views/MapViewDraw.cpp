@@ -174,8 +174,12 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
     std::vector<TileDrawList>& lists = m_drawLists[size_t(z)];
     if (lists.size() != tiles.size())
         lists.assign(tiles.size(), TileDrawList());
+    FloorDrawList& floorList = m_floorDrawLists[size_t(z)];
+    floorList.resize(tiles.size());
     const bool replay = canReplayDrawLists();
     const uint64_t generation = TileDrawList::currentGeneration();
+    // The light that shines up through a tile is added by the grounds pass tile by tile.
+    bool lightBelow = false;
     // What every pass asks of a tile, asked once per frame.
     m_tileDraws.resize(tiles.size());
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -193,28 +197,30 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         entry.list = nullptr;
         if (replay && entry.inRange) {
             TileDrawList& list = lists[i];
-            if (!list.isCurrent(tile, generation))
+            if (!list.isCurrent(tile, generation)) {
                 list.build(tile, generation);
+                floorList.invalidate();
+            }
             entry.list = &list;
         }
+        const bool replaysGround = entry.singleSizedGround && entry.list;
+        floorList.note(i, replaysGround ? entry.list : nullptr);
+        if (replaysGround) {
+            // What the grounds pass sets on the tile, set while the tile is at hand; none of the floor's
+            // grounds and borders reads it.
+            tile.setDrawCount(0);
+            tile.setDrawElevation(uint8_t(entry.list->getBottomElevation()));
+        }
+        lightBelow = lightBelow || (replaysGround && entry.lightTarget && tile.hasLightBelow());
     }
 
     const float scale = m_scaleFactor;
     // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround && entry.list)
-            tiledraw::drawGround(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
-        else if (entry.singleSizedGround)
-            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
-    }
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround && entry.list)
-            tiledraw::drawGroundBorders(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
-        else if (entry.singleSizedGround)
-            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
-    }
+    if (replay && !lightBelow)
+        drawFloorBottoms(tiles, floorList, flags);
+    else
+        drawTileBottoms(tiles, flags);
+
     const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
@@ -240,6 +246,34 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
         for (const ThingPtr& missile : missiles)
             missile->draw(transformPositionTo2D(missile->getPosition(), camera), scale, true, m_lightView.get());
     }
+}
+
+void MapView::drawTileBottoms(const TileVector& tiles, uint32_t flags)
+{
+    const float scale = m_scaleFactor;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const TileDraw& entry = m_tileDraws[i];
+        if (entry.singleSizedGround && entry.list)
+            tiledraw::drawGround(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
+        else if (entry.singleSizedGround)
+            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const TileDraw& entry = m_tileDraws[i];
+        if (entry.singleSizedGround && entry.list)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
+        else if (entry.singleSizedGround)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+    }
+}
+
+void MapView::drawFloorBottoms(const TileVector& tiles, FloorDrawList& floorList, uint32_t flags)
+{
+    floorList.update();
+    if (flags & DrawGround)
+        floorList.draw(TileDrawList::Grounds, tiles, m_tileDraws, flags);
+    if (flags & DrawGroundBorders)
+        floorList.draw(TileDrawList::Borders, tiles, m_tileDraws, flags);
 }
 
 void MapView::drawToScreen(const Rect& dest)

@@ -443,6 +443,10 @@ TEST_F(MapViewDrawListTest, AKeptListDrawsLikeTheStackAfterEveryChangeOfTheTile)
         Point probe; ///< a pixel of the square that the change turns into another colour
     };
     const Case cases[] = {
+        // The floor's grounds and borders are replayed together: a change of one square's shows.
+        {"a ground of another kind", [&] { itemOf(Ground)->setId(DeepGround); }, {2, 2}},
+        {"the border taken off", [&] { g_map.removeThing(itemOf(Border)); }, {16, 30}},
+        {"a border put back", [&] { g_map.addThing(Item::create(Border), square); }, {16, 30}},
         {"a thing added", [&] { g_map.addThing(Item::create(Raised), square); }, {6, 6}},
         {"a thing taken off", [&] { g_map.removeThing(itemOf(Raised)); }, {6, 6}},
         {"an id", [&] { itemOf(Common)->setId(Raised); }, {6, 6}},
