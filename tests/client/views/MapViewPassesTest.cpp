@@ -119,6 +119,29 @@ protected:
         WorldDrawFixture::TearDown();
     }
 
+    /// A lamp on floor 7 seen from above, with floor 6 drawn and its square over the lamp holding
+    /// `roofItems`; lights on. Answers the square over the lamp.
+    Position lampUnderRoof(std::initializer_list<uint16_t> roofItems)
+    {
+        const Position lamp(103, 100, 7);
+        const Position roof(104, 101, 6);
+        put(lamp, {Ground, Lamp});
+        put(roof.translated(0, 1), {Common}); // floor 6 is drawn either way
+        if (roofItems.size() > 0)
+            put(roof, roofItems);
+        view->setCameraPosition(Position(100, 100, 7));
+        view->setDrawHigherFloors(true);
+        view->setDrawLights(true);
+        return roof;
+    }
+
+    /// The light sources a fresh frame gives.
+    size_t drawnLights()
+    {
+        view->draw();
+        return view->getLightView()->getLightSources().size();
+    }
+
     static TilePtr put(const Position& position, std::initializer_list<uint16_t> items)
     {
         for (const uint16_t id : items)
@@ -170,35 +193,24 @@ TEST_F(MapViewPassesTest, GroundsAndItemsLandOnTheirSquaresAndUpperFloorsCoverDe
 
 TEST_F(MapViewPassesTest, ALightUnderAFullGroundOfAFloorAboveIsLeftOutOnlyWhileThatGroundLies)
 {
-    const Position camera(100, 100, 7);
-    const Position lamp(103, 100, 7);
-    const Position roof(104, 101, 6); // over the lamp's square, seen from the floor below
-    put(lamp, {Ground, Lamp});
-    put(roof.translated(0, 1), {Common}); // floor 6 is drawn either way
-    view->setCameraPosition(camera);
-    view->setDrawHigherFloors(true);
-    view->setDrawLights(true);
-    const auto lights = [&] {
-        view->draw();
-        return view->getLightView()->getLightSources().size();
-    };
-    EXPECT_EQ(lights(), 1u);
+    const Position roof = lampUnderRoof({});
+    EXPECT_EQ(drawnLights(), 1u);
 
     put(roof, {Common});
-    EXPECT_EQ(lights(), 1u) << "not a full ground";
+    EXPECT_EQ(drawnLights(), 1u) << "not a full ground";
     g_map.addThing(Item::create(Roof), roof);
-    EXPECT_EQ(lights(), 0u);
+    EXPECT_EQ(drawnLights(), 0u);
     g_map.removeThing(g_map.getTile(roof)->getThings().front());
-    EXPECT_EQ(lights(), 1u);
+    EXPECT_EQ(drawnLights(), 1u);
     g_map.addThing(Item::create(Roof), roof);
-    EXPECT_EQ(lights(), 0u);
+    EXPECT_EQ(drawnLights(), 0u);
 
     // Changed while the lights are off: worked out when they come on.
     view->setDrawLights(false);
     g_map.removeThing(g_map.getTile(roof)->getThings().front());
     view->draw();
     view->setDrawLights(true);
-    EXPECT_EQ(lights(), 1u);
+    EXPECT_EQ(drawnLights(), 1u);
 }
 
 TEST_F(MapViewPassesTest, EachFloorDrawsGroundsThenBordersThenTheRestThenItsMissiles)
@@ -245,24 +257,12 @@ TEST_F(MapViewPassesTest, AnItemGivenAnotherTypeOnItsSquareChangesWhatTheViewDra
     EXPECT_EQ(recordFloors(), (std::vector<std::string>{"item 100 288,192", "item 104 256,192", "item 102 256,192"}));
 
     // A common item above the lamp's square that becomes a full ground hides the lamp's light.
-    const Position top(100, 100, 7);
-    const Position lamp(103, 100, 7);
-    const Position roof(104, 101, 6);
-    put(lamp, {Ground, Lamp});
-    put(roof.translated(0, 1), {Common});
-    const TilePtr roofTile = put(roof, {Common});
-    view->setCameraPosition(top);
-    view->setDrawHigherFloors(true);
-    view->setDrawLights(true);
-    const auto lights = [&] {
-        view->draw();
-        return view->getLightView()->getLightSources().size();
-    };
-    EXPECT_EQ(lights(), 1u);
+    const TilePtr roofTile = g_map.getTile(lampUnderRoof({Common}));
+    EXPECT_EQ(drawnLights(), 1u);
     roofTile->getThings().front()->setId(Roof);
-    EXPECT_EQ(lights(), 0u);
+    EXPECT_EQ(drawnLights(), 0u);
     roofTile->getThings().front()->setId(Common);
-    EXPECT_EQ(lights(), 1u);
+    EXPECT_EQ(drawnLights(), 1u);
 }
 
 TEST_F(MapViewPassesTest, StaticTextsOnTheCameraFloorAndAnimatedTextsWithTilePingsLast)
