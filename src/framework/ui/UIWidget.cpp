@@ -7,6 +7,7 @@
 #include "framework/lua/LuaObjectEvents.h"
 #include "framework/ui/UILayout.h"
 #include "framework/ui/UIManager.h"
+#include "framework/ui/UIWidgetTextCoords.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "framework/markup/QvMLNode.h"
 #include "framework/text/TextMarkup.h"
 #include "framework/ui/UIGeometry.h"
+#include "framework/ui/UIWidgetImage.h"
 #include "framework/ui/declarations.h"
 #include "framework/util/color.h"
 #include "framework/util/point.h"
@@ -20,6 +21,7 @@
 
 class BitmapFont;
 using BitmapFontPtr = std::shared_ptr<BitmapFont>;
+struct UIWidgetTextCoords;
 
 /// The node of the user interface. Its code is split by concern:
 ///   UIWidget.cpp          construction, ids, batch updates, destruction
@@ -184,16 +186,16 @@ public:
     void setBackgroundRect(const Rect& rect);
     /// An empty path clears the icon; a texture with no clip yet gets its whole picture as the clip.
     void setIcon(const std::string& iconFile);
-    void setIconColor(const Color& color) { m_iconColor = color; }
-    void setIconOffsetX(int x) { m_iconOffset.x = x; }
-    void setIconOffsetY(int y) { m_iconOffset.y = y; }
-    void setIconOffset(const Point& offset) { m_iconOffset = offset; }
+    void setIconColor(const Color& color) { icon().color = color; }
+    void setIconOffsetX(int x) { icon().offset.x = x; }
+    void setIconOffsetY(int y) { icon().offset.y = y; }
+    void setIconOffset(const Point& offset) { icon().offset = offset; }
     void setIconWidth(int width);
     void setIconHeight(int height);
     void setIconSize(const Size& size);
     void setIconRect(const Rect& rect);
-    void setIconClip(const Rect& clip) { m_iconClip = clip; }
-    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; }
+    void setIconClip(const Rect& clip) { icon().clip = clip; }
+    void setIconAlign(Fw::AlignmentFlag align) { icon().align = align; }
     void setBorderWidth(int width);
     void setBorderWidthTop(int width) { m_borderWidth.top = width; }
     void setBorderWidthRight(int width) { m_borderWidth.right = width; }
@@ -225,16 +227,16 @@ public:
     void setImageColor(const Color& color);
     void setImageFixedRatio(bool fixedRatio);
     void setImageRepeated(bool repeated);
-    void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
-    void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
+    void setImageSmooth(bool smooth) { image().smooth = smooth; }
+    void setImageAutoResize(bool autoResize) { image().autoResize = autoResize; }
     void setImageBorderTop(int border);
     void setImageBorderRight(int border);
     void setImageBorderBottom(int border);
     void setImageBorderLeft(int border);
     void setImageBorder(int border);
     void setImageShader(const PainterShaderProgramPtr& shader);
-    const PainterShaderProgramPtr& getImageShader() const { return m_imageShader; }
-    bool hasImageShader() const { return m_imageShader != nullptr; }
+    const PainterShaderProgramPtr& getImageShader() const { return imageFields().shader; }
+    bool hasImageShader() const { return m_image && m_image->shader != nullptr; }
 
     // Text (UIWidgetText.cpp)
     virtual void setText(std::string text, bool dontFireLuaCall = false);
@@ -349,20 +351,20 @@ public:
     int getBackgroundHeight() const { return m_backgroundRect.height(); }
     Size getBackgroundSize() const { return m_backgroundRect.size(); }
     const Rect& getBackgroundRect() const { return m_backgroundRect; }
-    bool hasIcon() const { return m_iconTexture != nullptr; }
-    const TexturePtr& getIconTexture() const { return m_iconTexture; }
-    const Color& getIconColor() const { return m_iconColor; }
+    bool hasIcon() const { return m_icon && m_icon->texture != nullptr; }
+    const TexturePtr& getIconTexture() const { return iconFields().texture; }
+    const Color& getIconColor() const { return iconFields().color; }
     /// The icon rect's top-left, not the offset that setIconOffset stores (see getIconDrawOffset).
-    int getIconOffsetX() const { return m_iconRect.x(); }
-    int getIconOffsetY() const { return m_iconRect.y(); }
-    Point getIconOffset() const { return m_iconRect.topLeft(); }
-    const Point& getIconDrawOffset() const { return m_iconOffset; }
-    int getIconWidth() const { return m_iconRect.width(); }
-    int getIconHeight() const { return m_iconRect.height(); }
-    Size getIconSize() const { return m_iconRect.size(); }
-    const Rect& getIconRect() const { return m_iconRect; }
-    const Rect& getIconClip() const { return m_iconClip; }
-    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+    int getIconOffsetX() const { return iconFields().rect.x(); }
+    int getIconOffsetY() const { return iconFields().rect.y(); }
+    Point getIconOffset() const { return iconFields().rect.topLeft(); }
+    const Point& getIconDrawOffset() const { return iconFields().offset; }
+    int getIconWidth() const { return iconFields().rect.width(); }
+    int getIconHeight() const { return iconFields().rect.height(); }
+    Size getIconSize() const { return iconFields().rect.size(); }
+    const Rect& getIconRect() const { return iconFields().rect; }
+    const Rect& getIconClip() const { return iconFields().clip; }
+    Fw::AlignmentFlag getIconAlign() const { return iconFields().align; }
     const Color& getBorderTopColor() const { return m_borderColor.top; }
     const Color& getBorderRightColor() const { return m_borderColor.right; }
     const Color& getBorderBottomColor() const { return m_borderColor.bottom; }
@@ -374,30 +376,30 @@ public:
     float getOpacity() const { return m_opacity; }
     float getRotation() const { return m_rotation; }
 
-    const TexturePtr& getImageTexture() const { return m_imageTexture; }
-    const Rect& getImageClip() const { return m_imageClip; }
-    int getImageOffsetX() const { return m_imageRect.x(); }
-    int getImageOffsetY() const { return m_imageRect.y(); }
-    Point getImageOffset() const { return m_imageRect.topLeft(); }
-    int getImageWidth() const { return m_imageRect.width(); }
-    int getImageHeight() const { return m_imageRect.height(); }
-    Size getImageSize() const { return m_imageRect.size(); }
-    const Rect& getImageRect() const { return m_imageRect; }
-    const Color& getImageColor() const { return m_imageColor; }
-    bool isImageFixedRatio() const { return m_imageFixedRatio; }
-    bool isImageRepeated() const { return m_imageRepeated; }
-    bool isImageSmooth() const { return m_imageSmooth; }
-    bool isImageAutoResize() const { return m_imageAutoResize; }
-    bool isImageBordered() const { return m_imageBordered; }
-    int getImageBorderTop() const { return m_imageBorder.top; }
-    int getImageBorderRight() const { return m_imageBorder.right; }
-    int getImageBorderBottom() const { return m_imageBorder.bottom; }
-    int getImageBorderLeft() const { return m_imageBorder.left; }
+    const TexturePtr& getImageTexture() const { return imageFields().texture; }
+    const Rect& getImageClip() const { return imageFields().clip; }
+    int getImageOffsetX() const { return imageFields().rect.x(); }
+    int getImageOffsetY() const { return imageFields().rect.y(); }
+    Point getImageOffset() const { return imageFields().rect.topLeft(); }
+    int getImageWidth() const { return imageFields().rect.width(); }
+    int getImageHeight() const { return imageFields().rect.height(); }
+    Size getImageSize() const { return imageFields().rect.size(); }
+    const Rect& getImageRect() const { return imageFields().rect; }
+    const Color& getImageColor() const { return imageFields().color; }
+    bool isImageFixedRatio() const { return imageFields().fixedRatio; }
+    bool isImageRepeated() const { return imageFields().repeated; }
+    bool isImageSmooth() const { return imageFields().smooth; }
+    bool isImageAutoResize() const { return imageFields().autoResize; }
+    bool isImageBordered() const { return imageFields().bordered; }
+    int getImageBorderTop() const { return imageFields().borderTop; }
+    int getImageBorderRight() const { return imageFields().borderRight; }
+    int getImageBorderBottom() const { return imageFields().borderBottom; }
+    int getImageBorderLeft() const { return imageFields().borderLeft; }
     int getImageTextureWidth() const;
     int getImageTextureHeight() const;
     /// Whether the image geometry must be rebuilt at its next draw; the drawing clears it.
-    bool isImageMustRecache() const { return m_imageMustRecache; }
-    void setImageMustRecache(bool mustRecache) { m_imageMustRecache = mustRecache; }
+    bool isImageMustRecache() const { return imageFields().mustRecache; }
+    void setImageMustRecache(bool mustRecache);
 
     const std::string& getText() const { return m_text; }
     const std::string& getDrawText() const { return m_drawText; }
@@ -471,6 +473,13 @@ private:
         T left{};
     };
     using Edges = Sides<int>;
+
+    /// The image or icon fields, made at the first call; the `Fields` forms only read, and answer the
+    /// defaults for a widget that has none.
+    UIWidgetImage& image();
+    UIWidgetIcon& icon();
+    const UIWidgetImage& imageFields() const { return m_image ? *m_image : UIWidgetImage::defaults(); }
+    const UIWidgetIcon& iconFields() const { return m_icon ? *m_icon : UIWidgetIcon::defaults(); }
 
     void buildImageCoords(CoordsBuffer& coords, const Rect& screenRect, const Texture& texture) const;
     /// The nine pieces of a bordered image: corners at their size, edges and centre tiled.
@@ -562,33 +571,14 @@ private:
     Color m_color = Color::white; ///< of the text
     Color m_backgroundColor = Color::alpha;
     Rect m_backgroundRect; ///< relative to the widget; invalid: the widget's size at the offset
-    TexturePtr m_iconTexture;
-    Color m_iconColor = Color::white;
-    Rect m_iconRect; ///< relative to the widget; invalid: placed by m_iconAlign
-    Rect m_iconClip;
-    Fw::AlignmentFlag m_iconAlign = Fw::AlignNone;
-    Point m_iconOffset;
     Sides<Color> m_borderColor{Color::black, Color::black, Color::black, Color::black};
     Edges m_borderWidth;
     float m_opacity = 1.0f;
     float m_rotation = 0.0f; ///< degrees
 
-    // Image
-    TexturePtr m_imageTexture;
-    Rect m_imageRect; ///< relative to the widget; invalid: the image fills the widget
-    Rect m_imageClip; ///< in the texture; invalid: the whole texture
-    Color m_imageColor = Color::white;
-    bool m_imageFixedRatio = false;
-    bool m_imageRepeated = false;
-    bool m_imageSmooth = false;
-    bool m_imageAutoResize = false;
-    bool m_imageBordered = false; ///< nine-slice; never cleared once set
-    bool m_imageMustRecache = true;
-    Edges m_imageBorder;
-    PainterShaderProgramPtr m_imageShader;
-    /// The image's triangles for the screen rect they were built for; made at the first draw.
-    std::unique_ptr<CoordsBuffer> m_imageCoords;
-    Rect m_imageCoordsRect;
+    // Made at the first change of one of their fields (see UIWidgetImage.h).
+    std::unique_ptr<UIWidgetImage> m_image;
+    std::unique_ptr<UIWidgetIcon> m_icon;
 
     // Text
     std::string m_text;
@@ -606,8 +596,6 @@ private:
     bool m_textMustRecache = true;
     BitmapFontPtr m_font;
     PainterShaderProgramPtr m_textShader;
-    /// The glyph quads for the screen rect and text colour they were built for; made at the first draw.
-    std::unique_ptr<CoordsBuffer> m_textCoords;
-    Rect m_textCoordsRect;
-    Color m_textCoordsColor = Color::white;
+    /// The glyph quads and what they were built for; made at the first draw.
+    std::unique_ptr<UIWidgetTextCoords> m_textCoords;
 };

@@ -410,29 +410,33 @@ void UIWidget::setBackgroundRect(const Rect& rect)
 
 void UIWidget::setIcon(const std::string& iconFile)
 {
-    m_iconTexture = iconFile.empty() ? nullptr : g_textures.getTexture(iconFile);
-    if (m_iconTexture && !m_iconClip.isValid())
-        m_iconClip = Rect(0, 0, m_iconTexture->getWidth(), m_iconTexture->getHeight());
+    UIWidgetIcon& fields = icon();
+    fields.texture = iconFile.empty() ? nullptr : g_textures.getTexture(iconFile);
+    if (fields.texture && !fields.clip.isValid())
+        fields.clip = Rect(0, 0, fields.texture->getWidth(), fields.texture->getHeight());
 }
 
 void UIWidget::setIconWidth(int width)
 {
-    m_iconRect = withUiWidth(m_iconRect, width);
+    UIWidgetIcon& fields = icon();
+    fields.rect = withUiWidth(fields.rect, width);
 }
 
 void UIWidget::setIconHeight(int height)
 {
-    m_iconRect = withUiHeight(m_iconRect, height);
+    UIWidgetIcon& fields = icon();
+    fields.rect = withUiHeight(fields.rect, height);
 }
 
 void UIWidget::setIconSize(const Size& size)
 {
-    m_iconRect = withUiSize(m_iconRect, size);
+    UIWidgetIcon& fields = icon();
+    fields.rect = withUiSize(fields.rect, size);
 }
 
 void UIWidget::setIconRect(const Rect& rect)
 {
-    m_iconRect = clampedUiRect(rect);
+    icon().rect = clampedUiRect(rect);
 }
 
 void UIWidget::setBorderWidth(int width)

@@ -156,26 +156,29 @@ void UIWidget::drawBorder(const Rect& screenRect)
 void UIWidget::drawIcon(const Rect& screenRect)
 {
     // Held while it draws, whatever changes the icon meanwhile.
-    const TexturePtr texture = m_iconTexture;
+    if (!m_icon)
+        return;
+    const UIWidgetIcon& icon = *m_icon;
+    const TexturePtr texture = icon.texture;
     if (!texture || !g_painter)
         return;
-    const Rect clip = uidraw::clipInTexture(m_iconClip, *texture);
+    const Rect clip = uidraw::clipInTexture(icon.clip, *texture);
     if (!clip.isValid())
         return;
 
     Rect drawRect;
-    if (!m_iconRect.isValid()) {
+    if (!icon.rect.isValid()) {
         drawRect = Rect(Point(0, 0), Point(clip.right() - clip.left(), clip.bottom() - clip.top()));
-        if (m_iconAlign != Fw::AlignNone)
-            drawRect.alignIn(screenRect, m_iconAlign);
+        if (icon.align != Fw::AlignNone)
+            drawRect.alignIn(screenRect, icon.align);
         else
             drawRect.moveCenter(screenRect.center());
     } else {
-        drawRect = m_iconRect;
+        drawRect = icon.rect;
         drawRect.translate(screenRect.topLeft());
     }
-    drawRect.translate(m_iconOffset);
+    drawRect.translate(icon.offset);
 
-    g_painter->setColor(m_iconColor);
+    g_painter->setColor(icon.color);
     g_painter->drawTexturedRect(drawRect, texture, clip);
 }

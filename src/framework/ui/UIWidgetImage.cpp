@@ -79,132 +79,187 @@ void UIWidget::parseImageStyle(const QvMLNodePtr& styleNode)
     });
 }
 
+UIWidgetImage::UIWidgetImage() = default;
+UIWidgetImage::~UIWidgetImage() = default;
+
+const UIWidgetImage& UIWidgetImage::defaults()
+{
+    static const UIWidgetImage fields;
+    return fields;
+}
+
+const UIWidgetIcon& UIWidgetIcon::defaults()
+{
+    static const UIWidgetIcon fields;
+    return fields;
+}
+
+UIWidgetImage& UIWidget::image()
+{
+    if (!m_image)
+        m_image = std::make_unique<UIWidgetImage>();
+    return *m_image;
+}
+
+UIWidgetIcon& UIWidget::icon()
+{
+    if (!m_icon)
+        m_icon = std::make_unique<UIWidgetIcon>();
+    return *m_icon;
+}
+
 void UIWidget::setImageSource(const std::string& source)
 {
-    m_imageTexture = source.empty() ? nullptr : g_textures.getTexture(source);
-    if (m_imageTexture && (!m_rect.isValid() || m_imageAutoResize)) {
-        const int width = m_imageAutoResize || getWidth() <= 0 ? m_imageTexture->getWidth() : getWidth();
-        const int height = m_imageAutoResize || getHeight() <= 0 ? m_imageTexture->getHeight() : getHeight();
+    UIWidgetImage& fields = image();
+    fields.texture = source.empty() ? nullptr : g_textures.getTexture(source);
+    if (fields.texture && (!m_rect.isValid() || fields.autoResize)) {
+        const int width = fields.autoResize || getWidth() <= 0 ? fields.texture->getWidth() : getWidth();
+        const int height = fields.autoResize || getHeight() <= 0 ? fields.texture->getHeight() : getHeight();
+        // setSize runs events that may set image fields; `fields` stays valid, as nothing frees them.
         setSize(Size(width, height));
     }
-    m_imageMustRecache = true;
+    fields.mustRecache = true;
+}
+
+void UIWidget::setImageMustRecache(bool mustRecache)
+{
+    image().mustRecache = mustRecache;
 }
 
 void UIWidget::setImageClip(const Rect& clip)
 {
-    m_imageClip = clip;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.clip = clip;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageOffsetX(int x)
 {
-    m_imageRect = clampedUiRect(x, m_imageRect.top(), m_imageRect.right(), m_imageRect.bottom());
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.rect = clampedUiRect(x, fields.rect.top(), fields.rect.right(), fields.rect.bottom());
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageOffsetY(int y)
 {
-    m_imageRect = clampedUiRect(m_imageRect.left(), y, m_imageRect.right(), m_imageRect.bottom());
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.rect = clampedUiRect(fields.rect.left(), y, fields.rect.right(), fields.rect.bottom());
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageOffset(const Point& offset)
 {
-    m_imageRect = movedUiRect(m_imageRect, offset);
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.rect = movedUiRect(fields.rect, offset);
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageWidth(int width)
 {
-    m_imageRect = withUiWidth(m_imageRect, width);
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.rect = withUiWidth(fields.rect, width);
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageHeight(int height)
 {
-    m_imageRect = withUiHeight(m_imageRect, height);
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.rect = withUiHeight(fields.rect, height);
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageSize(const Size& size)
 {
-    m_imageRect = withUiSize(m_imageRect, size);
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.rect = withUiSize(fields.rect, size);
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageRect(const Rect& rect)
 {
-    m_imageRect = clampedUiRect(rect);
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.rect = clampedUiRect(rect);
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageColor(const Color& color)
 {
-    m_imageColor = color;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.color = color;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageFixedRatio(bool fixedRatio)
 {
-    m_imageFixedRatio = fixedRatio;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.fixedRatio = fixedRatio;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageRepeated(bool repeated)
 {
-    m_imageRepeated = repeated;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.repeated = repeated;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageBorderTop(int border)
 {
-    m_imageBorder.top = border;
-    m_imageBordered = true;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.borderTop = border;
+    fields.bordered = true;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageBorderRight(int border)
 {
-    m_imageBorder.right = border;
-    m_imageBordered = true;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.borderRight = border;
+    fields.bordered = true;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageBorderBottom(int border)
 {
-    m_imageBorder.bottom = border;
-    m_imageBordered = true;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.borderBottom = border;
+    fields.bordered = true;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageBorderLeft(int border)
 {
-    m_imageBorder.left = border;
-    m_imageBordered = true;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.borderLeft = border;
+    fields.bordered = true;
+    fields.mustRecache = true;
 }
 
 void UIWidget::setImageBorder(int border)
 {
-    m_imageBorder = {border, border, border, border};
-    m_imageBordered = true;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.borderTop = fields.borderRight = fields.borderBottom = fields.borderLeft = border;
+    fields.bordered = true;
+    fields.mustRecache = true;
 }
 
 int UIWidget::getImageTextureWidth() const
 {
-    return m_imageTexture ? m_imageTexture->getWidth() : 0;
+    const TexturePtr& texture = imageFields().texture;
+    return texture ? texture->getWidth() : 0;
 }
 
 int UIWidget::getImageTextureHeight() const
 {
-    return m_imageTexture ? m_imageTexture->getHeight() : 0;
+    const TexturePtr& texture = imageFields().texture;
+    return texture ? texture->getHeight() : 0;
 }
 
 void UIWidget::setImageShader(const PainterShaderProgramPtr& shader)
 {
-    m_imageShader = shader;
-    m_imageMustRecache = true;
+    UIWidgetImage& fields = image();
+    fields.shader = shader;
+    fields.mustRecache = true;
 }
 
 namespace {
@@ -235,43 +290,47 @@ int clampBorder(int value, int limit)
 
 void UIWidget::drawImage(const Rect& screenRect)
 {
+    if (!m_image)
+        return;
+    UIWidgetImage& fields = *m_image;
     // Held while it draws, whatever changes the image meanwhile.
-    const TexturePtr texture = m_imageTexture;
+    const TexturePtr texture = fields.texture;
     if (!texture || !screenRect.isValid() || !g_painter)
         return;
 
-    if (!m_imageCoords) {
-        m_imageCoords = std::make_unique<CoordsBuffer>();
-        m_imageCoords->enableHardwareCaching(HardwareBuffer::DynamicDraw);
+    if (!fields.coords) {
+        fields.coords = std::make_unique<CoordsBuffer>();
+        fields.coords->enableHardwareCaching(HardwareBuffer::DynamicDraw);
     }
-    if (m_imageMustRecache || screenRect != m_imageCoordsRect) {
-        m_imageMustRecache = false;
-        m_imageCoordsRect = screenRect;
-        m_imageCoords->clear();
-        buildImageCoords(*m_imageCoords, screenRect, *texture);
+    if (fields.mustRecache || screenRect != fields.coordsRect) {
+        fields.mustRecache = false;
+        fields.coordsRect = screenRect;
+        fields.coords->clear();
+        buildImageCoords(*fields.coords, screenRect, *texture);
     }
 
-    g_painter->setColor(m_imageColor);
-    uidraw::drawCoords(*m_imageCoords, texture, m_imageShader);
+    g_painter->setColor(fields.color);
+    uidraw::drawCoords(*fields.coords, texture, fields.shader);
 }
 
 void UIWidget::buildImageCoords(CoordsBuffer& coords, const Rect& screenRect, const Texture& texture) const
 {
+    const UIWidgetImage& fields = *m_image;
     const Point origin = screenRect.topLeft();
     Rect dest = screenRect;
-    dest.translate(m_imageRect.topLeft());
-    if (m_imageRect.isValid())
-        dest = Rect(origin + m_imageRect.topLeft(), origin + m_imageRect.bottomRight());
-    const Rect src = uidraw::clipInTexture(m_imageClip, texture);
+    dest.translate(fields.rect.topLeft());
+    if (fields.rect.isValid())
+        dest = Rect(origin + fields.rect.topLeft(), origin + fields.rect.bottomRight());
+    const Rect src = uidraw::clipInTexture(fields.clip, texture);
     if (!dest.isValid() || !src.isValid())
         return;
 
-    if (m_imageBordered) {
+    if (fields.bordered) {
         addNineSlices(coords, dest, src);
-    } else if (m_imageFixedRatio) {
+    } else if (fields.fixedRatio) {
         // The whole texture, not the clip.
         coords.addRect(dest, fixedRatioSource(dest.size(), texture.getWidth(), texture.getHeight()));
-    } else if (m_imageRepeated) {
+    } else if (fields.repeated) {
         uidraw::addTiled(coords, dest, src);
     } else {
         coords.addRect(dest, src);
@@ -281,10 +340,10 @@ void UIWidget::buildImageCoords(CoordsBuffer& coords, const Rect& screenRect, co
 void UIWidget::addNineSlices(CoordsBuffer& coords, const Rect& dest, const Rect& src) const
 {
     // Borders wider than the picture would cut pieces out of its neighbours.
-    const int left = clampBorder(m_imageBorder.left, src.width());
-    const int right = clampBorder(m_imageBorder.right, src.width() - left);
-    const int top = clampBorder(m_imageBorder.top, src.height());
-    const int bottom = clampBorder(m_imageBorder.bottom, src.height() - top);
+    const int left = clampBorder(m_image->borderLeft, src.width());
+    const int right = clampBorder(m_image->borderRight, src.width() - left);
+    const int top = clampBorder(m_image->borderTop, src.height());
+    const int bottom = clampBorder(m_image->borderBottom, src.height() - top);
     const int sx1 = src.left(), sy1 = src.top(), sx2 = src.right(), sy2 = src.bottom();
     const int x1 = dest.left(), y1 = dest.top();
     const int centerWidth = dest.width() - left - right;

@@ -14,6 +14,7 @@
 #include "framework/ui/UIStyleValues.h"
 #include "framework/ui/UITranslator.h"
 #include "framework/ui/UIWidgetDrawing.h"
+#include "framework/ui/UIWidgetTextCoords.h"
 #include "framework/util/string.h"
 
 namespace {
@@ -229,27 +230,28 @@ void UIWidget::drawText(const Rect& screenRect)
         return;
 
     if (!m_textCoords) {
-        m_textCoords = std::make_unique<CoordsBuffer>();
-        m_textCoords->enableHardwareCaching(HardwareBuffer::DynamicDraw);
+        m_textCoords = std::make_unique<UIWidgetTextCoords>();
+        m_textCoords->coords.enableHardwareCaching(HardwareBuffer::DynamicDraw);
     }
+    CoordsBuffer& coords = m_textCoords->coords;
     // Span colours are baked into the glyphs; a plain text takes its colour at draw time.
-    const bool cached =
-        screenRect == m_textCoordsRect && !m_textMustRecache && (m_textSpans.empty() || m_color == m_textCoordsColor);
+    const bool cached = screenRect == m_textCoords->rect && !m_textMustRecache &&
+                        (m_textSpans.empty() || m_color == m_textCoords->color);
     if (!cached) {
         m_textMustRecache = false;
-        m_textCoordsRect = screenRect;
-        m_textCoordsColor = m_color;
-        m_textCoords->clear();
+        m_textCoords->rect = screenRect;
+        m_textCoords->color = m_color;
+        coords.clear();
         Rect textRect = screenRect;
         textRect.setLeft(screenRect.left() + m_textOffset.x);
         textRect.setTop(screenRect.top() + m_textOffset.y);
         if (m_textSpans.empty()) {
-            font->fillTextCoords(*m_textCoords, m_drawText, textRect, m_textAlign);
+            font->fillTextCoords(coords, m_drawText, textRect, m_textAlign);
         } else {
             std::vector<uint32_t> colors;
             TextMarkup::applySpanColors(m_textSpans, int(m_drawText.size()),
                                         m_textWrapPositions.empty() ? nullptr : &m_textWrapPositions, m_color, colors);
-            font->fillTextCoords(*m_textCoords, m_drawText, textRect, m_textAlign, &colors);
+            font->fillTextCoords(coords, m_drawText, textRect, m_textAlign, &colors);
         }
     }
 
@@ -257,5 +259,5 @@ void UIWidget::drawText(const Rect& screenRect)
     const TexturePtr& texture = font->getTexture();
     if (!texture)
         return;
-    uidraw::drawCoords(*m_textCoords, texture, m_textShader);
+    uidraw::drawCoords(coords, texture, m_textShader);
 }
