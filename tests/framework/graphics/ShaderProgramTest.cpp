@@ -2,6 +2,7 @@
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/PainterOGL2.h"
 #include "framework/graphics/PainterShaderProgram.h"
+#include "support/ClockOverride.h"
 #include "support/GlSpy.h"
 
 namespace {
@@ -131,9 +132,7 @@ TEST_F(ShaderProgramTest, UniformsUploadOnlyWhenTheCachedValueChanges)
 TEST_F(ShaderProgramTest, TimeIsTheClockSinceTheLastLink)
 {
     int64_t now = 10'000'000;
-    const Clock saved = g_clock;
-    g_clock = Clock([&] { return now; });
-    g_clock.update();
+    const ClockOverride clock([&now] { return now; });
 
     auto program = makeProgram();
     ASSERT_TRUE(program->link());
@@ -146,7 +145,6 @@ TEST_F(ShaderProgramTest, TimeIsTheClockSinceTheLastLink)
     program->updateTime();
     EXPECT_EQ(uniform1f.count(), 1u) << "unchanged time, no upload";
 
-    g_clock = saved;
     ShaderProgram::release();
 }
 

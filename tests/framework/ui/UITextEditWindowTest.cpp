@@ -7,6 +7,7 @@
 #include "framework/ui/UITextEdit.h"
 
 #include "support/ChildProcess.h"
+#include "support/ClockOverride.h"
 
 #include <X11/keysym.h>
 #include <chrono>
@@ -161,8 +162,7 @@ TEST_F(UITextEditWindowTest, TheCursorBlinksOnTheFrameClock)
     g_app.setBackgroundPaneMaxFps(0);
     g_app.setForegroundPaneMaxFps(0);
     int64_t now = g_clock.micros();
-    g_clock = Clock([&now] { return now; });
-    g_clock.update();
+    const ClockOverride clock([&now] { return now; });
     const auto advance = [&](int millis) {
         now += int64_t(millis) * 1000;
         g_clock.update();

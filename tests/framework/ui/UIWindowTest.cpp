@@ -3,6 +3,8 @@
 
 #include "UIWindowFixture.h"
 
+#include "support/ClockOverride.h"
+
 namespace {
 
 /// The styles of the test window: a nine-slice frame (red corners, green edges, grey centre) with a
@@ -148,7 +150,7 @@ TEST_F(UIWindowTest, TheCachedForegroundIsShownUntilTheNextRepaint)
 {
     // The frame clock stands still, so the foreground pane (once a second) is never due again by itself.
     const int64_t now = g_clock.micros();
-    g_clock = Clock([now] { return now; });
+    const ClockOverride clock([now] { return now; });
     g_app.setBackgroundPaneMaxFps(0);
     g_app.setForegroundPaneMaxFps(1);
     g_app.setForegroundCachingEnabled(true);
