@@ -20,6 +20,7 @@ class LuaTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_logMark = g_logger.loggedCount();
         g_resources.init(g_platform.getProgramFile(), "velmora");
         ASSERT_TRUE(g_resources.setWriteDir(m_temp.path().string()));
         g_lua.init();
@@ -73,11 +74,11 @@ protected:
         return g_lua.popString();
     }
 
-    /// Messages logged at a level since the test began.
-    static std::vector<std::string> logged(Fw::LogLevel level)
+    /// Messages logged at a level since the test began (earlier tests of the same program logged too).
+    std::vector<std::string> logged(Fw::LogLevel level) const
     {
         std::vector<std::string> lines;
-        for (const Logger::LogMessage& message : g_logger.history()) {
+        for (const Logger::LogMessage& message : g_logger.historySince(m_logMark)) {
             if (message.level == level)
                 lines.push_back(message.line);
         }
@@ -93,4 +94,5 @@ protected:
     }
 
     TempDir m_temp;
+    uint64_t m_logMark = 0;
 };
