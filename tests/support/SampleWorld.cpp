@@ -75,19 +75,8 @@ ServerMessage SampleWorld::login(const LoginPacket& packet)
 std::vector<ServerMessage> SampleWorld::answer(const ClientRequest& request)
 {
     try {
-        if (request.opcode == 0x64) {
-            RequestReader reader(request.payload);
-            reader.position();
-            reader.u8();
-            std::vector<Step> steps;
-            const int count = reader.u8();
-            for (int i = 0; i < count; ++i)
-                if (const std::optional<Step> step = autoWalkStep(reader.u8()))
-                    steps.push_back(*step);
+        if (const std::vector<WalkStep> steps = requestedSteps(request); !steps.empty())
             return walk(steps);
-        }
-        if (const std::optional<Step> step = singleStep(request.opcode))
-            return walk({*step});
         if (request.opcode == 0x96)
             return {talk(request)};
         if (request.opcode == 0x82)
@@ -112,19 +101,9 @@ std::vector<ServerMessage> SampleWorld::walk(const std::vector<Step>& steps)
             answers.push_back(ServerMessage().opcode(0xB5).u8(m_playerDirection).textMessage(kPlainText, kNotPossible));
             break;
         }
-        WirePosition centre = m_player;
+        const WirePosition from = m_player;
         m_player = to;
-        const TestMap map = describedMap(false);
-        ServerMessage message;
-        message.creatureMove(kPlayerId, m_player);
-        // Each slice moves the client's centre one square: a diagonal step takes a row and a column.
-        if (step.dy != 0) {
-            message.mapSlice(step.dy < 0 ? 0 : 2, centre, map);
-            centre.y = m_player.y;
-        }
-        if (step.dx != 0)
-            message.mapSlice(step.dx > 0 ? 1 : 3, centre, map);
-        answers.push_back(std::move(message));
+        answers.push_back(ServerMessage().playerStep(kPlayerId, from, m_player, describedMap(false)));
     }
     return answers;
 }

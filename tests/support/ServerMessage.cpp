@@ -158,6 +158,24 @@ ServerMessage& ServerMessage::mapSlice(uint8_t direction, const WirePosition& c,
     }
 }
 
+ServerMessage& ServerMessage::playerStep(uint32_t playerId, const WirePosition& from, const WirePosition& to,
+                                         const TestMap& map)
+{
+    creatureMove(playerId, to);
+    // The step's sign as a 16-bit difference, so that a step across coordinate 0 keeps its direction.
+    const int dx = int16_t(uint16_t(to.x - from.x));
+    const int dy = int16_t(uint16_t(to.y - from.y));
+    // Each slice moves the client's centre one square: a diagonal step takes a row and a column.
+    WirePosition centre = from;
+    if (dy != 0) {
+        mapSlice(dy < 0 ? 0 : 2, centre, map);
+        centre.y = to.y;
+    }
+    if (dx != 0)
+        mapSlice(dx > 0 ? 1 : 3, centre, map);
+    return *this;
+}
+
 ServerMessage& ServerMessage::tileUpdate(const WirePosition& position, const TestMap& map)
 {
     return opcode(0x69).position(position).raw(map.describeTile(position));

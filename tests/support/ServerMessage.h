@@ -53,6 +53,9 @@ public:
     ServerMessage& creatureMove(const WirePosition& from, uint8_t stackPos, const WirePosition& to);
     /// 0x6D with the creature named by its id.
     ServerMessage& creatureMove(uint32_t creatureId, const WirePosition& to);
+    /// The player's step of one square from the client's centre `from` to `to`: 0x6D, then the slices
+    /// that bring the new squares into view.
+    ServerMessage& playerStep(uint32_t playerId, const WirePosition& from, const WirePosition& to, const TestMap& map);
     /// 0x83: an effect on a square, with its source and duration in milliseconds.
     ServerMessage& magicEffect(const WirePosition& position, uint16_t effectId, uint8_t source = 0,
                                uint16_t durationMs = 0);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "support/ClientRequest.h"
+
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 /// A step on the map, in squares east and south.
 struct WalkStep
@@ -43,4 +46,23 @@ inline std::optional<WalkStep> autoWalkStep(uint8_t code)
     if (code < 1 || code > 8)
         return std::nullopt;
     return kSteps[code - 1];
+}
+
+/// The steps a walk request asks for: each valid code of an auto-walk (0x64), the one step of a
+/// single-step request, none for any other request. A request cut short throws std::out_of_range.
+inline std::vector<WalkStep> requestedSteps(const ClientRequest& request)
+{
+    std::vector<WalkStep> steps;
+    if (request.opcode == 0x64) {
+        RequestReader reader(request.payload);
+        reader.position();
+        reader.u8();
+        const int count = reader.u8();
+        for (int i = 0; i < count; ++i)
+            if (const std::optional<WalkStep> step = autoWalkStep(reader.u8()))
+                steps.push_back(*step);
+    } else if (const std::optional<WalkStep> step = singleStep(request.opcode)) {
+        steps.push_back(*step);
+    }
+    return steps;
 }
