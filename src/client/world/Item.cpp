@@ -207,15 +207,14 @@ const std::string& Item::getDescription() const
 void Item::setTooltip(uint16_t clientId, const std::string& name, const std::string& text)
 {
     if (clientId == 0 || name.empty() || text.empty()) {
-        if (m_extras && m_extras->tooltipClientId != 0) {
-            m_extras->tooltipClientId = 0;
-            m_extras->tooltipName.clear();
-            m_extras->tooltipText.clear();
+        if (!m_extras)
+            return;
+        const bool had = m_extras->tooltipClientId != 0;
+        m_extras->tooltipClientId = 0;
+        m_extras->tooltipName.clear();
+        m_extras->tooltipText.clear();
+        if (had)
             notifyTileOfChange();
-        } else if (m_extras) {
-            m_extras->tooltipName.clear();
-            m_extras->tooltipText.clear();
-        }
         return;
     }
     Extras& own = extras();
