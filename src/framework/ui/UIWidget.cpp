@@ -190,15 +190,8 @@ void UIWidget::destroyChildren()
     if (layout)
         layout->disableUpdates();
 
-    for (const UIWidgetPtr& child : m_children) {
-        if (child->m_idFieldInParent.empty())
-            continue;
-        if (g_lua.isInitialized() && m_fieldsTableRef != -1) {
-            g_lua.pushNil();
-            setLuaField(child->m_idFieldInParent);
-        }
-        child->m_idFieldInParent.clear();
-    }
+    for (const UIWidgetPtr& child : m_children)
+        unregisterChildId(child);
     m_focusedChild = nullptr;
     m_lockedChildren.clear();
 
