@@ -138,7 +138,7 @@ void drawTextAt(StaticText& text, const Point& point)
 
 } // namespace
 
-void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
+void detail::walkGrounds(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
 {
     tile.setDrawCount(0);
     const bool grounds = flags & DrawGround;
@@ -149,7 +149,7 @@ void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, Ligh
         detail::addLightBelow(dest, scale, *lightView);
 }
 
-void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
+void detail::walkGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView)
 {
     const bool borders = flags & DrawGroundBorders;
     walkBottom(tile, dest, scale, flags, lightView,
@@ -343,13 +343,8 @@ void drawRest(Tile& tile, const Point& dest, uint32_t flags, const EffectOpaciti
 void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
           const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {
-    if (list) {
-        drawGround(tile, dest, flags, lightView, *list);
-        drawGroundBorders(tile, dest, flags, lightView, *list);
-    } else {
-        drawGround(tile, dest, scale, flags, lightView);
-        drawGroundBorders(tile, dest, scale, flags, lightView);
-    }
+    drawGround(tile, dest, scale, flags, lightView, list);
+    drawGroundBorders(tile, dest, scale, flags, lightView, list);
     drawThings(tile, dest, scale, flags, opacities, marker, lightView, list);
     drawCreatures(tile, dest, scale, flags, lightView);
     drawEffects(tile, dest, scale, flags, opacities, marker, lightView, list);

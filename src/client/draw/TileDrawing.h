@@ -22,34 +22,38 @@ namespace tiledraw {
 /// The opacity of the effects of each source (`Qvc::EffectSource` 0 to 3).
 using EffectOpacities = std::array<float, 4>;
 
-/// The grounds, and the light that shines up from below the surface; starts the tile's visits of the
-/// frame.
-void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
-void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
-
 namespace detail {
 /// The light that shines up through the surface onto a tile below it.
 void addLightBelow(const Point& dest, float scale, LightView& lightView);
+/// `drawGround` and `drawGroundBorders` walking the stack.
+void walkGrounds(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
+void walkGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView);
 } // namespace detail
 
-/// `drawGround` at scale 1 from the tile's current draw list; inline, as the map view draws every
-/// square so.
-inline void drawGround(Tile& tile, const Point& dest, uint32_t flags, LightView* lightView, const TileDrawList& list)
+/// The grounds, and the light that shines up from below the surface; starts the tile's visits of the
+/// frame. Inline, as the map view draws every square so.
+inline void drawGround(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
+                       const TileDrawList* list = nullptr)
 {
+    if (!list) {
+        detail::walkGrounds(tile, dest, scale, flags, lightView);
+        return;
+    }
     tile.setDrawCount(0);
     const bool grounds = flags & DrawGround;
     if (grounds)
-        list.draw(TileDrawList::Grounds, tile, dest, flags, lightView);
-    tile.setDrawElevation(uint8_t(list.getBottomElevation()));
+        list->draw(TileDrawList::Grounds, tile, dest, flags, lightView);
+    tile.setDrawElevation(uint8_t(list->getBottomElevation()));
     if (grounds && lightView && tile.hasLightBelow())
         detail::addLightBelow(dest, 1.0f, *lightView);
 }
-/// `drawGroundBorders` at scale 1 from the tile's current draw list.
-inline void drawGroundBorders(Tile& tile, const Point& dest, uint32_t flags, LightView* lightView,
-                              const TileDrawList& list)
+inline void drawGroundBorders(Tile& tile, const Point& dest, float scale, uint32_t flags, LightView* lightView,
+                              const TileDrawList* list = nullptr)
 {
-    if (flags & DrawGroundBorders)
-        list.draw(TileDrawList::Borders, tile, dest, flags, lightView);
+    if (!list)
+        detail::walkGroundBorders(tile, dest, scale, flags, lightView);
+    else if (flags & DrawGroundBorders)
+        list->draw(TileDrawList::Borders, tile, dest, flags, lightView);
 }
 /// The bottom items, then the common items from the top of the stack down; when large lying corpses
 /// reach over squares up and left, those squares' creatures and effects are drawn again over them.

@@ -253,17 +253,13 @@ void MapView::drawTileBottoms(const TileVector& tiles, uint32_t flags)
     const float scale = m_scaleFactor;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround && entry.list)
-            tiledraw::drawGround(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
-        else if (entry.singleSizedGround)
-            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+        if (entry.singleSizedGround)
+            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
         const TileDraw& entry = m_tileDraws[i];
-        if (entry.singleSizedGround && entry.list)
-            tiledraw::drawGroundBorders(*tiles[i], entry.dest, flags, entry.lightTarget, *entry.list);
-        else if (entry.singleSizedGround)
-            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget);
+        if (entry.singleSizedGround)
+            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
     }
 }
 
