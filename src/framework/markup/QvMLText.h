@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/util/smallcopy.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,19 +80,8 @@ private:
     void setInline(std::string_view text)
     {
         unsigned char copy[16] = {};
-        const auto* from = reinterpret_cast<const unsigned char*>(text.data());
         const size_t size = text.size();
-        // Fixed-size copies that overlap, in place of a call for a few bytes.
-        if (size >= 8) {
-            std::memcpy(copy, from, 8);
-            std::memcpy(copy + size - 8, from + size - 8, 8);
-        } else if (size >= 4) {
-            std::memcpy(copy, from, 4);
-            std::memcpy(copy + size - 4, from + size - 4, 4);
-        } else {
-            for (size_t i = 0; i < size; ++i)
-                copy[i] = from[i];
-        }
+        copySmall(copy, text.data(), size);
         copy[kModeByte] = static_cast<unsigned char>(size);
         std::memcpy(m_bytes, copy, sizeof copy);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/util/smallcopy.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,19 +45,7 @@ private:
         explicit Key(std::string_view text)
         {
             unsigned char bytes[16] = {};
-            const size_t n = text.size() < kWhole ? text.size() : kWhole;
-            const char* from = text.data();
-            // Fixed-size copies that overlap, in place of a library call for a few bytes.
-            if (n >= 8) {
-                std::memcpy(bytes, from, 8);
-                std::memcpy(bytes + n - 8, from + n - 8, 8);
-            } else if (n >= 4) {
-                std::memcpy(bytes, from, 4);
-                std::memcpy(bytes + n - 4, from + n - 4, 4);
-            } else {
-                for (size_t i = 0; i < n; ++i)
-                    bytes[i] = static_cast<unsigned char>(from[i]);
-            }
+            copySmall(bytes, text.data(), text.size() < kWhole ? text.size() : kWhole);
             bytes[15] = static_cast<unsigned char>(text.size() < 255 ? text.size() : 255);
             std::memcpy(&head, bytes, 8);
             std::memcpy(&tail, bytes + 8, 8);
