@@ -5,26 +5,19 @@ void KeptFloor::addTile(Pass pass, size_t tile, const Point& dest, const TileDra
     const TileRole role = m_roles[tile];
     if (role == Absent)
         return;
-    Entry entry;
-    entry.tile = uint32_t(tile);
-    entry.pass = pass;
     if (role == Live) {
-        m_entries.push_back(entry);
+        m_breaks.push_back({m_frames.size(), nullptr, uint32_t(tile), pass});
         return;
     }
     for (const TileDrawList::Walk walk : walks) {
         for (const TileDrawList::Step& step : list->getSteps(walk)) {
-            if (step.isPlain()) {
-                entry.texture = &step.texture;
-                entry.step = nullptr;
-                entry.source = step.source;
-                entry.x = dest.x + step.offsetX;
-                entry.y = dest.y + step.offsetY;
-            } else {
-                entry.texture = nullptr;
-                entry.step = &step;
+            if (!step.isPlain()) {
+                m_breaks.push_back({m_frames.size(), &step, uint32_t(tile), pass});
+                continue;
             }
-            m_entries.push_back(entry);
+            const Rect source(step.source[0], step.source[1], step.source[2], step.source[3]);
+            m_frames.push_back({Rect(Point(dest.x + step.offsetX, dest.y + step.offsetY), source.size()), source,
+                                step.texture});
         }
     }
 }

@@ -45,7 +45,8 @@ public:
     void clear()
     {
         m_built = false;
-        m_entries.clear();
+        m_frames.clear();
+        m_breaks.clear();
         m_liveTiles.clear();
     }
 
@@ -87,38 +88,43 @@ public:
     template <typename Draws, typename DrawLive>
     void draw(const TileVector& tiles, const Draws& draws, uint32_t flags, DrawLive&& drawLive) const
     {
-        for (const Entry& entry : m_entries) {
-            if (entry.texture) {
-                const Rect source(entry.source[0], entry.source[1], entry.source[2], entry.source[3]);
-                g_painter->drawTexturedRect(Rect(Point(entry.x, entry.y), source.size()), *entry.texture, source);
-            } else if (entry.step) {
+        size_t next = 0;
+        for (const Break& entry : m_breaks) {
+            drawFrames(next, entry.frame);
+            next = entry.frame;
+            if (entry.step) {
                 const auto& place = draws[entry.tile];
                 TileDrawList::drawStep(*entry.step, *tiles[entry.tile], place.dest, flags, place.lightTarget);
             } else {
                 drawLive(entry.pass, size_t(entry.tile));
             }
         }
+        drawFrames(next, m_frames.size());
     }
 
 private:
-    /// A kept frame (`texture`), else a step drawn anew (`step`), else a live tile's pass.
-    struct Entry
+    /// What is drawn anew before the frame at `frame`: a step (`step`), else a live tile's pass.
+    struct Break
     {
-        const TexturePtr* texture = nullptr;
+        size_t frame = 0;
         const TileDrawList::Step* step = nullptr;
-        /// The kept frame's rectangle in its texture: left, top, width, height.
-        std::array<int16_t, 4> source{};
-        /// Where the kept frame lands in the frame buffer.
-        int32_t x = 0;
-        int32_t y = 0;
         uint32_t tile = 0;
         Pass pass = Grounds;
     };
 
+    void drawFrames(size_t begin, size_t end) const
+    {
+        if (begin < end)
+            g_painter->drawTexturedRects(std::span(m_frames).subspan(begin, end - begin));
+    }
+
     using Walks = std::span<const TileDrawList::Walk>;
     void addTile(Pass pass, size_t tile, const Point& dest, const TileDrawList* list, Walks walks);
 
-    std::vector<Entry> m_entries;
+    /// The kept frames, ready for the painter. Their textures are held here rather than read through the
+    /// lists: the lists lie apart in memory, the frames in a row.
+    std::vector<TexturedRect> m_frames;
+    std::vector<Break> m_breaks;
     std::vector<uint32_t> m_liveTiles;
     /// Scratch of `build`.
     std::vector<TileRole> m_roles;

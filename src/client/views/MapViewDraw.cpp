@@ -424,6 +424,9 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
     const int width = int(float(m_tileSize) * h);
     const int height = int(float(m_tileSize) * v);
     for (int z = m_highestCachedFloor; z >= m_lowestCachedFloor; --z) {
+        // Looking at every tile of a floor costs a visit of each; most floors have nothing over them.
+        if (Tile::getDecoratedTileCount(z) == 0)
+            continue;
         const TileVector& tiles = m_visibleTiles[size_t(z)];
         for (size_t i = 0; i < tiles.size(); ++i) {
             // Most tiles have nothing over them: they cost no screen point and no reference.

@@ -42,12 +42,16 @@ Tile::~Tile()
 {
     if (m_decorations && m_decorations->footprintEvent)
         m_decorations->footprintEvent->cancel();
+    if (m_decorations)
+        --s_decoratedTiles[size_t(m_position.z) & 15];
 }
 
 Tile::Decorations& Tile::decorations()
 {
-    if (!m_decorations)
+    if (!m_decorations) {
         m_decorations = std::make_unique<Decorations>();
+        ++s_decoratedTiles[size_t(m_position.z) & 15];
+    }
     return *m_decorations;
 }
 

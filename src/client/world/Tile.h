@@ -140,6 +140,9 @@ public:
     void removeWidget();
     /// Whether a label, timer, footprint, fill or widget was ever pinned to the square; most never had one.
     bool hasDecorations() const { return m_decorations != nullptr; }
+    /// How many squares of floor z that exist now ever had one; a view need not look for them on a
+    /// floor that has none.
+    static uint32_t getDecoratedTileCount(int z) { return s_decoratedTiles[size_t(z) & 15]; }
     void setFill(const Color& color);
     const Color& getFill() const { return m_decorations ? m_decorations->fill : Color::alpha; }
     void resetFill();
@@ -232,4 +235,5 @@ private:
     std::unique_ptr<Decorations> m_decorations;
 
     inline static std::array<uint32_t, 16> s_floorChanges{};
+    inline static std::array<uint32_t, 16> s_decoratedTiles{};
 };

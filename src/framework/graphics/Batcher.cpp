@@ -300,6 +300,21 @@ void Batcher::addTexturedRect(const RectF& dest, const Rect& src, const TextureP
     addRect(dest, src, texture, color);
 }
 
+void Batcher::addTexturedRects(std::span<const TexturedRect> rects, uint32_t color)
+{
+    for (const TexturedRect& rect : rects) {
+        const Rect& dest = rect.dest;
+        const TexturePtr& texture = rect.texture;
+        // What the painter's own quick path asks of a quad; the rest go its long way.
+        if (dest.width() > 0 && dest.height() > 0 && rect.source.isValid() && texture && texture->isReady() &&
+            !texture->isUpsideDown() && m_active)
+            emitTexturedQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1),
+                             texture, rect.source, color);
+        else if (g_painter)
+            g_painter->drawTexturedRect(dest, texture, rect.source);
+    }
+}
+
 void Batcher::addFilledRect(const Rect& dest, uint32_t color)
 {
     if (!g_painter || !g_painter->hasWhiteRegion())
