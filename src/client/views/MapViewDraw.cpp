@@ -287,9 +287,8 @@ void MapView::drawKeptFloor(int z, const Position& camera, const ViewRange& rang
     for (const uint32_t i : floor.kept.getLiveTiles())
         prepareTileDraw(floor, i, *tiles[i], m_lightView && covered[i], camera, range, true, generation);
 
-    floor.kept.draw(tiles, floor.draws, flags, [&](KeptFloor::Pass pass, size_t i) {
-        drawLiveTilePass(pass, *tiles[i], floor.draws[i], flags);
-    });
+    floor.kept.draw(tiles, floor.draws, flags,
+                    [&](KeptFloor::Pass pass, size_t i) { drawLiveTilePass(pass, *tiles[i], floor.draws[i], flags); });
 }
 
 KeptFloor::TileRole MapView::keptRoleOf(Tile& tile, const TileDraw& draw, uint32_t flags) const

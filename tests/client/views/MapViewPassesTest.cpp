@@ -401,8 +401,8 @@ protected:
     std::vector<uint8_t> expectSameAsAFreshView(const std::string& what)
     {
         advance(1);
-        ForwardingPainter replaying(m_painter, false);
-        world::setPainter(&replaying);
+        m_replaying.thingTypes = 0;
+        world::setPainter(&m_replaying);
         const auto kept = screenOf(*view);
         auto fresh = std::make_shared<MapView>();
         fresh->setCameraPosition(view->getCameraPosition());
@@ -416,10 +416,15 @@ protected:
         ForwardingPainter walking(m_painter, true);
         world::setPainter(&walking);
         const auto walked = screenOf(*fresh);
-        world::setPainter(&m_painter);
         EXPECT_TRUE(kept.first == walked.first) << what;
         EXPECT_EQ(kept.second, walked.second) << what;
-        EXPECT_LT(replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        EXPECT_LT(m_replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        // A second frame alike: from it on the view keeps its floors' pictures, and the next change has to
+        // reach a kept picture to show.
+        world::setPainter(&m_replaying);
+        advance(1);
+        screenOf(*view);
+        world::setPainter(&m_painter);
         return kept.first;
     }
 
@@ -437,6 +442,9 @@ protected:
     }
 
     static constexpr Position kCamera{100, 100, 7};
+    /// The kept view's painter, one for the whole test: a view keeps its pictures only for the painter it
+    /// drew them with.
+    ForwardingPainter m_replaying{m_painter, false};
     /// The tooltip marker both views show, if any.
     std::string markerFile;
 };
