@@ -26,7 +26,9 @@
 /// (a followed creature or a position of its own), the number of squares shown and the tile size in
 /// pixels that follows from it, and a cache of the tiles to draw, one list per floor, rebuilt only when
 /// the camera, the geometry or a cached tile's signature changed. `draw` paints the cached floors into
-/// the frame buffer at most once per clock tick; `drawToScreen` shows the visible part of it. The map
+/// the frame buffer at most once per clock tick; a floor drawn twice alike is kept as one picture
+/// (`KeptFloor`) until one of its squares, the camera or the cache changes. `drawToScreen` shows the
+/// visible part of the frame buffer. The map
 /// widget owns one and hands it to the map (`Map::setMapView`), which reports changed squares and moves
 /// of its centre. Main thread only.
 class MapView : public LuaObject, public MapViewSink

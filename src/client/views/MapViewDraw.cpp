@@ -190,8 +190,8 @@ void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, u
     FloorCache& floor = m_floors[size_t(z)];
     const bool replay = canReplayDrawLists();
     const FloorStamp stamp = floorStamp(z, camera, range, flags);
-    // Kept only once a floor was drawn twice alike: most changes come in bursts (a creature's step, an
-    // effect's turn), and a picture kept for one frame would only cost its building.
+    // Kept from the second frame alike on: a floor that changes every frame would pay for building a
+    // picture it never replays.
     if (replay && stamp == floor.stamp && !floor.lightBelow) {
         drawKeptFloor(z, camera, range, flags);
     } else {
