@@ -340,6 +340,13 @@ void drawRest(Tile& tile, const Point& dest, uint32_t flags, const EffectOpaciti
         list.draw(TileDrawList::TopThings, tile, dest, flags, lightView);
 }
 
+bool drawsRestFromListAlone(const Tile& tile, const TileDrawList& list, const TexturePtr& marker)
+{
+    return tile.getCreatures().empty() && tile.getWalkingCreatures().empty() && tile.getFootprintId() == 0 &&
+           tile.getEffects().empty() && !(marker && tile.hasTooltip()) && tile.getCoverCount() == 0 &&
+           list.getCorpseReachX() == 0 && list.getCorpseReachY() == 0;
+}
+
 void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
           const TexturePtr& marker, LightView* lightView, const TileDrawList* list)
 {

@@ -69,6 +69,11 @@ void drawEffects(Tile& tile, const Point& dest, float scale, uint32_t flags, con
 /// without creatures, footprint, effects or tooltip marker skips what would draw nothing.
 void drawRest(Tile& tile, const Point& dest, uint32_t flags, const EffectOpacities& opacities, const TexturePtr& marker,
               LightView* lightView, const TileDrawList& list);
+/// Whether `drawRest` draws nothing for the tile but its list's items and counts its one visit: no
+/// creature stands on it or walks across it, no footprint, effect or tooltip marker shows on it, and no
+/// large corpse reaches over it or from it. Such a tile draws the same frames every frame while it and
+/// its list stay the same.
+bool drawsRestFromListAlone(const Tile& tile, const TileDrawList& list, const TexturePtr& marker);
 /// The whole tile, as the tile widget shows it: every pass but the texts and the widget.
 void draw(Tile& tile, const Point& dest, float scale, uint32_t flags, const EffectOpacities& opacities,
           const TexturePtr& marker, LightView* lightView, const TileDrawList* list = nullptr);

@@ -3,6 +3,7 @@
 #include "client/common/Position.h"
 #include "client/draw/DrawFlags.h"
 #include "client/draw/FloorDrawList.h"
+#include "client/draw/KeptFloor.h"
 #include "client/draw/TileDrawList.h"
 #include "client/views/LightView.h"
 #include "client/world/Declarations.h"
@@ -25,7 +26,9 @@
 /// (a followed creature or a position of its own), the number of squares shown and the tile size in
 /// pixels that follows from it, and a cache of the tiles to draw, one list per floor, rebuilt only when
 /// the camera, the geometry or a cached tile's signature changed. `draw` paints the cached floors into
-/// the frame buffer at most once per clock tick; `drawToScreen` shows the visible part of it. The map
+/// the frame buffer at most once per clock tick; a floor drawn twice alike is kept as one picture
+/// (`KeptFloor`) until one of its squares, the camera or the cache changes. `drawToScreen` shows the
+/// visible part of the frame buffer. The map
 /// widget owns one and hands it to the map (`Map::setMapView`), which reports changed squares and moves
 /// of its centre. Main thread only.
 class MapView : public LuaObject, public MapViewSink
@@ -47,6 +50,8 @@ public:
         int right = 0;
         int bottom = 0;
         int left = 0;
+
+        bool operator==(const ViewRange&) const = default;
     };
 
     /// Per effect source (`Qvc::EffectSource` 0 to 3), whether and how opaquely its effects are drawn.
@@ -198,6 +203,55 @@ public:
     bool isDrawingAnimatedTexts() const { return m_drawAnimatedTexts; }
 
 private:
+    /// What the passes over a floor ask of each of its tiles, in the floor's order.
+    struct TileDraw
+    {
+        Point dest;
+        bool inRange = false;
+        bool singleSizedGround = false;
+        /// The light view its lights go to; none for a covered tile.
+        LightView* lightTarget = nullptr;
+        /// The tile's current draw list, when the passes replay it.
+        const TileDrawList* list = nullptr;
+    };
+    /// What a floor's picture depends on besides its tiles' own state; two frames with the same stamp
+    /// draw the floor alike.
+    struct FloorStamp
+    {
+        uint64_t generation = 0;
+        uint32_t tileChanges = 0;
+        /// `m_cacheStamp`; 0 for a floor that was not drawn from its lists.
+        uint32_t cache = 0;
+        Position camera;
+        ViewRange range;
+        uint32_t flags = 0;
+        int tileSize = 0;
+        Point centre;
+        const void* painter = nullptr;
+        const LightView* lightView = nullptr;
+        /// Whether lit tiles beyond the view range are drawn.
+        bool darkLights = false;
+        const Texture* marker = nullptr;
+
+        bool operator==(const FloorStamp&) const = default;
+    };
+    /// What the view keeps of a floor from frame to frame.
+    struct FloorCache
+    {
+        /// In the order of `m_visibleTiles`: what each tile's stack walks draw, built when the tile is
+        /// first drawn at scale 1 and again once it is out of date.
+        std::vector<TileDrawList> lists;
+        /// The grounds and borders of those lists in one array each.
+        FloorDrawList bottoms;
+        /// What the passes asked of each tile in the last frame that looked at them all.
+        std::vector<TileDraw> draws;
+        /// Whether a tile added the light from below in that frame.
+        bool lightBelow = false;
+        FloorStamp stamp;
+        /// The floor's picture, built once two frames in a row had the same stamp.
+        KeptFloor kept;
+    };
+
     /// A camera the cache can be built around: a square of the map.
     static bool isUsableCamera(const Position& camera) { return camera.isMapPosition(); }
     /// Appends the drawable tiles of floor z, scanned in diagonals from the top-left corner.
@@ -211,10 +265,24 @@ private:
     Point cameraPixelOffset() const;
     /// Grounds, borders, the rest of the tiles, then the missiles of floor z, into the frame buffer.
     void drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags);
+    FloorStamp floorStamp(int z, const Position& camera, const ViewRange& range, uint32_t flags) const;
+    /// The passes over every tile of the floor, each looked at anew.
+    void drawFloorTiles(int z, const Position& camera, const ViewRange& range, uint32_t flags, bool replay);
+    /// The floor's kept picture, with its live tiles looked at anew.
+    void drawKeptFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags);
+    /// Works out what the passes ask of the tile at `index` this frame; answers whether its grounds add
+    /// the light from below.
+    bool prepareTileDraw(FloorCache& floor, size_t index, Tile& tile, bool covered, const Position& camera,
+                         const ViewRange& range, bool replay, uint64_t generation);
+    KeptFloor::TileRole keptRoleOf(Tile& tile, const TileDraw& draw, uint32_t flags) const;
+    /// One pass of a tile that the kept picture leaves to be drawn each frame.
+    void drawLiveTilePass(KeptFloor::Pass pass, Tile& tile, const TileDraw& draw, uint32_t flags);
+    /// The things, creatures and effects of a tile, after the floor's grounds and borders.
+    void drawTileRest(Tile& tile, const TileDraw& draw, uint32_t flags);
     /// The grounds pass, then the borders pass, over the floor's tiles one by one.
-    void drawTileBottoms(const TileVector& tiles, uint32_t flags);
+    void drawTileBottoms(const TileVector& tiles, const std::vector<TileDraw>& draws, uint32_t flags);
     /// The same from the floor's gathered draw lists, when every tile that takes part replays its list.
-    void drawFloorBottoms(const TileVector& tiles, FloorDrawList& floorList, uint32_t flags);
+    void drawFloorBottoms(const TileVector& tiles, FloorCache& floor, uint32_t flags);
     /// Whether the tiles' draw lists can stand in for their stack walks this frame.
     bool canReplayDrawLists() const;
     static bool isDrawnCreature(const Creature& creature);
@@ -264,23 +332,9 @@ private:
     /// `cacheCoveredTiles`); worked out when the light map first needs it after the cache was built.
     std::array<std::vector<bool>, 16> m_coveredTiles;
     bool m_mustCacheCoveredTiles = true;
-    /// Per floor and in the order of `m_visibleTiles`: what the tile's stack walks draw, built when the
-    /// tile is first drawn at scale 1 and again once it is out of date.
-    std::array<std::vector<TileDrawList>, 16> m_drawLists;
-    /// Per floor: the grounds and borders of its draw lists in one array each.
-    std::array<FloorDrawList, 16> m_floorDrawLists;
-    /// What the passes over the floor being drawn ask of each of its tiles, in the floor's order.
-    struct TileDraw
-    {
-        Point dest;
-        bool inRange = false;
-        bool singleSizedGround = false;
-        /// The light view its lights go to; none for a covered tile.
-        LightView* lightTarget = nullptr;
-        /// The tile's current draw list, when the passes replay it.
-        const TileDrawList* list = nullptr;
-    };
-    std::vector<TileDraw> m_tileDraws;
+    std::array<FloorCache, 16> m_floors;
+    /// Raised each time the visible tiles or their covered flags are worked out anew.
+    uint32_t m_cacheStamp = 1;
     CreatureVector m_visibleCreatures;
     CreaturePtr m_followingCreature;
     /// The clock's cached microseconds at the last `draw`.

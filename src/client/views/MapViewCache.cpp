@@ -111,6 +111,7 @@ void MapView::updateVisibleTiles()
 {
     m_mustUpdateVisibleTiles = false;
     m_mustCacheCoveredTiles = true;
+    ++m_cacheStamp;
     const Position camera = getCameraPosition();
     if (!isUsableCamera(camera))
         return;
@@ -120,8 +121,9 @@ void MapView::updateVisibleTiles()
 
     for (int z = m_lowestCachedFloor; z <= std::max<int>(m_lowestCachedFloor, m_highestCachedFloor); ++z) {
         m_visibleTiles[size_t(z)].clear();
-        m_drawLists[size_t(z)].clear();
-        m_floorDrawLists[size_t(z)].invalidate();
+        m_floors[size_t(z)].lists.clear();
+        m_floors[size_t(z)].bottoms.invalidate();
+        m_floors[size_t(z)].kept.clear();
     }
     const CreaturePtr followed = m_followingCreature;
     m_visibleCreatures.clear();
@@ -178,6 +180,7 @@ void MapView::cacheFloor(int z, const Position& camera, int topFloor)
 void MapView::cacheCoveredTiles()
 {
     m_mustCacheCoveredTiles = false;
+    ++m_cacheStamp;
     for (int z = m_lowestCachedFloor; z <= m_highestCachedFloor; ++z) {
         const TileVector& tiles = m_visibleTiles[size_t(z)];
         std::vector<bool>& covered = m_coveredTiles[size_t(z)];

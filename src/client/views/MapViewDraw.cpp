@@ -167,109 +167,199 @@ bool MapView::canReplayDrawLists() const
            g_sprites.isLoaded();
 }
 
+MapView::FloorStamp MapView::floorStamp(int z, const Position& camera, const ViewRange& range, uint32_t flags) const
+{
+    FloorStamp stamp;
+    stamp.generation = TileDrawList::currentGeneration();
+    stamp.tileChanges = Tile::getFloorChanges(z);
+    stamp.cache = m_cacheStamp;
+    stamp.camera = camera;
+    stamp.range = range;
+    stamp.flags = flags;
+    stamp.tileSize = m_tileSize;
+    stamp.centre = m_virtualCenterOffset;
+    stamp.painter = world::painter();
+    stamp.lightView = m_lightView.get();
+    stamp.darkLights = m_lightView && m_lightView->getGlobalLight().intensity < kFullAmbientIntensity;
+    stamp.marker = m_tooltipTexture.get();
+    return stamp;
+}
+
 void MapView::drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
 {
-    const TileVector& tiles = m_visibleTiles[size_t(z)];
-    const std::vector<bool>& covered = m_coveredTiles[size_t(z)];
-    std::vector<TileDrawList>& lists = m_drawLists[size_t(z)];
-    if (lists.size() != tiles.size())
-        lists.assign(tiles.size(), TileDrawList());
-    FloorDrawList& floorList = m_floorDrawLists[size_t(z)];
-    floorList.resize(tiles.size());
+    FloorCache& floor = m_floors[size_t(z)];
     const bool replay = canReplayDrawLists();
-    const uint64_t generation = TileDrawList::currentGeneration();
-    // The light that shines up through a tile is added by the grounds pass tile by tile.
-    bool lightBelow = false;
-    // What every pass asks of a tile, asked once per frame.
-    m_tileDraws.resize(tiles.size());
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        // The tiles and their lists lie apart in memory, and this is their first visit of the frame: asked
-        // for a few tiles ahead, they arrive while the tiles before them are looked at.
-        if (i + kPrefetchDistance < tiles.size())
-            prefetch(tiles[i + kPrefetchDistance].get(), &lists[i + kPrefetchDistance]);
-        Tile& tile = *tiles[i];
-        TileDraw& entry = m_tileDraws[i];
-        entry.dest = transformPositionTo2D(tile.getPosition(), camera);
-        entry.inRange = isTileInViewRange(camera, tile, range);
-        entry.singleSizedGround = entry.inRange && tile.isSingleSizedGround();
-        // A covered tile's light never reaches the picture.
-        entry.lightTarget = m_lightView && !covered[i] ? m_lightView.get() : nullptr;
-        entry.list = nullptr;
-        if (replay && entry.inRange) {
-            TileDrawList& list = lists[i];
-            if (!list.isCurrent(tile, generation)) {
-                list.build(tile, generation);
-                floorList.invalidate();
-            }
-            entry.list = &list;
-        }
-        const bool replaysGround = entry.singleSizedGround && entry.list;
-        floorList.note(i, replaysGround ? entry.list : nullptr);
-        if (replaysGround) {
-            // What the grounds pass sets on the tile, set while the tile is at hand; none of the floor's
-            // grounds and borders reads it.
-            tile.setDrawCount(0);
-            tile.setDrawElevation(uint8_t(entry.list->getBottomElevation()));
-        }
-        lightBelow = lightBelow || (replaysGround && entry.lightTarget && tile.hasLightBelow());
-    }
-
-    const float scale = m_scaleFactor;
-    // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
-    if (replay && !lightBelow)
-        drawFloorBottoms(tiles, floorList, flags);
-    else
-        drawTileBottoms(tiles, flags);
-
-    const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = m_tileDraws[i];
-        Tile& tile = *tiles[i];
-        if (!entry.inRange)
-            continue;
-        if (entry.singleSizedGround && entry.list) {
-            tiledraw::drawRest(tile, entry.dest, flags, opacities, m_tooltipTexture, entry.lightTarget, *entry.list);
-        } else if (entry.singleSizedGround) {
-            tiledraw::drawThings(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget,
-                                 entry.list);
-            tiledraw::drawCreatures(tile, entry.dest, scale, flags, entry.lightTarget);
-            tiledraw::drawEffects(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget,
-                                  entry.list);
-        } else {
-            tiledraw::draw(tile, entry.dest, scale, flags, opacities, m_tooltipTexture, entry.lightTarget, entry.list);
-        }
+    const FloorStamp stamp = floorStamp(z, camera, range, flags);
+    // Kept from the second frame alike on: a floor that changes every frame would pay for building a
+    // picture it never replays.
+    if (replay && stamp == floor.stamp && !floor.lightBelow) {
+        drawKeptFloor(z, camera, range, flags);
+    } else {
+        floor.kept.clear();
+        floor.stamp = replay ? stamp : FloorStamp();
+        drawFloorTiles(z, camera, range, flags, replay);
     }
 
     if (flags & DrawMissiles) {
         // Held: a missile may end its flight, and leave the list, while it is drawn.
         const std::vector<ThingPtr> missiles = g_map.getFloorMissiles(z);
         for (const ThingPtr& missile : missiles)
-            missile->draw(transformPositionTo2D(missile->getPosition(), camera), scale, true, m_lightView.get());
+            missile->draw(transformPositionTo2D(missile->getPosition(), camera), m_scaleFactor, true,
+                          m_lightView.get());
     }
 }
 
-void MapView::drawTileBottoms(const TileVector& tiles, uint32_t flags)
+bool MapView::prepareTileDraw(FloorCache& floor, size_t index, Tile& tile, bool covered, const Position& camera,
+                              const ViewRange& range, bool replay, uint64_t generation)
+{
+    TileDraw& entry = floor.draws[index];
+    entry.dest = transformPositionTo2D(tile.getPosition(), camera);
+    entry.inRange = isTileInViewRange(camera, tile, range);
+    entry.singleSizedGround = entry.inRange && tile.isSingleSizedGround();
+    // A covered tile's light never reaches the picture.
+    entry.lightTarget = m_lightView && !covered ? m_lightView.get() : nullptr;
+    entry.list = nullptr;
+    if (replay && entry.inRange) {
+        TileDrawList& list = floor.lists[index];
+        if (!list.isCurrent(tile, generation)) {
+            list.build(tile, generation);
+            floor.bottoms.invalidate();
+        }
+        entry.list = &list;
+    }
+    const bool replaysGround = entry.singleSizedGround && entry.list;
+    floor.bottoms.note(index, replaysGround ? entry.list : nullptr);
+    if (replaysGround) {
+        // What the grounds pass sets on the tile, set while the tile is at hand; none of the floor's
+        // grounds and borders reads it.
+        tile.setDrawCount(0);
+        tile.setDrawElevation(uint8_t(entry.list->getBottomElevation()));
+    }
+    return replaysGround && entry.lightTarget && tile.hasLightBelow();
+}
+
+void MapView::drawFloorTiles(int z, const Position& camera, const ViewRange& range, uint32_t flags, bool replay)
+{
+    FloorCache& floor = m_floors[size_t(z)];
+    const TileVector& tiles = m_visibleTiles[size_t(z)];
+    const std::vector<bool>& covered = m_coveredTiles[size_t(z)];
+    if (floor.lists.size() != tiles.size())
+        floor.lists.assign(tiles.size(), TileDrawList());
+    floor.bottoms.resize(tiles.size());
+    floor.draws.resize(tiles.size());
+    const uint64_t generation = TileDrawList::currentGeneration();
+    // The light that shines up through a tile is added by the grounds pass tile by tile.
+    bool lightBelow = false;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        // The tiles and their lists lie apart in memory, and this is their first visit of the frame: asked
+        // for a few tiles ahead, they arrive while the tiles before them are looked at.
+        if (i + kPrefetchDistance < tiles.size())
+            prefetch(tiles[i + kPrefetchDistance].get(), &floor.lists[i + kPrefetchDistance]);
+        const bool isCovered = m_lightView && covered[i];
+        lightBelow = prepareTileDraw(floor, i, *tiles[i], isCovered, camera, range, replay, generation) || lightBelow;
+    }
+    floor.lightBelow = lightBelow;
+
+    // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
+    if (replay && !lightBelow)
+        drawFloorBottoms(tiles, floor, flags);
+    else
+        drawTileBottoms(tiles, floor.draws, flags);
+
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const TileDraw& entry = floor.draws[i];
+        if (entry.inRange)
+            drawTileRest(*tiles[i], entry, flags);
+    }
+}
+
+void MapView::drawKeptFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
+{
+    FloorCache& floor = m_floors[size_t(z)];
+    const TileVector& tiles = m_visibleTiles[size_t(z)];
+    if (!floor.kept.isBuilt())
+        floor.kept.build(tiles.size(), floor.draws, flags,
+                         [&](size_t i) { return keptRoleOf(*tiles[i], floor.draws[i], flags); });
+
+    // What a live tile holds may move it into the view range or out of it from one frame to the next.
+    const std::vector<bool>& covered = m_coveredTiles[size_t(z)];
+    const uint64_t generation = TileDrawList::currentGeneration();
+    for (const uint32_t i : floor.kept.getLiveTiles())
+        prepareTileDraw(floor, i, *tiles[i], m_lightView && covered[i], camera, range, true, generation);
+
+    floor.kept.draw(tiles, floor.draws, flags,
+                    [&](KeptFloor::Pass pass, size_t i) { drawLiveTilePass(pass, *tiles[i], floor.draws[i], flags); });
+}
+
+KeptFloor::TileRole MapView::keptRoleOf(Tile& tile, const TileDraw& draw, uint32_t flags) const
+{
+    // A creature may grow, or light up, and so come into the view range without its tile changing.
+    if (!tile.getCreatures().empty() || !tile.getWalkingCreatures().empty())
+        return KeptFloor::Live;
+    if (!draw.inRange)
+        return KeptFloor::Absent;
+    const bool drawsItems = (flags & DrawOnBottom) && (flags & DrawItems);
+    if (drawsItems && draw.singleSizedGround && draw.list &&
+        tiledraw::drawsRestFromListAlone(tile, *draw.list, m_tooltipTexture))
+        return KeptFloor::Kept;
+    return KeptFloor::Live;
+}
+
+void MapView::drawLiveTilePass(KeptFloor::Pass pass, Tile& tile, const TileDraw& draw, uint32_t flags)
+{
+    switch (pass) {
+    case KeptFloor::Grounds:
+        if (draw.singleSizedGround)
+            tiledraw::drawGround(tile, draw.dest, m_scaleFactor, flags, draw.lightTarget, draw.list);
+        break;
+    case KeptFloor::Borders:
+        if (draw.singleSizedGround)
+            tiledraw::drawGroundBorders(tile, draw.dest, m_scaleFactor, flags, draw.lightTarget, draw.list);
+        break;
+    case KeptFloor::Rest:
+        if (draw.inRange)
+            drawTileRest(tile, draw, flags);
+        break;
+    }
+}
+
+void MapView::drawTileRest(Tile& tile, const TileDraw& draw, uint32_t flags)
+{
+    const float scale = m_scaleFactor;
+    const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
+    if (draw.singleSizedGround && draw.list) {
+        tiledraw::drawRest(tile, draw.dest, flags, opacities, m_tooltipTexture, draw.lightTarget, *draw.list);
+    } else if (draw.singleSizedGround) {
+        tiledraw::drawThings(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget, draw.list);
+        tiledraw::drawCreatures(tile, draw.dest, scale, flags, draw.lightTarget);
+        tiledraw::drawEffects(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget, draw.list);
+    } else {
+        tiledraw::draw(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget, draw.list);
+    }
+}
+
+void MapView::drawTileBottoms(const TileVector& tiles, const std::vector<TileDraw>& draws, uint32_t flags)
 {
     const float scale = m_scaleFactor;
     for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = m_tileDraws[i];
+        const TileDraw& entry = draws[i];
         if (entry.singleSizedGround)
             tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = m_tileDraws[i];
+        const TileDraw& entry = draws[i];
         if (entry.singleSizedGround)
             tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
     }
 }
 
-void MapView::drawFloorBottoms(const TileVector& tiles, FloorDrawList& floorList, uint32_t flags)
+void MapView::drawFloorBottoms(const TileVector& tiles, FloorCache& floor, uint32_t flags)
 {
-    floorList.update();
+    floor.bottoms.update();
     if (flags & DrawGround)
-        floorList.draw(TileDrawList::Grounds, tiles, m_tileDraws, flags);
+        floor.bottoms.draw(TileDrawList::Grounds, tiles, floor.draws, flags);
     if (flags & DrawGroundBorders)
-        floorList.draw(TileDrawList::Borders, tiles, m_tileDraws, flags);
+        floor.bottoms.draw(TileDrawList::Borders, tiles, floor.draws, flags);
 }
 
 void MapView::drawToScreen(const Rect& dest)
@@ -333,6 +423,9 @@ void MapView::drawTileOverlays(const Rect& dest, const Point& sourceTopLeft, flo
     const int width = int(float(m_tileSize) * h);
     const int height = int(float(m_tileSize) * v);
     for (int z = m_highestCachedFloor; z >= m_lowestCachedFloor; --z) {
+        // Looking at every tile of a floor costs a visit of each; most floors have nothing over them.
+        if (Tile::getDecoratedTileCount(z) == 0)
+            continue;
         const TileVector& tiles = m_visibleTiles[size_t(z)];
         for (size_t i = 0; i < tiles.size(); ++i) {
             // Most tiles have nothing over them: they cost no screen point and no reference.

@@ -42,12 +42,16 @@ Tile::~Tile()
 {
     if (m_decorations && m_decorations->footprintEvent)
         m_decorations->footprintEvent->cancel();
+    if (m_decorations)
+        --s_decoratedTiles[size_t(m_position.z) & 15];
 }
 
 Tile::Decorations& Tile::decorations()
 {
-    if (!m_decorations)
+    if (!m_decorations) {
         m_decorations = std::make_unique<Decorations>();
+        ++s_decoratedTiles[size_t(m_position.z) & 15];
+    }
     return *m_decorations;
 }
 
@@ -61,6 +65,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
             m_effects.insert(m_effects.begin(), thing);
         else
             m_effects.push_back(thing);
+        noteFloorChange();
     } else {
         size_t index;
         if (stackPos < 0 || stackPos == 255) {
@@ -88,6 +93,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         m_lightDirty = true;
         m_elevationDirty = true;
         ++m_revision;
+        noteFloorChange();
 
         if (m_things.size() > size_t(kMaxThings))
             removeThing(m_things[kMaxThings]);
@@ -116,6 +122,7 @@ bool Tile::removeThing(const ThingPtr& thingRef)
         const auto it = std::find(m_effects.begin(), m_effects.end(), thing);
         if (it != m_effects.end()) {
             m_effects.erase(it);
+            noteFloorChange();
             found = true;
         }
     } else {
@@ -130,6 +137,7 @@ bool Tile::removeThing(const ThingPtr& thingRef)
             m_lightDirty = true;
             m_elevationDirty = true;
             ++m_revision;
+            noteFloorChange();
             found = true;
         }
     }
@@ -172,6 +180,7 @@ void Tile::onThingChanged(const Thing& thing)
     m_lightDirty = true;
     m_elevationDirty = true;
     ++m_revision;
+    noteFloorChange();
     const bool hadTooltip = m_hasTooltip;
     m_hasTooltip = anyItemWithTooltip();
     // The thing may have been see-through before, or be now; a square below that shows no light needs
@@ -189,13 +198,16 @@ void Tile::onThingChanged(const Thing& thing)
 void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     m_walkingCreatures.push_back(creature);
+    noteFloorChange();
 }
 
 void Tile::removeWalkingCreature(const CreaturePtr& creature)
 {
     const auto it = std::find(m_walkingCreatures.begin(), m_walkingCreatures.end(), creature);
-    if (it != m_walkingCreatures.end())
+    if (it != m_walkingCreatures.end()) {
         m_walkingCreatures.erase(it);
+        noteFloorChange();
+    }
 }
 
 ThingPtr Tile::getThing(int stackPos) const
@@ -631,11 +643,13 @@ void Tile::addFootprint(uint32_t id, Qvc::Direction direction)
     own.footprintId = id;
     own.footprintDirection = direction;
     own.footprintTimer.restart();
+    noteFloorChange();
     auto self = selfAs<Tile>();
     own.footprintEvent = g_dispatcher.scheduleEvent(
         [self] {
             self->m_decorations->footprintId = 0;
             self->m_decorations->footprintEvent.reset();
+            self->noteFloorChange();
         },
         kFootprintMs);
 }
@@ -646,6 +660,7 @@ void Tile::removeFootprint()
         return;
     m_decorations->footprintId = 0;
     m_decorations->footprintEvent.reset();
+    noteFloorChange();
 }
 
 const Timer& Tile::getFootprintTimer() const

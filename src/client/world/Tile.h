@@ -11,6 +11,7 @@
 #include "framework/util/color.h"
 #include "framework/util/size.h"
 
+#include <array>
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <memory>
@@ -139,17 +140,29 @@ public:
     void removeWidget();
     /// Whether a label, timer, footprint, fill or widget was ever pinned to the square; most never had one.
     bool hasDecorations() const { return m_decorations != nullptr; }
+    /// How many squares of floor z that exist now ever had one; a view need not look for them on a
+    /// floor that has none.
+    static uint32_t getDecoratedTileCount(int z) { return s_decoratedTiles[size_t(z) & 15]; }
     void setFill(const Color& color);
     const Color& getFill() const { return m_decorations ? m_decorations->fill : Color::alpha; }
     void resetFill();
     void overwriteMinimapColor(uint8_t color) { m_minimapColor = color; }
     bool hasTooltip() const { return m_hasTooltip; }
-    void setLightBelow(bool lightBelow) { m_lightBelow = lightBelow; }
+    void setLightBelow(bool lightBelow)
+    {
+        if (m_lightBelow != lightBelow)
+            noteFloorChange();
+        m_lightBelow = lightBelow;
+    }
     bool hasLightBelow() const { return m_lightBelow; }
 
     /// Counts the changes of the stack and of the things in it; what is kept from the stack for
     /// drawing is current while this stays the same.
     uint32_t getRevision() const { return m_revision; }
+    /// Counts the changes of floor z's squares that can change what a map view draws of them: their
+    /// stacks and the things in them, effects, walking creatures, footprints and the light from below.
+    /// A view keeps a floor's picture from frame to frame while this stays the same.
+    static uint32_t getFloorChanges(int z) { return s_floorChanges[size_t(z) & 15]; }
 
     // What the map view keeps on the square.
     /// A summary of what the map view's cache depends on; 0 until the view first computes it.
@@ -178,6 +191,7 @@ public:
     const Position& getPosition() const { return m_position; }
 
 private:
+    void noteFloorChange() { ++s_floorChanges[size_t(m_position.z) & 15]; }
     void refreshLight();
     void refreshElevationCache();
     void updateLightBelow();
@@ -219,4 +233,7 @@ private:
     Decorations& decorations();
 
     std::unique_ptr<Decorations> m_decorations;
+
+    inline static std::array<uint32_t, 16> s_floorChanges{};
+    inline static std::array<uint32_t, 16> s_decoratedTiles{};
 };

@@ -2,11 +2,13 @@
 
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/PainterBatch.h"
+#include "framework/graphics/TexturedRect.h"
 #include "framework/util/size.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 /// Collects textured quads into one vertex array and draws them with one indexed draw call, with up
@@ -59,6 +61,9 @@ public:
     void setTransformMatrix(const Matrix3& transform) override;
     void addTexturedRect(const Rect& dest, const Rect& src, const TexturePtr& texture, uint32_t color) override;
     void addTexturedRect(const RectF& dest, const Rect& src, const TexturePtr& texture, uint32_t color) override;
+    /// Each rectangle as `Painter::drawTexturedRect` draws it, in order, all in `color`; the painter
+    /// hands a run here when its state lets every quad go to the batch.
+    void addTexturedRects(std::span<const TexturedRect> rects, uint32_t color);
     void addFilledRect(const Rect& dest, uint32_t color) override;
     void addFillCoords(CoordsBuffer& coords, const Point& offset, uint32_t color) override;
     void addTextureCoords(CoordsBuffer& coords, const TexturePtr& texture, uint32_t color, bool strip,

@@ -5,12 +5,14 @@
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/RectF.h"
 #include "framework/graphics/Texture.h"
+#include "framework/graphics/TexturedRect.h"
 #include "framework/graphics/declarations.h"
 #include "framework/util/color.h"
 #include "framework/util/rect.h"
 
 #include <array>
 #include <limits>
+#include <span>
 #include <vector>
 
 /// The single drawing front end (`g_painter`): it owns the render state and draws every 2-D primitive,
@@ -84,6 +86,17 @@ public:
     void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
     {
         drawTexturedQuadQuickly(dest, texture, src);
+    }
+    /// Each rectangle as `drawTexturedRect` draws it, in order: a picture kept from frame to frame, whose
+    /// quads are handed to the batcher as one run when the painter's state allows.
+    void drawTexturedRects(std::span<const TexturedRect> rects)
+    {
+        if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates && s_batcher->isBatching()) {
+            s_batcher->addTexturedRects(rects, m_batchColor);
+            return;
+        }
+        for (const TexturedRect& rect : rects)
+            drawTexturedRect(rect.dest, rect.texture, rect.source);
     }
     virtual void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;

@@ -3,6 +3,7 @@
 #include "client/views/MapView.h"
 #include "client/views/ShaderManager.h"
 #include "client/world/AnimatedText.h"
+#include "client/world/Effect.h"
 #include "client/world/Item.h"
 #include "client/world/Missile.h"
 #include "client/world/Monster.h"
@@ -13,9 +14,11 @@
 #include "framework/graphics/Painter.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIWidget.h"
+#include "support/PngWriter.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -48,6 +51,8 @@ enum Ids : uint16_t
     Coins = 109,     ///< stackable: red, green or yellow by count
     Bottom = 110,    ///< a yellow bar, kept at the bottom
     Top = 111,       ///< a green square, kept on top
+    Corpse = 112,    ///< a lying corpse of 2 x 2 squares, deep blue all over
+    Glass = 113,     ///< see-through: the square under it on floor 8 shows a light
 };
 
 /// Writes down, in order, the things handed to the world painter and the texts drawn.
@@ -99,8 +104,13 @@ protected:
         dat.item().flag(ThingAttrStackable).group({.patternX = 4, .patternY = 2, .sprites = {3, 5, 6, 3, 5, 6, 3, 5}});
         dat.item().flag(ThingAttrOnBottom).group({.sprites = {6}});
         dat.item().flag(ThingAttrOnTop).group({.sprites = {5}});
-        // Effect 13 is the one an effect outfit hides a creature with.
-        for (int i = 0; i < 13; ++i)
+        dat.item().flag(ThingAttrLyingCorpse).group({.width = 2, .height = 2, .sprites = {4, 4, 4, 4}});
+        dat.item().flag(ThingAttrTranslucent).group({.sprites = {3}});
+        // Creature 1 is a green square facing any way.
+        dat.creature().group({.patternX = 4, .sprites = {5, 5, 5, 5}});
+        // Effect 1 is a yellow bar; effect 13 is the one an effect outfit hides a creature with.
+        dat.effect().group({.phases = 2, .sprites = {6, 6}});
+        for (int i = 1; i < 13; ++i)
             dat.effect().group({});
         dat.missile().group({.patternX = 3, .patternY = 3, .sprites = {3, 3, 3, 3, 3, 3, 3, 3, 3}});
         SprWriter spr;
@@ -378,7 +388,12 @@ protected:
         g_painter->clear(Color::red);
         shown.drawToScreen(kDest);
         Painter::flushBatch();
-        return {gl().pixels(), shown.getLightView()->getLightSources().size()};
+        return {gl().pixels(), lightsOf(shown)};
+    }
+
+    static size_t lightsOf(const MapView& shown)
+    {
+        return shown.getLightView() ? shown.getLightView()->getLightSources().size() : 0;
     }
 
     /// Shows the view, which keeps its draw lists from frame to frame, then a view made afresh that walks
@@ -386,20 +401,30 @@ protected:
     std::vector<uint8_t> expectSameAsAFreshView(const std::string& what)
     {
         advance(1);
-        ForwardingPainter replaying(m_painter, false);
-        world::setPainter(&replaying);
+        m_replaying.thingTypes = 0;
+        world::setPainter(&m_replaying);
         const auto kept = screenOf(*view);
         auto fresh = std::make_shared<MapView>();
         fresh->setCameraPosition(view->getCameraPosition());
-        fresh->setDrawLights(true);
+        fresh->setDrawLights(view->isDrawingLights());
+        fresh->setDrawHigherFloors(view->isDrawingHigherFloors());
+        if (view->getLockedFirstVisibleFloor() != -1)
+            fresh->lockVisibleFloor(view->getLockedFirstVisibleFloor());
         fresh->setMapShader(view->getMapShader());
+        if (!markerFile.empty())
+            fresh->setTooltipTexture(markerFile);
         ForwardingPainter walking(m_painter, true);
         world::setPainter(&walking);
         const auto walked = screenOf(*fresh);
-        world::setPainter(&m_painter);
         EXPECT_TRUE(kept.first == walked.first) << what;
         EXPECT_EQ(kept.second, walked.second) << what;
-        EXPECT_LT(replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        EXPECT_LT(m_replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        // A second frame alike: from it on the view keeps its floors' pictures, and the next change has to
+        // reach a kept picture to show.
+        world::setPainter(&m_replaying);
+        advance(1);
+        screenOf(*view);
+        world::setPainter(&m_painter);
         return kept.first;
     }
 
@@ -417,6 +442,11 @@ protected:
     }
 
     static constexpr Position kCamera{100, 100, 7};
+    /// The kept view's painter, one for the whole test: a view keeps its pictures only for the painter it
+    /// drew them with.
+    ForwardingPainter m_replaying{m_painter, false};
+    /// The tooltip marker both views show, if any.
+    std::string markerFile;
 };
 
 TEST_F(MapViewDrawListTest, AKeptListDrawsLikeTheStackAfterEveryChangeOfTheTile)
@@ -466,6 +496,137 @@ TEST_F(MapViewDrawListTest, AKeptListDrawsLikeTheStackAfterEveryChangeOfTheTile)
         EXPECT_NE(pixelOf(before, probe), pixelOf(after, probe)) << c.what << " shows";
         before = after;
     }
+}
+
+TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
+{
+    // Floor 7 is grounds from (96, 97) to (104, 103) with a lamp; floor 6 is one ground square, drawn
+    // over (103, 101) of floor 7; floor 8 has grounds under (100, 100) to (101, 101).
+    for (int x = 96; x <= 104; ++x)
+        for (int y = 97; y <= 103; ++y)
+            put({x, y, 7}, {Ground});
+    put({103, 98, 7}, {Lamp});
+    const Position upper(104, 102, 6);
+    put(upper, {Ground});
+    for (int x = 100; x <= 101; ++x)
+        for (int y = 100; y <= 101; ++y)
+            put({x, y, 8}, {Ground});
+    const Position lit(101, 100, 8);
+    view->setDrawHigherFloors(true);
+    view->lockVisibleFloor(6);
+
+    // A creature that stays, on the square a corpse will lie over.
+    const Position guarded(101, 99, 7);
+    g_map.addThing(creatureOf(1), guarded);
+    const Position corpse = guarded.translated(1, 1);
+
+    const Position effectAt(98, 100, 7);
+    auto effect = std::make_shared<Effect>();
+    effect->setId(1);
+    effect->setCustomDuration(60000);
+
+    const Position walkFrom(98, 102, 7);
+    const Position walkTo = walkFrom.translated(1, 0);
+    const CreaturePtr walker = creatureOf(1);
+    walker->setSpeed(0);
+
+    const Position stepped(100, 102, 7);
+    hooks.footprintId = 7;
+    hooks.footprintProgram =
+        g_shaders.createFragmentShaderFromCode("footprint", "void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, 1.0); }");
+    ASSERT_TRUE(hooks.footprintProgram);
+    hooks.footprintTextures[Qvc::South] = makeSolidTexture(16, 16, {255, 255, 255, 255});
+
+    const Position tipped(102, 102, 7);
+    const ItemPtr tipItem = Item::create(Common);
+    g_map.addThing(tipItem, tipped);
+    writeFile(m_temp.path() / "marker.png", PngWriter::rgbaFile(6, 6, [](int, int) {
+                  return std::array<uint8_t, 4>{0, 255, 255, 255};
+              }));
+    markerFile = "/marker.png";
+    view->setTooltipTexture(markerFile);
+
+    const ItemPtr raised = Item::create(Raised);
+    const ItemPtr corpseItem = Item::create(Corpse);
+    const ItemPtr glass = Item::create(Glass);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        /// A screen pixel that the change turns into another colour, if it shows there.
+        std::optional<Point> probe;
+        /// Whether the change brings or takes away a light; with neither, nothing may change.
+        bool lights = false;
+    };
+    const Case cases[] = {
+        {"an effect appears", [&] { g_map.addThing(effect, effectAt); }, screenPoint(effectAt, 16, 22)},
+        {"the effect goes", [&] { g_map.removeThing(effect); }, screenPoint(effectAt, 16, 22)},
+        {"a creature appears", [&] { g_map.addThing(walker, walkFrom); }, screenPoint(walkFrom, 16, 16)},
+        // Half-way: drawn over both squares, from the one it walks over.
+        {"the creature steps east",
+         [&] {
+             g_map.removeThing(walker);
+             walker->allowAppearWalk();
+             g_map.addThing(walker, walkTo);
+             advance(walker->getStepDuration() / 2);
+         },
+         screenPoint(walkTo, 6, 16)},
+        {"the creature leaves the map", [&] { g_map.removeThing(walker); }, screenPoint(walkTo, 6, 16)},
+        {"a footprint", [&] { g_map.getTile(stepped)->addFootprint(7, Qvc::South); }, screenPoint(stepped, 2, 2)},
+        {"the footprint's second is over", [&] { advance(Tile::kFootprintMs); }, screenPoint(stepped, 2, 2)},
+        {"a tooltip", [&] { tipItem->setTooltip(Common, "name", "text"); }, screenPoint(tipped, 2, 2)},
+        {"the tooltip cleared", [&] { tipItem->setTooltip(0, "", ""); }, screenPoint(tipped, 2, 2)},
+        // Floor 6's square lies one square up and left of its place on floor 7.
+        {"a thing added on the floor above", [&] { g_map.addThing(raised, upper); },
+         screenPoint(upper.translated(-1, -1), 6, 6)},
+        {"the thing taken off the floor above", [&] { g_map.removeThing(raised); },
+         screenPoint(upper.translated(-1, -1), 6, 6)},
+        {"the camera moved east", [&] { view->setCameraPosition(kCamera.translated(1, 0)); },
+         screenPoint({104, 100, 7}, 16, 16)},
+        {"the camera moved back", [&] { view->setCameraPosition(kCamera); }, screenPoint({104, 100, 7}, 16, 16)},
+        {"lights off", [&] { view->setDrawLights(false); }, screenPoint(kCamera, 16, 16), true},
+        {"lights on", [&] { view->setDrawLights(true); }, screenPoint(kCamera, 16, 16), true},
+        // It reaches over the guarded square, whose creature is drawn again above it.
+        {"a corpse over its neighbours", [&] { g_map.addThing(corpseItem, corpse); }, screenPoint(guarded, 1, 1)},
+        {"the corpse taken away", [&] { g_map.removeThing(corpseItem); }, screenPoint(guarded, 1, 1)},
+        // From underground only floors 8 to 10 are drawn: the square under the see-through one shows.
+        {"the camera goes underground",
+         [&] {
+             view->unlockVisibleFloor();
+             view->setCameraPosition(kCamera.translated(0, 0, 1));
+         },
+         screenPoint(kCamera.translated(-2, 0), 16, 16)},
+        {"a see-through thing over a square below", [&] { g_map.addThing(glass, lit.translated(0, 0, -1)); },
+         screenPoint(lit, 16, 16), true},
+        {"the see-through thing taken away", [&] { g_map.removeThing(glass); }, screenPoint(lit, 16, 16), true},
+        {"the camera back on the surface",
+         [&] {
+             view->setCameraPosition(kCamera);
+             view->lockVisibleFloor(6);
+         },
+         screenPoint(kCamera.translated(-2, 0), 16, 16)},
+        {"nothing", [] {}, std::nullopt},
+    };
+    std::vector<uint8_t> before = expectSameAsAFreshView("before the changes");
+    size_t lightsBefore = lightsOf(*view);
+    for (const Case& c : cases) {
+        c.change();
+        const std::vector<uint8_t> after = expectSameAsAFreshView(c.what);
+        const size_t lightsAfter = lightsOf(*view);
+        if (c.probe) {
+            EXPECT_NE(pixelOf(before, *c.probe), pixelOf(after, *c.probe)) << c.what << " shows";
+        }
+        if (c.lights) {
+            EXPECT_NE(lightsBefore, lightsAfter) << c.what << " changes the lights";
+        }
+        if (!c.probe && !c.lights) {
+            EXPECT_TRUE(before == after) << c.what << " changes nothing";
+        }
+        before = after;
+        lightsBefore = lightsAfter;
+    }
+    hooks.footprintProgram.reset();
 }
 
 TEST_F(MapViewDrawListTest, ReloadedTypesAndAnimatedItemsAreDrawnAnew)

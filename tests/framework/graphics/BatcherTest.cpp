@@ -1,6 +1,7 @@
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/CoordsBuffer.h"
 #include "framework/graphics/GlFixture.h"
+#include "framework/graphics/Painter.h"
 #include "support/GlSpy.h"
 
 #include <functional>
@@ -88,6 +89,43 @@ TEST_F(BatcherTest, EightTexturesShareOneDrawCall)
     gl().finish();
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(near(pixel(i * 20 + 10, 10), colors[size_t(i)])) << "slot " << i;
+}
+
+TEST_F(BatcherTest, ARunOfRectsDrawsWhatItsQuadsDrawnOneByOneDraw)
+{
+    const auto red = makeSolidTexture(2, 2, {255, 0, 0, 255});
+    const auto green = makeSolidTexture(2, 2, {0, 255, 0, 255});
+    const auto blue = makeSolidTexture(2, 2, {0, 0, 255, 255});
+    // Two slots: the third texture draws the batch and starts the slots over in the middle of the run.
+    const std::vector<TexturedRect> run = {
+        {Rect(0, 0, 10, 10), Rect(0, 0, 2, 2), red},      {Rect(10, 0, 10, 10), Rect(1, 1, 1, 1), red},
+        {Rect(20, 0, 10, 10), Rect(0, 0, 2, 2), green},   {Rect(30, 0, 0, 10), Rect(0, 0, 2, 2), green},
+        {Rect(30, 0, 10, 10), Rect(0, 0, 2, 2), nullptr}, {Rect(40, 0, 10, 10), Rect(0, 0, 2, 2), blue},
+        {Rect(50, 0, 10, 10), Rect(0, 0, 2, 2), red},     {Rect(60, 0, 10, 10), Rect(0, 0, 2, 2), blue},
+    };
+    std::vector<TexturedRect> below = run;
+    for (TexturedRect& rect : below)
+        rect.dest.translate(Point(0, 20));
+
+    Draws draws;
+    g_batcher.enable();
+    g_batcher.setTextureSlots(2);
+    for (const TexturedRect& rect : run)
+        g_painter->drawTexturedRect(rect.dest, rect.texture, rect.source);
+    g_batcher.disable();
+    const std::vector<int> oneByOne = drawnIndices(draws);
+    g_batcher.enable();
+    g_batcher.setTextureSlots(2);
+    g_painter->drawTexturedRects(below);
+    g_batcher.disable();
+    const std::vector<int> all = drawnIndices(draws);
+    const std::vector<int> asRun(all.begin() + std::ptrdiff_t(oneByOne.size()), all.end());
+
+    EXPECT_EQ(asRun, oneByOne);
+    EXPECT_GE(asRun.size(), 2u) << "the slots started over within the run";
+    gl().finish();
+    for (int x = 5; x < 70; x += 10)
+        EXPECT_TRUE(near(pixel(x, 25), pixel(x, 5))) << x;
 }
 
 TEST_F(BatcherTest, MoreQuadsThanTheIndexBufferTakeTwoDraws)
