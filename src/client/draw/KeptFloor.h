@@ -7,7 +7,6 @@
 #include "framework/graphics/Painter.h"
 #include "framework/util/rect.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
