@@ -275,12 +275,9 @@ private:
     bool prepareTileDraw(FloorCache& floor, size_t index, Tile& tile, bool covered, const Position& camera,
                          const ViewRange& range, bool replay, uint64_t generation);
     KeptFloor::TileRole keptRoleOf(Tile& tile, const TileDraw& draw, uint32_t flags) const;
-    /// One pass of a tile that the kept picture leaves to be drawn each frame.
-    void drawLiveTilePass(KeptFloor::Pass pass, Tile& tile, const TileDraw& draw, uint32_t flags);
-    /// The things, creatures and effects of a tile, after the floor's grounds and borders.
-    void drawTileRest(Tile& tile, const TileDraw& draw, uint32_t flags);
-    /// The grounds pass, then the borders pass, over the floor's tiles one by one.
-    void drawTileBottoms(const TileVector& tiles, const std::vector<TileDraw>& draws, uint32_t flags);
+    /// One pass over one tile, as `draw` says it takes part this frame: its grounds, its borders, or the
+    /// rest (its things, creatures and effects; the whole tile when its ground is larger than a square).
+    void drawTilePass(KeptFloor::Pass pass, Tile& tile, const TileDraw& draw, uint32_t flags);
     /// The same from the floor's gathered draw lists, when every tile that takes part replays its list.
     void drawFloorBottoms(const TileVector& tiles, FloorCache& floor, uint32_t flags);
     /// Whether the tiles' draw lists can stand in for their stack walks this frame.

@@ -261,16 +261,15 @@ void MapView::drawFloorTiles(int z, const Position& camera, const ViewRange& ran
     floor.lightBelow = lightBelow;
 
     // Grounds, then borders, each over the whole floor, so that borders overlap the neighbouring grounds.
-    if (replay && !lightBelow)
+    if (replay && !lightBelow) {
         drawFloorBottoms(tiles, floor, flags);
-    else
-        drawTileBottoms(tiles, floor.draws, flags);
-
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = floor.draws[i];
-        if (entry.inRange)
-            drawTileRest(*tiles[i], entry, flags);
+    } else {
+        for (const KeptFloor::Pass pass : {KeptFloor::Grounds, KeptFloor::Borders})
+            for (size_t i = 0; i < tiles.size(); ++i)
+                drawTilePass(pass, *tiles[i], floor.draws[i], flags);
     }
+    for (size_t i = 0; i < tiles.size(); ++i)
+        drawTilePass(KeptFloor::Rest, *tiles[i], floor.draws[i], flags);
 }
 
 void MapView::drawKeptFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags)
@@ -288,7 +287,7 @@ void MapView::drawKeptFloor(int z, const Position& camera, const ViewRange& rang
         prepareTileDraw(floor, i, *tiles[i], m_lightView && covered[i], camera, range, true, generation);
 
     floor.kept.draw(tiles, floor.draws, flags,
-                    [&](KeptFloor::Pass pass, size_t i) { drawLiveTilePass(pass, *tiles[i], floor.draws[i], flags); });
+                    [&](KeptFloor::Pass pass, size_t i) { drawTilePass(pass, *tiles[i], floor.draws[i], flags); });
 }
 
 KeptFloor::TileRole MapView::keptRoleOf(Tile& tile, const TileDraw& draw, uint32_t flags) const
@@ -305,51 +304,35 @@ KeptFloor::TileRole MapView::keptRoleOf(Tile& tile, const TileDraw& draw, uint32
     return KeptFloor::Live;
 }
 
-void MapView::drawLiveTilePass(KeptFloor::Pass pass, Tile& tile, const TileDraw& draw, uint32_t flags)
-{
-    switch (pass) {
-    case KeptFloor::Grounds:
-        if (draw.singleSizedGround)
-            tiledraw::drawGround(tile, draw.dest, m_scaleFactor, flags, draw.lightTarget, draw.list);
-        break;
-    case KeptFloor::Borders:
-        if (draw.singleSizedGround)
-            tiledraw::drawGroundBorders(tile, draw.dest, m_scaleFactor, flags, draw.lightTarget, draw.list);
-        break;
-    case KeptFloor::Rest:
-        if (draw.inRange)
-            drawTileRest(tile, draw, flags);
-        break;
-    }
-}
-
-void MapView::drawTileRest(Tile& tile, const TileDraw& draw, uint32_t flags)
+void MapView::drawTilePass(KeptFloor::Pass pass, Tile& tile, const TileDraw& draw, uint32_t flags)
 {
     const float scale = m_scaleFactor;
     const tiledraw::EffectOpacities& opacities = m_effectSettings.opacity;
-    if (draw.singleSizedGround && draw.list) {
-        tiledraw::drawRest(tile, draw.dest, flags, opacities, m_tooltipTexture, draw.lightTarget, *draw.list);
-    } else if (draw.singleSizedGround) {
-        tiledraw::drawThings(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget, draw.list);
-        tiledraw::drawCreatures(tile, draw.dest, scale, flags, draw.lightTarget);
-        tiledraw::drawEffects(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget, draw.list);
-    } else {
-        tiledraw::draw(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget, draw.list);
-    }
-}
-
-void MapView::drawTileBottoms(const TileVector& tiles, const std::vector<TileDraw>& draws, uint32_t flags)
-{
-    const float scale = m_scaleFactor;
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = draws[i];
-        if (entry.singleSizedGround)
-            tiledraw::drawGround(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
-    }
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const TileDraw& entry = draws[i];
-        if (entry.singleSizedGround)
-            tiledraw::drawGroundBorders(*tiles[i], entry.dest, scale, flags, entry.lightTarget, entry.list);
+    switch (pass) {
+    case KeptFloor::Grounds:
+        if (draw.singleSizedGround)
+            tiledraw::drawGround(tile, draw.dest, scale, flags, draw.lightTarget, draw.list);
+        break;
+    case KeptFloor::Borders:
+        if (draw.singleSizedGround)
+            tiledraw::drawGroundBorders(tile, draw.dest, scale, flags, draw.lightTarget, draw.list);
+        break;
+    case KeptFloor::Rest:
+        if (!draw.inRange)
+            break;
+        if (draw.singleSizedGround && draw.list) {
+            tiledraw::drawRest(tile, draw.dest, flags, opacities, m_tooltipTexture, draw.lightTarget, *draw.list);
+        } else if (draw.singleSizedGround) {
+            tiledraw::drawThings(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget,
+                                 draw.list);
+            tiledraw::drawCreatures(tile, draw.dest, scale, flags, draw.lightTarget);
+            tiledraw::drawEffects(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget,
+                                  draw.list);
+        } else {
+            // The whole tile here: its grounds passes left it out.
+            tiledraw::draw(tile, draw.dest, scale, flags, opacities, m_tooltipTexture, draw.lightTarget, draw.list);
+        }
+        break;
     }
 }
 
