@@ -268,6 +268,12 @@ inline void Batcher::emitTexturedQuad(float left, float top, float right, float 
 {
     Point offset;
     const int slot = getTextureSlot(resolveAtlas(texture, offset));
+    emitQuadInSlot(left, top, right, bottom, slot, offset, src, color);
+}
+
+inline void Batcher::emitQuadInSlot(float left, float top, float right, float bottom, int slot, const Point& offset,
+                                    const Rect& src, uint32_t color)
+{
     const Slot& s = m_slots[size_t(slot)];
     const float sx1 = float(offset.x + src.left()), sy1 = float(offset.y + src.top());
     const float sx2 = float(offset.x + src.right() + 1), sy2 = float(offset.y + src.bottom() + 1);
@@ -302,34 +308,25 @@ void Batcher::addTexturedRect(const RectF& dest, const Rect& src, const TextureP
 
 void Batcher::addTexturedRects(std::span<const TexturedRect> rects, uint32_t color)
 {
-    // A run mostly repeats a texture: its atlas page, slot and scale are looked up once per change. A slot
-    // stays what it is until another texture is given one or the batch is flushed from outside.
+    // A run mostly repeats a texture: its atlas page and slot are looked up once per change. A slot stays
+    // what it is until another texture is given one or the batch is flushed from outside.
     const Texture* last = nullptr;
     int slot = 0;
     Point offset;
-    float invWidth = 0, invHeight = 0;
     for (const TexturedRect& rect : rects) {
         const Rect& dest = rect.dest;
-        const Rect& src = rect.source;
-        const TexturePtr& texture = rect.texture;
-        // What the painter's own quick path asks of a quad; the rest go its long way.
-        if (!(dest.width() > 0 && dest.height() > 0 && src.isValid() && texture && texture->isReady() &&
-              !texture->isUpsideDown() && m_active)) {
+        if (!m_active || !Painter::isQuadForTheBatch(dest, rect.texture, rect.source)) {
             if (g_painter)
-                g_painter->drawTexturedRect(dest, texture, src);
+                g_painter->drawTexturedRect(dest, rect.texture, rect.source);
             last = nullptr;
             continue;
         }
-        if (texture.get() != last) {
-            slot = getTextureSlot(resolveAtlas(texture, offset));
-            invWidth = m_slots[size_t(slot)].invWidth;
-            invHeight = m_slots[size_t(slot)].invHeight;
-            last = texture.get();
+        if (rect.texture.get() != last) {
+            slot = getTextureSlot(resolveAtlas(rect.texture, offset));
+            last = rect.texture.get();
         }
-        const float sx1 = float(offset.x + src.left()), sy1 = float(offset.y + src.top());
-        const float sx2 = float(offset.x + src.right() + 1), sy2 = float(offset.y + src.bottom() + 1);
-        emitRectQuad(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1),
-                     sx1 * invWidth, sy1 * invHeight, sx2 * invWidth, sy2 * invHeight, slot, color);
+        emitQuadInSlot(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1), slot,
+                       offset, rect.source, color);
     }
 }
 

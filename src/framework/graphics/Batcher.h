@@ -113,6 +113,9 @@ private:
     /// A rectangle quad drawing `src` (texels) of the texture, or of its atlas page.
     void emitTexturedQuad(float left, float top, float right, float bottom, const TexturePtr& texture, const Rect& src,
                           uint32_t color);
+    /// The same for a texture already in `slot`, whose texels start at `offset` of the slot's texture.
+    void emitQuadInSlot(float left, float top, float right, float bottom, int slot, const Point& offset,
+                        const Rect& src, uint32_t color);
     /// Triangle pairs that share an edge the way `CoordsBuffer::addRect` lays them out become one quad;
     /// with `rectanglePairs` the source is known to hold nothing else, and is not compared.
     void convertTriangles(const Source& source, int count, int slot, bool compareTexture, bool rectanglePairs = false);

@@ -87,6 +87,13 @@ public:
     {
         drawTexturedQuadQuickly(dest, texture, src);
     }
+    /// Whether a textured quad may go to the batch as it is, the painter's state permitting: the rest take
+    /// the painter's long way, which draws nothing for them or draws them on their own.
+    template <typename R> static bool isQuadForTheBatch(const R& dest, const TexturePtr& texture, const Rect& src)
+    {
+        return dest.width() > 0 && dest.height() > 0 && src.isValid() && texture && texture->isReady() &&
+               !texture->isUpsideDown();
+    }
     /// Each rectangle as `drawTexturedRect` draws it, in order: a picture kept from frame to frame, whose
     /// quads are handed to the batcher as one run when the painter's state allows.
     void drawTexturedRects(std::span<const TexturedRect> rects)
@@ -230,9 +237,8 @@ private:
     void packBatchColor() const;
     template <typename R> void drawTexturedQuadQuickly(const R& dest, const TexturePtr& texture, const Rect& src)
     {
-        if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates && dest.width() > 0 &&
-            dest.height() > 0 && src.isValid() && texture && texture->isReady() && !texture->isUpsideDown() &&
-            s_batcher->isBatching()) {
+        if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates &&
+            isQuadForTheBatch(dest, texture, src) && s_batcher->isBatching()) {
             s_batcher->addTexturedRect(dest, src, texture, m_batchColor);
             return;
         }
