@@ -13,6 +13,9 @@ function Client.init()
   g_logger.info(string.format('Sample: drawing with %s (%s, %s)', g_graphics.getRenderer(), g_graphics.getVendor(),
                               g_graphics.getVersion()))
   g_fonts.importFont('/ui/sample')
+  -- Creatures' names and the words said over the map are drawn in the font of this name, ringed in black
+  -- so that they read on any ground.
+  g_fonts.importFont('/ui/map-text')
   g_fonts.setDefaultFont('sample')
   connect(g_app, 'onClose', Client.onClose)
   Login.show()
