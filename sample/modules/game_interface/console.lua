@@ -1,9 +1,13 @@
 -- The console under the map: the server's messages and what creatures say, the last lines of them, and
--- a line to talk in (Enter says it).
+-- a line to talk in (Enter says it). What is said, whispered or yelled also stands over the speaker on
+-- the map.
 Console = {}
 
 Console.maxLines = 8
 Console.lines = {}
+-- The talk modes shown over the speaker, and their colour.
+Console.spokenModes = {[MessageModes.Say] = true, [MessageModes.Whisper] = true, [MessageModes.Yell] = true}
+Console.wordsColor = '#ffff00'
 
 function Console.init()
   connect(g_game, 'onTextMessage', Console.onTextMessage)
@@ -72,6 +76,19 @@ function Console.onTextMessage(mode, text)
   Console.add(text)
 end
 
-function Console.onTalk(name, statementId, first, second, text1, text2, text3, mode, text)
+function Console.onTalk(name, statementId, first, second, text1, text2, text3, mode, text, channelId, position)
   Console.add(name ~= '' and string.format('%s: %s', name, text) or text)
+  if position and Console.spokenModes[mode] then
+    Console.showOverSpeaker(name, mode, text, position)
+  end
+end
+
+-- The words stand over the square the speaker said them on, for a time that grows with their length;
+-- the map gathers the lines of one speaker there into one text.
+function Console.showOverSpeaker(name, mode, text, position)
+  local words = StaticText.create()
+  words:setColor(Console.wordsColor)
+  if words:addMessage(name, mode, text) then
+    g_map.addThing(words, position, -1)
+  end
 end
