@@ -56,19 +56,15 @@ function Console.add(text)
   g_logger.info('Sample: the console shows "' .. text .. '"')
 end
 
--- One label per line, from the top of the console down.
+-- One label per line, from the top of the console down (its layout stacks them).
 function Console.refresh()
   local view = Console.view
   if not view then
     return
   end
   view:destroyChildren()
-  local origin = view:getPosition()
-  for i, text in ipairs(Console.lines) do
-    local label = g_ui.createWidget('SampleLabel', view)
-    label:setPosition({x = origin.x + 4, y = origin.y + 4 + (i - 1) * 11})
-    label:setWidth(view:getWidth() - 8)
-    label:setText(text)
+  for _, text in ipairs(Console.lines) do
+    g_ui.createWidget('SampleLabel', view):setText(text)
   end
 end
 
