@@ -151,8 +151,12 @@ TEST_P(SampleFolderProgramTest, TheClientStartsInTheSampleFolderAndEndsWhenItsWi
     ASSERT_TRUE(velmora.waitForOutput("Sample: the window \"Velmora sample\" is shown", 60s))
         << velmora.output() << velmora.errors();
 
-    // The sample's UI window, drawn in the client's window: its frame's corner and centre, and the icon.
-    expectSampleWindowShows({{{21, 21}, {200, 160, 60}}, {{150, 100}, {30, 35, 48}}, {{48, 48}, {255, 204, 0}}});
+    // The sample's UI window, drawn in the middle of the client's window: its frame's corner and centre,
+    // and the icon.
+    const Point login = loginWindowAt();
+    expectSampleWindowShows({{{login.x + 1, login.y + 1}, {200, 160, 60}},
+                             {{login.x + 130, login.y + 80}, {30, 35, 48}},
+                             {{login.x + 28, login.y + 28}, {255, 204, 0}}});
 
     closeSampleWindow();
 
@@ -280,14 +284,13 @@ TEST(SampleFolderTest, WithLightsOnTheCharactersLightBrightensItsSquaresInADarkW
     // Six squares right of the character lies beyond its light's four; the square next to it is lit,
     // dimmer than by day.
     std::array<int, 3> near{}, far{};
-    pumpUntil(
-        [] {},
-        [&] {
-            near = window.pixel(368, 282);
-            far = window.pixel(336 + 6 * 32, 282);
-            return far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 145;
-        },
-        30s, 20ms);
+    pumpUntil([] {},
+              [&] {
+                  near = window.pixel(368, 282);
+                  far = window.pixel(336 + 6 * 32, 282);
+                  return far == std::array<int, 3>{0, 0, 0} && near[1] > 40 && near[1] < 145;
+              },
+              30s, 20ms);
     EXPECT_EQ(far, (std::array<int, 3>{0, 0, 0}));
     EXPECT_GT(near[1], 40) << near[0] << " " << near[1] << " " << near[2];
     EXPECT_LT(near[1], 145);

@@ -4,6 +4,7 @@
 #include "support/PumpUntil.h"
 #include "support/X11CloseRequest.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -148,35 +149,61 @@ void SampleWindow::click(int x, int y, unsigned int button) const
     XSync(m_display, False);
 }
 
-void SampleWindow::type(KeySym key, bool control) const
+void SampleWindow::type(KeySym key, unsigned int modifiers) const
 {
-    const KeyCode ctrl = XKeysymToKeycode(m_display, XK_Control_L);
-    if (control)
-        XTestFakeKeyEvent(m_display, ctrl, True, CurrentTime);
+    std::vector<KeyCode> held;
+    if (modifiers & ControlMask)
+        held.push_back(XKeysymToKeycode(m_display, XK_Control_L));
+    if (modifiers & ShiftMask)
+        held.push_back(XKeysymToKeycode(m_display, XK_Shift_L));
+    for (const KeyCode code : held)
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
     XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, CurrentTime);
     XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, CurrentTime);
-    if (control)
-        XTestFakeKeyEvent(m_display, ctrl, False, CurrentTime);
+    for (const KeyCode code : held)
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
     XSync(m_display, False);
 }
 
 void SampleWindow::typeText(const std::string& text) const
 {
-    for (const char c : text)
-        type(c == ' ' ? XK_space : XStringToKeysym(std::string(1, c).c_str()));
+    for (const char c : text) {
+        const KeySym key = c == ' '   ? XK_space
+                           : c == '.' ? XK_period
+                           : c == ':' ? XK_colon
+                                      : XStringToKeysym(std::string(1, c).c_str());
+        // A symbol on the key's second level, as the colon is, needs Shift.
+        const bool shifted = XkbKeycodeToKeysym(m_display, XKeysymToKeycode(m_display, key), 0, 0) != key;
+        type(key, shifted ? ShiftMask : 0);
+    }
+}
+
+void SampleWindow::clearField() const
+{
+    type(XK_End);
+    for (int i = 0; i < 32; ++i)
+        type(XK_BackSpace);
 }
 
 void SampleWindow::logIn(const std::string& account, const std::string& password) const
 {
     // The login window's account and password edits, emptied first, and its button.
-    for (const auto& [y, text] : {std::pair{87, &account}, std::pair{111, &password}}) {
-        click(200, y);
-        type(XK_End);
-        for (int i = 0; i < 32; ++i)
-            type(XK_BackSpace);
+    const Point at = loginWindowAt();
+    for (const auto& [y, text] : {std::pair{67, &account}, std::pair{91, &password}}) {
+        click(at.x + 180, at.y + y);
+        clearField();
         typeText(*text);
     }
-    click(246, 190);
+    click(at.x + 226, at.y + 170);
+}
+
+void SampleWindow::resize(int width, int height)
+{
+    // From the screen's corner, so that the whole window stays on the screen, where its pixels can be read.
+    XMoveResizeWindow(m_display, *m_window, 0, 0, unsigned(width), unsigned(height));
+    XSync(m_display, False);
+    Window child = 0;
+    XTranslateCoordinates(m_display, *m_window, DefaultRootWindow(m_display), 0, 0, &m_origin.x, &m_origin.y, &child);
 }
 
 void SampleWindow::close() const

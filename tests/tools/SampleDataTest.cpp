@@ -132,3 +132,31 @@ TEST_F(SampleDataTest, TheFontHasGlyphsOfTheirOwnWidths)
     EXPECT_GT(font->getGlyphSize('i').width(), 0);
     EXPECT_EQ(font->getGlyphSize(' ').width(), 4);
 }
+
+// The map's font reads on any ground: every pixel of a glyph is ringed by opaque pixels, the outline's
+// black where it is not the glyph's white; and it carries the name the game's things look up.
+TEST_F(SampleDataTest, TheMapFontRingsEveryGlyphInBlack)
+{
+    ASSERT_TRUE(g_fonts.importFont("/ui/map-text"));
+    ASSERT_TRUE(g_fonts.fontExists("verdana-11px-rounded"));
+    const BitmapFontPtr font = g_fonts.getFont("verdana-11px-rounded");
+    EXPECT_EQ(font->getGlyphHeight(), 9);
+    EXPECT_EQ(font->getGlyphSize('M').width(), 7) << "five columns and the outline on both sides";
+
+    const ImagePtr sheet = Image::loadPNG("/ui/map-glyphs.png");
+    ASSERT_TRUE(sheet);
+    const std::array<uint8_t, 4> white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    int glyphPixels = 0;
+    for (int y = 0; y < sheet->getHeight(); ++y)
+        for (int x = 0; x < sheet->getWidth(); ++x) {
+            const auto pixel = pixelAt(*sheet, x, y);
+            ASSERT_TRUE(pixel == white || pixel == black || pixel[3] == 0) << x << ", " << y;
+            if (pixel != white)
+                continue;
+            ++glyphPixels;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    ASSERT_EQ(pixelAt(*sheet, x + dx, y + dy)[3], 255) << x + dx << ", " << y + dy;
+        }
+    EXPECT_GT(glyphPixels, 1000);
+}

@@ -1,5 +1,7 @@
-// The font "sample": a plain 5 x 7 pixel face for the bytes 32 to 126, so that the sample's texts are
-// readable. Each glyph is five columns, the lowest bit at the top.
+// The sample's two fonts, one 5 x 7 pixel face for the bytes 32 to 126: "sample" plain, for the
+// windows, and the map's font with every glyph ringed in black, for the names, words and counts drawn
+// over the map, which must read on grass, sand and water alike. Each glyph is five columns, the lowest
+// bit at the top.
 
 #include "SampleData.h"
 #include "SamplePainting.h"
@@ -8,10 +10,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace {
 
-constexpr int kCell = 8, kFirst = 32, kLast = 126, kPerRow = 16;
+constexpr int kFirst = 32, kLast = 126, kPerRow = 16;
+/// The plain font's cells; the outlined glyphs need a pixel more on every side.
+constexpr int kCell = 8, kMapCell = 9;
+/// The name the game's things (creatures' names, said words, floating texts) look their font up by.
+constexpr const char* kMapFontName = "verdana-11px-rounded";
 
 constexpr std::array<std::array<uint8_t, 5>, kLast - kFirst + 1> kGlyphs{{
     {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x5F, 0x00, 0x00}, {0x00, 0x07, 0x00, 0x07, 0x00},
@@ -50,26 +58,54 @@ constexpr std::array<std::array<uint8_t, 5>, kLast - kFirst + 1> kGlyphs{{
 
 bool glyphPixel(int byte, int column, int row)
 {
-    if (byte < kFirst || byte > kLast || column >= 5 || row >= 7)
+    if (byte < kFirst || byte > kLast || column < 0 || column >= 5 || row < 0 || row >= 7)
         return false;
     return (kGlyphs[std::size_t(byte - kFirst)][std::size_t(column)] >> row) & 1;
 }
 
-} // namespace
-
-std::vector<uint8_t> sampleGlyphSheetPng()
+/// A sheet of `cell` x `cell` cells, 16 to a row from byte 32; `paint` colours a pixel of one glyph's cell.
+std::string glyphSheet(int cell, const std::function<std::optional<sample_paint::Rgb>(int byte, int x, int y)>& paint)
 {
     const int rows = (256 - kFirst + kPerRow - 1) / kPerRow;
-    const std::string file = sample_paint::png(kPerRow * kCell, rows * kCell, [](int x, int y) {
-        const int byte = kFirst + (y / kCell) * kPerRow + x / kCell;
-        return glyphPixel(byte, x % kCell, y % kCell)
-                   ? std::optional<sample_paint::Rgb>(sample_paint::Rgb{255, 255, 255})
-                   : std::nullopt;
+    return sample_paint::png(kPerRow * cell, rows * cell, [cell, &paint](int x, int y) {
+        return paint(kFirst + (y / cell) * kPerRow + x / cell, x % cell, y % cell);
     });
-    return std::vector<uint8_t>(file.begin(), file.end());
+}
+
+} // namespace
+
+std::string sampleGlyphSheetPng()
+{
+    return glyphSheet(kCell, [](int byte, int x, int y) -> std::optional<sample_paint::Rgb> {
+        if (glyphPixel(byte, x, y))
+            return sample_paint::Rgb{255, 255, 255};
+        return std::nullopt;
+    });
 }
 
 std::string sampleFontDescription()
 {
     return FontWriter::description("sample", "sample-glyphs", kCell, {"spacing: 1 0", "space-width: 4"});
+}
+
+std::string sampleMapGlyphSheetPng()
+{
+    // The glyph one pixel in from the cell's corner; black wherever a neighbour, diagonals included, is
+    // the glyph's. The painter's colour tints the white and leaves the black.
+    return glyphSheet(kMapCell, [](int byte, int x, int y) -> std::optional<sample_paint::Rgb> {
+        if (glyphPixel(byte, x - 1, y - 1))
+            return sample_paint::Rgb{255, 255, 255};
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (glyphPixel(byte, x - 1 + dx, y - 1 + dy))
+                    return sample_paint::Rgb{0, 0, 0};
+        return std::nullopt;
+    });
+}
+
+std::string sampleMapFontDescription()
+{
+    // Neighbours share their outline's column (spacing -1): one dark column between two glyphs, as in
+    // the plain font's one empty column.
+    return FontWriter::description(kMapFontName, "map-glyphs", kMapCell, {"spacing: -1 0", "space-width: 4"});
 }

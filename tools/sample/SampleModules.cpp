@@ -6,6 +6,7 @@
 #include "support/PackWriter.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace fs = std::filesystem;
 

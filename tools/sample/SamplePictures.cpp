@@ -1,5 +1,5 @@
 // The data pack: the mouse cursors that start-up loads from "/cursors/cursors", and under "/ui" the
-// sample's nine-slice pictures, the window icon and the font "sample". The borders of each picture
+// sample's nine-slice pictures, the window icon, the font "sample" and the map's font. The borders of each picture
 // are listed in README.md.
 
 #include "SampleData.h"
@@ -64,8 +64,9 @@ void writeSampleDataPack(const std::filesystem::path& out)
     pack.file("icon.png", png(32, 32, [](int x, int y) -> std::optional<Rgb> {
                   return inCircle(x, y, 16, 16, 12) ? std::optional<Rgb>(Rgb{255, 204, 0}) : std::nullopt;
               }));
-    const std::vector<uint8_t> glyphs = sampleGlyphSheetPng();
-    pack.file("sample-glyphs.png", std::string(glyphs.begin(), glyphs.end()));
+    pack.file("sample-glyphs.png", sampleGlyphSheetPng());
     pack.file("sample.qvfont", sampleFontDescription());
+    pack.file("map-glyphs.png", sampleMapGlyphSheetPng());
+    pack.file("map-text.qvfont", sampleMapFontDescription());
     pack.save((out / "Velmora.bin").string());
 }

@@ -1,9 +1,13 @@
 -- The console under the map: the server's messages and what creatures say, the last lines of them, and
--- a line to talk in (Enter says it).
+-- a line to talk in (Enter says it). What is said, whispered or yelled also stands over the speaker on
+-- the map.
 Console = {}
 
 Console.maxLines = 8
 Console.lines = {}
+-- The talk modes shown over the speaker, and their colour.
+Console.spokenModes = {[MessageModes.Say] = true, [MessageModes.Whisper] = true, [MessageModes.Yell] = true}
+Console.wordsColor = '#ffff00'
 
 function Console.init()
   connect(g_game, 'onTextMessage', Console.onTextMessage)
@@ -52,19 +56,15 @@ function Console.add(text)
   g_logger.info('Sample: the console shows "' .. text .. '"')
 end
 
--- One label per line, from the top of the console down.
+-- One label per line, from the top of the console down (its layout stacks them).
 function Console.refresh()
   local view = Console.view
   if not view then
     return
   end
   view:destroyChildren()
-  local origin = view:getPosition()
-  for i, text in ipairs(Console.lines) do
-    local label = g_ui.createWidget('SampleLabel', view)
-    label:setPosition({x = origin.x + 4, y = origin.y + 4 + (i - 1) * 11})
-    label:setWidth(view:getWidth() - 8)
-    label:setText(text)
+  for _, text in ipairs(Console.lines) do
+    g_ui.createWidget('SampleLabel', view):setText(text)
   end
 end
 
@@ -72,6 +72,19 @@ function Console.onTextMessage(mode, text)
   Console.add(text)
 end
 
-function Console.onTalk(name, statementId, first, second, text1, text2, text3, mode, text)
+function Console.onTalk(name, statementId, first, second, text1, text2, text3, mode, text, channelId, position)
   Console.add(name ~= '' and string.format('%s: %s', name, text) or text)
+  if position and Console.spokenModes[mode] then
+    Console.showOverSpeaker(name, mode, text, position)
+  end
+end
+
+-- The words stand over the square the speaker said them on, for a time that grows with their length;
+-- the map gathers the lines of one speaker there into one text.
+function Console.showOverSpeaker(name, mode, text, position)
+  local words = StaticText.create()
+  words:setColor(Console.wordsColor)
+  if words:addMessage(name, mode, text) then
+    g_map.addThing(words, position, -1)
+  end
 end

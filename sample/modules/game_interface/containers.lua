@@ -55,17 +55,14 @@ function Containers.onClose(container)
   end
 end
 
--- Lays the container's items out again, five to a row.
+-- Shows the container's items again, one slot each; the grid lays them out five to a row.
 function Containers.refresh(container)
   if not Containers.window or Containers.shown ~= container then
     return
   end
   local grid = Containers.window:getChildById('containerItems')
   grid:destroyChildren()
-  local origin = grid:getPosition()
-  for slot, item in ipairs(container:getItems()) do
-    local widget = g_ui.createWidget('SampleSlot', grid)
-    widget:setPosition({x = origin.x + ((slot - 1) % 5) * 36, y = origin.y + math.floor((slot - 1) / 5) * 36})
-    widget:setItem(item)
+  for _, item in ipairs(container:getItems()) do
+    g_ui.createWidget('SampleSlot', grid):setItem(item)
   end
 end

@@ -1,5 +1,6 @@
 -- The game's events and the screens they switch between: the login window until the world places the
--- player, the game screen while it plays, and the login window again once the game ends.
+-- player, the game screen while it plays, and the login window again once the game ends, saying why
+-- when the player did not log out.
 GameInterface = {}
 
 function GameInterface.init()
@@ -7,6 +8,7 @@ function GameInterface.init()
   connect(g_game, 'onGameStart', GameInterface.onGameStart)
   connect(g_game, 'onMapKnown', GameInterface.onMapKnown)
   connect(g_game, 'onLoginError', GameInterface.onLoginError)
+  connect(g_game, 'onConnectionError', GameInterface.onConnectionError)
   connect(g_game, 'onGameEnd', GameInterface.onGameEnd)
   Console.init()
   Containers.init()
@@ -20,6 +22,7 @@ function GameInterface.terminate()
   disconnect(g_game, 'onGameStart', GameInterface.onGameStart)
   disconnect(g_game, 'onMapKnown', GameInterface.onMapKnown)
   disconnect(g_game, 'onLoginError', GameInterface.onLoginError)
+  disconnect(g_game, 'onConnectionError', GameInterface.onConnectionError)
   disconnect(g_game, 'onGameEnd', GameInterface.onGameEnd)
 end
 
@@ -46,11 +49,29 @@ end
 function GameInterface.onLoginError(message)
   g_logger.info('Sample: the login failed: ' .. message)
   g_game.cancelLogin()
-  Login.setStatus(message)
+  Login.showProblem(message)
+end
+
+-- Before the game, the world could not be reached; during it, the game ends right after this.
+function GameInterface.onConnectionError(message, code)
+  g_logger.info(string.format('Sample: the connection failed: %s (%d)', message, code))
+  if g_game.isOnline() then
+    GameInterface.connectionError = message
+  else
+    Login.showProblem('Could not connect: ' .. message)
+  end
 end
 
 function GameInterface.onGameEnd()
   GameScreen.hide()
   g_logger.info('Sample: left the world')
-  Login.show()
+  local problem
+  if GameInterface.connectionError then
+    problem = 'Connection lost: ' .. GameInterface.connectionError
+  elseif not Client.loggingOut then
+    problem = Login.closedByWorld
+  end
+  Client.loggingOut = false
+  GameInterface.connectionError = nil
+  Login.show(problem)
 end

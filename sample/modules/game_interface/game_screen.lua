@@ -1,10 +1,8 @@
--- The game screen: the map following the player, 15 by 11 squares at 32 pixels each, with the
--- player's portrait, name, health and mana, the minimap around it, its inventory, the container window
--- and the console around the map.
+-- The game screen: the map following the player, 15 by 11 squares, with the player's portrait, name,
+-- health and mana, the minimap around it, its inventory, the container window and the console around
+-- the map. The screen follows the window's size (game_screen.qvui): a larger window shows the same
+-- squares larger, and a wider console.
 GameScreen = {}
-
--- Where the map sits in the 800x600 window.
-GameScreen.mapRect = {x = 110, y = 120, width = 482, height = 354}
 
 function GameScreen.show(player)
   if GameScreen.widget then
@@ -13,18 +11,22 @@ function GameScreen.show(player)
   local screen = g_ui.displayUI('game_screen.qvui')
   GameScreen.widget = screen
 
-  local map = UIMap.create()
-  screen:addChild(map)
-  map:setRect(GameScreen.mapRect)
+  local map = screen:getChildById('map')
   map:followCreature(player)
   GameScreen.map = map
+  local console = screen:getChildById('console')
+  map.onGeometryChange = function()
+    g_logger.info(string.format('Sample: the game screen is %dx%d: the map %dx%d, the console %d wide',
+                                screen:getWidth(), screen:getHeight(), map:getWidth(), map:getHeight(),
+                                console:getWidth()))
+  end
 
   screen:getChildById('playerCreature'):setCreature(player)
   screen:getChildById('playerName'):setText(player:getName())
   GameScreen.showInventory(player)
   GameScreen.followStatistics(player)
   Walking.attach(map, player)
-  Console.attach(screen:getChildById('console'), screen:getChildById('talkLine'))
+  Console.attach(console, screen:getChildById('talkLine'))
   Containers.attach(screen:getChildById('containerWindow'))
   -- The keys walk until the talk line is clicked.
   map:focus()
@@ -53,12 +55,10 @@ end
 -- One UIItem per inventory slot, from the head down; the slots follow what the server puts there.
 function GameScreen.showInventory(player)
   local column = GameScreen.widget:getChildById('inventory')
-  local origin = column:getPosition()
   local slots = {}
   for slot = SampleWorld.firstSlot, SampleWorld.lastSlot do
     local widget = g_ui.createWidget('SampleSlot', column)
     widget:setId('slot' .. slot)
-    widget:setPosition({x = origin.x, y = origin.y + (slot - SampleWorld.firstSlot) * 36})
     slots[slot] = widget
   end
   slots[SampleWorld.shownSlot].onItemChange = function(_, _, item)

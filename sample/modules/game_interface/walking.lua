@@ -50,7 +50,7 @@ end
 function Walking.onKeyDown(map, keyCode, modifiers)
   if keyCode == Keys.L and modifiers == KeyModifiers.Ctrl then
     g_logger.info('Sample: logging out')
-    g_game.safeLogout()
+    Client.logout(false)
     return true
   end
   if modifiers ~= KeyModifiers.None then

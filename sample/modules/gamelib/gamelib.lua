@@ -58,6 +58,13 @@ KeyModifiers = {
   Shift = 4,
 }
 
+-- The talk modes that the sample tells apart, as onTalk passes them.
+MessageModes = {
+  Say = 1,
+  Whisper = 2,
+  Yell = 3,
+}
+
 -- The game's directions, as g_game.walk takes them.
 Directions = {
   North = 0,
