@@ -100,6 +100,14 @@ struct Scene
         frame();
     }
 
+    /// Torn down while the context still lives: the window's pictures and the fonts hold GL names.
+    ~Scene()
+    {
+        g_ui.terminate();
+        g_graphics.terminate();
+        g_resources.terminate();
+    }
+
     static void frame() { g_ui.render(Fw::ForegroundPane); }
 
     OffscreenGl gl;

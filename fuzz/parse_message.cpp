@@ -84,6 +84,8 @@ void loadThingTypes()
 /// Records of opcode 0x32 (a module's own) and 0xB4 (text messages) go to the script first; it claims
 /// those whose first byte is odd, having read that byte.
 const char* const kScripts = R"(
+-- Interpreted only: in a long run the leak checker takes buffers the compiler holds for leaks of ours.
+if jit then jit.off() end
 local probes = { 'getId', 'getName', 'getPosition', 'getCount', 'getThings', 'getItems', 'getTile',
                  'getHealthPercent', 'getContainerItem', 'getText', 'isRemoved' }
 function touch(value, depth)

@@ -8,7 +8,6 @@
 #include "client/world/Creature.h"
 #include "client/world/LocalPlayer.h"
 #include "client/world/StaticText.h"
-#include "client/world/WorldHooks.h"
 
 #include "framework/graphics/FontManager.h"
 #include "framework/graphics/Painter.h"
@@ -91,9 +90,7 @@ void drawTitle(const Creature& creature, CreatureDrawCache& texts, const Rect& n
     const Size& size = sync(texts.title, creature.getTitle(), g_fonts.findFontOrDefault(creature.getTitleFont()));
     const Rect rect(name.left() + name.width() / 2 - size.width() / 2, name.top() - size.height(), size.width(),
                     size.height());
-    PainterShaderProgramPtr shader;
-    if (const WorldHooks* hooks = creature.getTitleShader().empty() ? nullptr : worldHooks())
-        shader = hooks->getTitleShaderProgram(creature.getTitleShader());
+    const PainterShaderProgramPtr shader = creature.getTitleShader();
     const bool shaded = shader && shader->isLinked() && shader->bind();
     if (shaded)
         g_painter->setShaderProgram(shader.get());

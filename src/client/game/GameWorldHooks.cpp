@@ -51,12 +51,6 @@ void GameWorldHooks::stopPlayerAction() const
     m_game.stop();
 }
 
-std::string GameWorldHooks::findTitleShader(const std::string& name) const
-{
-    const TitleShader* shader = m_game.findTitleShader(name);
-    return shader ? shader->name : std::string();
-}
-
 PainterShaderProgramPtr GameWorldHooks::getTitleShaderProgram(const std::string& name) const
 {
     return m_game.getTitleShaderProgram(name);

@@ -20,7 +20,6 @@ public:
     void autoWalk(const std::vector<Qvc::Direction>& path, const Position& start, const Position& destination,
                   bool flag) const override;
     void stopPlayerAction() const override;
-    std::string findTitleShader(const std::string& name) const override;
     PainterShaderProgramPtr getTitleShaderProgram(const std::string& name) const override;
     PainterShaderProgramPtr getOutfitEffectProgram(uint32_t id, bool& multiply) const override;
     PainterShaderProgramPtr getFootprintProgram(uint32_t id) const override;

@@ -27,7 +27,9 @@ void registerCreatureClass(LuaInterface& lua)
     lua.bindClassStaticFunction<Creature>("setMinVisualStepDuration", &Creature::setMinVisualStepDuration);
     lua.bindClassMemberFunction<Creature>("getId", &Thing::getId);
     lua.bindClassMemberFunction<Creature>("getTitle", &Creature::getTitle);
-    lua.bindClassMemberFunction<Creature>("setTitle", &Creature::setTitle);
+    // Scripts give the font and colour with the title; the protocol's one-argument form stays native.
+    using ScriptTitle = void (Creature::*)(const std::string&, const std::string&, const Color&);
+    lua.bindClassMemberFunction<Creature>("setTitle", static_cast<ScriptTitle>(&Creature::setTitle));
     lua.bindClassMemberFunction<Creature>("setTitleStyling", &Creature::setTitleStyling);
     lua.bindClassMemberFunction<Creature>("setTitleShader", &Creature::setTitleShader);
     lua.bindClassMemberFunction<Creature>("clearTitle", &Creature::clearTitle);

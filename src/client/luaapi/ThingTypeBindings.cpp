@@ -84,7 +84,8 @@ void registerThingTypeClasses(LuaInterface& lua)
     lua.bindClassMemberFunction<ThingType>("isNotMoveable", &ThingType::isNotMoveable);
     lua.bindClassMemberFunction<ThingType>("blockProjectile", &ThingType::blockProjectile);
     lua.bindClassMemberFunction<ThingType>("isNotPathable", &ThingType::isNotPathable);
-    lua.bindClassMemberFunction<ThingType>("setPathable", &ThingType::setPathable);
+    using ScriptPathable = void (ThingType::*)(FrameGroupType, bool);
+    lua.bindClassMemberFunction<ThingType>("setPathable", static_cast<ScriptPathable>(&ThingType::setPathable));
     lua.bindClassMemberFunction<ThingType>("isPickupable", &ThingType::isPickupable);
     lua.bindClassMemberFunction<ThingType>("isHangable", &ThingType::isHangable);
     lua.bindClassMemberFunction<ThingType>("isHookSouth", &ThingType::isHookSouth);

@@ -66,6 +66,9 @@ UIMap::~UIMap()
 
 void UIMap::drawSelf(Fw::DrawPane drawPane)
 {
+    // A script may call it before graphics start or after they end.
+    if (!g_painter)
+        return;
     UIWidget::drawSelf(drawPane);
     const bool unscaled = g_ui.getScale() == 1.0f;
     if (drawPane & Fw::ForegroundPane) {

@@ -4,6 +4,8 @@
 
 #include "framework/ui/UIWidget.h"
 
+#include <cstddef>
+
 /// The widget that shows the game map: it owns a map view, asks for a number of rows of squares (the
 /// zoom), places the map rectangle inside its padding keeping the squares' aspect ratio, draws the map
 /// in the background pane and leaves a transparent hole for it in the widget layer, and turns screen
@@ -59,8 +61,8 @@ public:
     void setMapShader(const PainterShaderProgramPtr& shader) { m_mapView->setMapShader(shader); }
     PainterShaderProgramPtr getMapShader() const { return m_mapView->getMapShader(); }
     void setTooltipTexture(const std::string& fileName) { m_mapView->setTooltipTexture(fileName); }
-    /// A texture has no form in scripts: they read nothing.
-    void readTooltipTexture() const {}
+    /// A texture has no form in scripts: they read one nil.
+    std::nullptr_t readTooltipTexture() const { return nullptr; }
     void setAntiAliasing(bool enable) { m_mapView->setAntiAliasing(enable); }
     void setMinimumAmbientLight(float intensity) { m_mapView->setMinimumAmbientLight(intensity); }
     float getMinimumAmbientLight() const { return m_mapView->getMinimumAmbientLight(); }

@@ -30,8 +30,8 @@ void UISprite::setSpriteId(int id)
         return;
     m_spriteId = uint16_t(id);
     m_texture = nullptr;
-    if (id != 0) {
-        if (const std::shared_ptr<Image> image = g_sprites.getSpriteImage(uint32_t(id)))
+    if (m_spriteId != 0) {
+        if (const std::shared_ptr<Image> image = g_sprites.getSpriteImage(m_spriteId))
             m_texture = std::make_shared<Texture>(image, false);
     }
     g_ui.notifyUiChanged();

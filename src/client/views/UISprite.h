@@ -11,8 +11,8 @@ class UISprite : public UIWidget
 public:
     void drawSelf(Fw::DrawPane drawPane) override;
 
-    /// Nothing at all while no sprite file is loaded. Otherwise stores the id and takes its picture:
-    /// none for 0, or for an id the file cannot give.
+    /// Nothing at all while no sprite file is loaded. Otherwise keeps the id's low 16 bits and takes
+    /// the picture of the id kept: none for 0, or for an id the file cannot give.
     void setSpriteId(int id);
     void clearSprite() { setSpriteId(0); }
     void setSpriteColor(const Color& color);

@@ -85,8 +85,8 @@ int Creature::getExactSize(int, int, int, int, int, FrameGroupType)
 {
     const ThingType& type = *rawGetThingType();
     const auto group = FrameGroupType(m_frameGroup);
-    // As drawn: mounted outfits use their second z pattern when they have one.
-    const int zPattern = m_outfit.getMount() != 0 ? std::min(type.getNumPatternZ(group) - 1, 1) : 0;
+    // The mounted pictures are the second z pattern; a look without one measures nothing mounted.
+    const int zPattern = m_outfit.getMount() != 0 ? 1 : 0;
     const auto addons = uint32_t(m_outfit.getAddons());
     int size = 0;
     for (int y = 0; y < type.getNumPatternY(group); ++y) {

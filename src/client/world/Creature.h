@@ -118,6 +118,9 @@ public:
     void setSpectatable(bool spectatable) { m_spectatable = spectatable; }
     void setDummy(bool dummy) { m_dummy = dummy; }
     void setTitle(const std::string& title) { m_title = title; }
+    /// A script's title: the font of that name when one is given (the one the title has otherwise),
+    /// in that colour.
+    void setTitle(const std::string& title, const std::string& font, const Color& color);
     /// Set by the protocol before it moves the creature, so that the re-appearance becomes a step.
     void allowAppearWalk() { m_allowAppearWalk = true; }
 
@@ -182,9 +185,10 @@ public:
     /// The font the title is drawn in; an empty name restores the default title font.
     void setTitleStyling(const std::string& font);
     const std::string& getTitleFont() const { return m_titleFont; }
-    /// Keeps the game's title shader of that name (any case); a name the game does not list clears it.
+    /// Keeps the program of the game's title shader of that name (any case), whatever becomes of the
+    /// game's list later; a name the game does not list clears it.
     void setTitleShader(const std::string& name);
-    const std::string& getTitleShader() const { return m_titleShader; }
+    const PainterShaderProgramPtr& getTitleShader() const { return m_titleShader; }
     void clearTitle();
     /// The text shown below the creature, in its own label made on first use.
     void setText(const std::string& text, const Color& color);
@@ -361,7 +365,7 @@ protected:
 
     // Attachments
     std::string m_titleFont = kDefaultTitleFont;
-    std::string m_titleShader;
+    PainterShaderProgramPtr m_titleShader;
     StaticTextPtr m_staticText;
     bool m_showSpecialSquare = false;
     bool m_showStaticSquare = false;

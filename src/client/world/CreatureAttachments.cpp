@@ -20,6 +20,14 @@ void Creature::setTitleColorIndex(uint8_t colorIndex)
     m_titleColor = getOutfitColor(colorIndex);
 }
 
+void Creature::setTitle(const std::string& title, const std::string& font, const Color& color)
+{
+    if (!font.empty())
+        m_titleFont = font;
+    m_titleColor = color;
+    m_title = title;
+}
+
 void Creature::setTitleStyling(const std::string& font)
 {
     m_titleFont = font.empty() ? kDefaultTitleFont : font;
@@ -28,7 +36,7 @@ void Creature::setTitleStyling(const std::string& font)
 void Creature::setTitleShader(const std::string& name)
 {
     const WorldHooks* hooks = worldHooks();
-    m_titleShader = name.empty() || !hooks ? std::string() : hooks->findTitleShader(name);
+    m_titleShader = name.empty() || !hooks ? nullptr : hooks->getTitleShaderProgram(name);
 }
 
 void Creature::clearTitle()

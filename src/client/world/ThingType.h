@@ -138,6 +138,8 @@ public:
 
     /// True removes the not-pathable flag, false sets it.
     void setPathable(bool pathable);
+    /// The scripts' form, which names a frame group first; the flag belongs to the whole type.
+    void setPathable(FrameGroupType, bool pathable) { setPathable(pathable); }
 
     // Frame-group queries: the asked group, else the first group there is, else 0 and empty.
     int getWidth(FrameGroupType group = FrameGroupIdle) const;

@@ -42,11 +42,8 @@ public:
     {}
     /// Stops what the player is doing (the game's stop action).
     virtual void stopPlayerAction() const {}
-    /// The name of the game's title shader that matches this one in any case; empty when the game
-    /// lists none of that name.
-    virtual std::string findTitleShader(const std::string& name) const { return {}; }
 
-    // What the drawing of creatures and tiles asks of the game's shader registries.
+    // What creatures and tiles ask of the game's shader registries.
     /// The program of the game's title shader of that name (any case), or null.
     virtual PainterShaderProgramPtr getTitleShaderProgram(const std::string& name) const { return {}; }
     /// The program of the outfit effect of that id, or null; `multiply` tells whether the effect's

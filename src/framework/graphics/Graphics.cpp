@@ -32,10 +32,12 @@ std::string glString(GLenum name)
 
 void Graphics::init()
 {
+    // The flavour judges the driver first: one too old for the client also lacks the entry points
+    // checked below, and the user must learn that it is too old.
+    startGlFlavour();
     // The window's context fills the entry points; without them every GL call would jump to null.
     if (!g_gl.glGetString || !g_gl.glCreateProgram)
         g_logger.fatal("Unable to initialize graphics: the GL entry points are not loaded.");
-    startGlFlavour();
     g_painter = new PainterOGL2;
     g_painter->bind();
 

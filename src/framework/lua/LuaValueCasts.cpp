@@ -205,6 +205,12 @@ bool readNodeTable(int index, const QvMLNodePtr& node, int depth)
 
 // Push
 
+int push_luavalue(std::nullptr_t)
+{
+    g_lua.pushNil();
+    return 1;
+}
+
 int push_luavalue(bool value)
 {
     g_lua.pushBoolean(value);

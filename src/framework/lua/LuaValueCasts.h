@@ -15,6 +15,7 @@
 #include "framework/util/size.h"
 
 #include <boost/container/container_fwd.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -58,6 +59,8 @@ inline constexpr bool kIsMap<std::unordered_map<K, V, H, E, A>> = true;
 
 // Push
 
+/// A result that exists but has no form in scripts: one nil.
+int push_luavalue(std::nullptr_t);
 int push_luavalue(bool value);
 int push_luavalue(const char* text);
 int push_luavalue(const std::string& text);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <boost/container/small_vector.hpp>
-#include <cstdlib>
 
 namespace {
 
@@ -19,6 +18,14 @@ struct Span
 Span alongOf(const Rect& rect, bool horizontal)
 {
     return horizontal ? Span{rect.left(), rect.right()} : Span{rect.top(), rect.bottom()};
+}
+
+/// The room a step along the line takes. A reversed line steps backwards, so its steps count negated:
+/// in both directions the extent is the sum of the margins, sizes and spacings, and a negative margin
+/// takes room away.
+template <bool reversed> int64_t roomOf(int64_t step)
+{
+    return reversed ? -step : step;
 }
 
 /// Where the placing of the children can start: after the children, from the first on, that stand
@@ -99,7 +106,7 @@ bool placeAlong(const UIWidgetPtr& parent, int64_t spacing, bool fitChildren, Bo
 
         int64_t step = reversed ? -length - marginAfter : marginBefore;
         pos += step;
-        extent += std::abs(step);
+        extent += roomOf<reversed>(step);
 
         const bool fixedSize = child->isFixedSize();
         int64_t crossStart;
@@ -141,7 +148,7 @@ bool placeAlong(const UIWidgetPtr& parent, int64_t spacing, bool fitChildren, Bo
         const int64_t placedLength = horizontal ? child->getWidth() : child->getHeight();
         step = reversed ? -marginBefore - spacing : marginAfter + placedLength + spacing;
         pos += step;
-        extent += std::abs(step);
+        extent += roomOf<reversed>(step);
 
         // Placed again with nothing changed, the child would read the sizes it has now: the same
         // place only when they are those it was placed with (setRect may have clamped them, or a

@@ -108,8 +108,6 @@ private:
     UIWidgetPtr loadDocument(const QvMLNodePtr& document, const UIWidgetPtr& parent, bool acceptsVariables);
     struct Creation;
     UIWidgetPtr createWidgetFromNode(const QvMLNodePtr& widgetNode, const UIWidgetPtr& parent);
-    /// Throws when registering `name` with the base `baseName` would make a style its own ancestor.
-    void checkInheritance(const QvMLNodePtr& styleNode, const std::string& name, const std::string& baseName) const;
     void applyHoveredWidget();
     void queueHoverUpdate();
     void scheduleDestroyedWidgetsCheck();
@@ -143,8 +141,6 @@ private:
     std::function<void()> m_uiChangedCallback;
     /// A registered name may map to no style: a declaration that failed on its base.
     std::unordered_map<std::string, QvMLNodePtr> m_styles;
-    /// The base each declared style was made from, to refuse inheritance cycles.
-    std::unordered_map<std::string, std::string> m_styleBases;
     /// The outermost createWidgetFromQvML under way, if any.
     Creation* m_creation = nullptr;
 };

@@ -89,7 +89,6 @@ std::string UIManager::getStyleClass(const std::string& styleName)
 void UIManager::clearStyles()
 {
     m_styles.clear();
-    m_styleBases.clear();
 }
 
 std::string UIManager::getQvUIVar(const std::string& value)
@@ -102,24 +101,6 @@ std::string UIManager::getQvUIVar(const std::string& value)
 std::string UIManager::getQvUIVarSafe(const std::string& text)
 {
     return g_qvUIVars.getQvUIVarSafe(text);
-}
-
-void UIManager::checkInheritance(const QvMLNodePtr& styleNode, const std::string& name,
-                                 const std::string& baseName) const
-{
-    if (baseName == name)
-        throw QvMLException(*styleNode, fmt::format("style '{}' cannot inherit from itself", name));
-    // Each registered style names one base, so the chain is walked in at most one step per style.
-    std::string ancestor = baseName;
-    for (size_t steps = 0; steps <= m_styleBases.size(); ++steps) {
-        const auto it = m_styleBases.find(ancestor);
-        if (it == m_styleBases.end())
-            return;
-        ancestor = it->second;
-        if (ancestor == name)
-            throw QvMLException(
-                *styleNode, fmt::format("style '{}' cannot inherit from '{}', which inherits from it", name, baseName));
-    }
 }
 
 void UIManager::importStyleFromQvML(const QvMLNodePtr& styleNode)
@@ -149,7 +130,8 @@ void UIManager::importStyleFromQvML(const QvMLNodePtr& styleNode)
         if (const QvMLNodePtr uniqueNode = entry->get("__unique"); uniqueNode && uniqueNode->value() == "true")
             return;
 
-    checkInheritance(styleNode, name, baseName);
+    // The base is the style registered under its name now, cloned: a style redeclared on itself
+    // ("Button < Button") extends what it was, and no chain of bases can loop.
     const QvMLNodePtr base = getStyle(baseName);
     if (!base)
         throw stdext::exception(fmt::format("base style '{}', is not defined", baseName));
@@ -157,7 +139,6 @@ void UIManager::importStyleFromQvML(const QvMLNodePtr& styleNode)
     style->merge(styleNode);
     style->setTag(name);
     entry = std::move(style);
-    m_styleBases[name] = baseName;
 }
 
 bool UIManager::importStyle(const std::string& fileName)

@@ -424,6 +424,14 @@ TEST_F(CreatureDrawingTest, IdsAndIndexesOutsideTheFileDrawNothingOfTheirOwn)
     EXPECT_TRUE(near(at(Point(302, 110)), kBackground)) << "no wings";
     EXPECT_EQ(creature->getExactSize(), 32 + 32) << "the look, and a companion's square";
 
+    // Mounted, a look is measured by its second z pattern, which the masked look lacks.
+    const CreaturePtr rider = creatureOf(Masked);
+    EXPECT_EQ(rider->getExactSize(), 32);
+    outfit = rider->getOutfit();
+    outfit.setMount(Mount);
+    rider->setOutfit(outfit);
+    EXPECT_EQ(rider->getExactSize(), 0);
+
     // Without a sprite file no type has textures: nothing is drawn.
     g_sprites.unload();
     creatureOf(Masked)->draw(Point(400, 100), 1.0f, true);

@@ -279,6 +279,12 @@ TEST_F(TileDrawingTest, TheFootprintLiesUnderTheCreaturesWithTheTimeItHasShown)
     EXPECT_TRUE(near(at(Point(203, 103)), {127, 255, 0, 255}, false, 2));
     EXPECT_TRUE(near(at(Point(204, 104)), kBackground));
     EXPECT_EQ(g_painter->getShaderProgram(), nullptr);
+    // At twice the scale: from 16 pixels up and left, 32 x 32, where the tile's creatures stand.
+    tiledraw::drawCreatures(*tile, Point(500, 300), 2.0f, DrawAll, nullptr);
+    EXPECT_TRUE(near(at(Point(484, 284)), {127, 255, 0, 255}, false, 2));
+    EXPECT_TRUE(near(at(Point(515, 315)), {127, 255, 0, 255}, false, 2));
+    EXPECT_TRUE(near(at(Point(483, 283)), kBackground));
+    EXPECT_TRUE(near(at(Point(516, 316)), kBackground));
 
     tile->addFootprint(7, Qvc::North); // no picture for North
     tiledraw::drawCreatures(*tile, Point(300, 100), 0.5f, DrawAll, nullptr);

@@ -1,5 +1,7 @@
 #include "GameTestSupport.h"
 
+#include "client/world/Creature.h"
+
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/PainterShaderProgram.h"
 
@@ -121,6 +123,30 @@ TEST_F(GameShadersTest, TheWorldsDrawingReachesTheRegistriesThroughItsHooks)
     EXPECT_EQ(hooks.getTitleShaderProgram("GOLD"), game.getTitleShader(2)->program);
     EXPECT_EQ(hooks.getTitleShaderProgram("silver"), nullptr);
     EXPECT_EQ(hooks.getFootprintTexture(0), nullptr) << "no pictures before the game starts";
+}
+
+TEST_F(GameShadersTest, ACreatureKeepsTheTitleShaderProgramItWasGiven)
+{
+    game.init();
+    game.addTitleShader(2, "Gold", false, kPlainVertexShader, kGreen, "");
+    const PainterShaderProgramPtr gold = game.getTitleShader(2)->program;
+    const auto creature = std::make_shared<Creature>();
+    const struct
+    {
+        const char* name;
+        bool found;
+    } cases[] = {{"gold", true}, {"Sparkle", false}, {"GOLD", true}, {"", false}};
+    for (const auto& c : cases) {
+        creature->setTitleShader(c.name);
+        EXPECT_EQ(creature->getTitleShader(), c.found ? gold : nullptr) << c.name;
+    }
+
+    // The game's list changes later: the title keeps the program it was given.
+    creature->setTitleShader("Gold");
+    game.removeTitleShader(2);
+    game.addTitleShader(3, "Gold", false, kPlainVertexShader, kGreen, "");
+    EXPECT_EQ(creature->getTitleShader(), gold);
+    game.terminate();
 }
 
 TEST_F(GameShadersTest, TheRegistriesOutliveTheGamesResetButNotItsEnd)

@@ -604,7 +604,7 @@ TEST_F(ProtocolGameWorldTest, CreatureAttachmentsArriveWithRecordsAndMessages)
     EXPECT_EQ(wolf->getTitle(), "Alpha");
     EXPECT_EQ(wolf->getTitleColor(), getOutfitColor(94));
     EXPECT_EQ(wolf->getTitleFont(), "terminus-14px");
-    EXPECT_EQ(wolf->getTitleShader(), "") << "the game lists no title shaders";
+    EXPECT_EQ(wolf->getTitleShader(), nullptr) << "the game lists no title shaders";
     EXPECT_EQ(wolf->getText(), "grr");
     EXPECT_EQ(wolf->getTextLabel()->getColor(), getOutfitColor(180));
     EXPECT_TRUE(wolf->isSpecialSquareVisible());

@@ -186,6 +186,11 @@ protected:
             return index >= 0 && size_t(index) < history.size() ? history[size_t(index)].line : std::string();
         });
         g_lua.bindSingletonFunction("test", "isLuaOpcode", &ProtocolGame::isLuaOpcode);
+        // How a creature's title is drawn, which scripts set but cannot read.
+        g_lua.bindSingletonFunction("test", "titleFont",
+                                    [](const CreaturePtr& creature) { return creature->getTitleFont(); });
+        g_lua.bindSingletonFunction("test", "titleColor",
+                                    [](const CreaturePtr& creature) { return creature->getTitleColor(); });
         // The centre pixel of an item drawn alone on the offscreen surface, as {r, g, b}.
         g_lua.bindSingletonFunction("test", "drawnColor", [this](const ItemPtr& item) {
             g_painter->clear(Color(0, 0, 0));

@@ -7,6 +7,8 @@
 #include "framework/markup/QvMLDocument.h"
 #include "framework/ui/UIManager.h"
 
+#include <utility>
+
 namespace {
 
 /// The world tests' map on the offscreen context, with the UI manager started and a map widget.
@@ -59,9 +61,8 @@ TEST_F(UIMapTest, ANewMapWidgetAsksForElevenRowsAndBecomesTheMapsView)
 
 TEST_F(UIMapTest, StylesSwitchLightsAndAnimation)
 {
-    map->applyStyle(QvMLDocument::parseText("Map\n  draw-lights: true\n  animated: false\n", "/map.qvui")
-                        ->children()
-                        .front());
+    map->applyStyle(
+        QvMLDocument::parseText("Map\n  draw-lights: true\n  animated: false\n", "/map.qvui")->children().front());
     EXPECT_TRUE(map->isDrawingLights());
     EXPECT_NE(map->getMapView()->getLightView(), nullptr);
     EXPECT_FALSE(map->isAnimating());
@@ -192,6 +193,11 @@ TEST_F(UIMapTest, TheWidgetLayerLeavesAHoleWhereTheMapPaneShows)
     // The camera's square starts half way in: (11 + 112, 11 + 80), its fill centred there.
     EXPECT_TRUE(near(gl().pixel(125, 93), {0, 255, 0, 255}));
     EXPECT_TRUE(near(gl().pixel(200, 150), {0, 0, 0, 255}));
+
+    // A script that draws it while no painter stands gets nothing drawn, and no fault.
+    Painter* const painter = std::exchange(g_painter, nullptr);
+    map->drawSelf(Fw::BothPanes);
+    g_painter = painter;
 }
 
 TEST_F(UIMapTest, AtAnotherUiScaleTheMapIsDrawnUnderTheScaledWidgetsAtWindowPixels)

@@ -37,6 +37,11 @@ TEST_F(UISpriteTest, ASpriteIsStretchedOverThePaddingRectInItsColour)
     widget->setSpriteId(999);
     EXPECT_EQ(widget->getSpriteId(), 999);
     EXPECT_FALSE(widget->hasSprite());
+    // The id keeps 16 bits, and the picture is that of the id kept.
+    widget->setSpriteId(65536 + 2);
+    EXPECT_EQ(widget->getSpriteId(), 2);
+    render();
+    EXPECT_TRUE(shows(150, 150, kGreen));
     widget->setSpriteId(2);
     widget->clearSprite();
     EXPECT_EQ(widget->getSpriteId(), 0);

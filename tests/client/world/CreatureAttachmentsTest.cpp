@@ -2,30 +2,10 @@
 
 #include "client/world/Effect.h"
 #include "client/world/StaticText.h"
-#include "client/world/WorldHooks.h"
-#include "client/world/WorldSeams.h"
 
 #include "framework/ui/UIWidget.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-/// Hooks of a game whose title-shader list holds "Glow".
-class ShaderHooks : public WorldHooks
-{
-public:
-    CreaturePtr getLocalPlayer() const override { return nullptr; }
-    Position getLocalPlayerReferencePosition() const override { return {}; }
-    ContainerPtr getContainer(int) const override { return nullptr; }
-    bool isTileThingLuaCallbackEnabled() const override { return false; }
-    std::string findTitleShader(const std::string& name) const override
-    {
-        return name == "glow" || name == "GLOW" || name == "Glow" ? "Glow" : "";
-    }
-};
-
-} // namespace
 
 TEST_F(CreatureTest, TimedSquaresTakeTheColourCubeAndHideASecondAfterEachCall)
 {
@@ -122,19 +102,8 @@ TEST_F(CreatureTest, TitleAndTextBelowKeepTheirStyling)
     EXPECT_EQ(creature->getTitle(), "");
     EXPECT_EQ(creature->getTitleColor(), Color::white);
 
-    // Only a shader the game lists is kept, under the game's own name.
     creature->setTitleShader("Glow");
-    EXPECT_EQ(creature->getTitleShader(), "") << "no game, no shaders";
-    ShaderHooks hooks;
-    setWorldHooks(&hooks);
-    creature->setTitleShader("GLOW");
-    EXPECT_EQ(creature->getTitleShader(), "Glow");
-    creature->setTitleShader("Sparkle");
-    EXPECT_EQ(creature->getTitleShader(), "");
-    creature->setTitleShader("glow");
-    creature->setTitleShader("");
-    EXPECT_EQ(creature->getTitleShader(), "");
-    setWorldHooks(nullptr);
+    EXPECT_EQ(creature->getTitleShader(), nullptr) << "no game, no shaders";
 }
 
 TEST_F(CreatureTest, WidgetListsKeepOneEntryEachAndDestroyWhatTheyTakeOut)

@@ -155,6 +155,38 @@ TEST_F(UIBoxLayoutTest, FitChildrenResizesTheParentOnlyAfterTheDispatcherRuns)
     EXPECT_EQ(parent->getHeight(), 4 + 6 - 2);
 }
 
+TEST_F(UIBoxLayoutTest, FitChildrenTakesANegativeMarginAsLessRoomFromEitherEnd)
+{
+    // Two children 10 and 20 long, 2 apart, each with the margin before it: the parent becomes
+    // 10 + 20 + 2 and twice the margin long, whichever end the line starts from.
+    const struct
+    {
+        bool vertical;
+        bool fromTheEnd;
+        int margin;
+    } cases[] = {{false, false, -1}, {false, true, -3}, {true, false, -1}, {true, true, -3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "vertical " << c.vertical << ", from the end " << c.fromTheEnd);
+        kids.clear();
+        std::shared_ptr<UIBoxLayout> layout;
+        if (c.vertical) {
+            const auto vertical = lineUp<UIVerticalLayout>({30, 200}, {{5, 10}, {5, 20}});
+            vertical->setAlignBottom(c.fromTheEnd);
+            layout = vertical;
+        } else {
+            const auto horizontal = lineUp<UIHorizontalLayout>({200, 30}, {{10, 5}, {20, 5}});
+            horizontal->setAlignRight(c.fromTheEnd);
+            layout = horizontal;
+        }
+        for (const auto& kid : kids)
+            c.vertical ? kid->setMarginTop(c.margin) : kid->setMarginLeft(c.margin);
+        layout->setSpacing(2);
+        layout->setFitChildren(true);
+        settle();
+        EXPECT_EQ(c.vertical ? parent->getHeight() : parent->getWidth(), 10 + 20 + 2 + 2 * c.margin);
+    }
+}
+
 TEST_F(UIBoxLayoutTest, AVerticalLineHasNoRightAlignmentAcrossIt)
 {
     const auto layout = lineUp<UIVerticalLayout>({31, 100}, {{10, 10}, {10, 10}, {10, 10}, {8, 10}});

@@ -42,6 +42,20 @@ TEST_F(UIManagerStylesTest, DerivedStylesHoldTheirBaseKeysWithTheirOwnReplacingA
     // A later plain declaration replaces the style, base and all.
     ASSERT_TRUE(g_ui.importStyleFromString("Button < UIWidget\n  height: 6\n"));
     EXPECT_FALSE(g_ui.getStyle("Button")->get("color"));
+
+    // Declared on itself, a style extends the one registered under its name; on a style made from it,
+    // it takes that one as it stands, so no chain of bases loops.
+    ASSERT_TRUE(g_ui.importStyleFromString("Button < Button\n  color: blue\n"
+                                           "Wide < Button\n  width: 30\n"
+                                           "Button < Wide\n  height: 7\n"));
+    const QvMLNodePtr redeclared = g_ui.getStyle("Button");
+    EXPECT_EQ(redeclared->get("color")->value(), "blue");
+    EXPECT_EQ(redeclared->get("width")->value(), "30");
+    EXPECT_EQ(redeclared->get("height")->value(), "7");
+    EXPECT_EQ(g_ui.getStyleClass("Button"), "UIWidget");
+    const UIWidgetPtr widget = g_ui.createWidget("Button", root);
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->getSize(), Size(30, 7));
 }
 
 TEST_F(UIManagerStylesTest, AUniqueStyleGivesWayOnlyToAnotherUniqueDeclaration)
@@ -72,9 +86,7 @@ TEST_F(UIManagerStylesTest, BadDeclarationsStopTheImportAtThemWithTheirReason)
         {"Bare\n  width: 1\n", "not a valid style declaration"},
         {"Child < Unknown\n", "base style 'Unknown', is not defined"},
         {"UIFancy < Unknown\n", "base style 'Unknown', is not defined"},
-        {"Self < Self\n", "style 'Self' cannot inherit from itself"},
-        {"First < UIWidget\nSecond < First\nFirst < Second\n",
-         "style 'First' cannot inherit from 'Second', which inherits from it"},
+        {"Self < Self\n", "base style 'Self', is not defined"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -40,7 +40,8 @@ bool chooseFramebufferEntryPoints(bool hasExt, bool hasArb, const FramebufferExt
 
 void startGlFlavour()
 {
-    const GLubyte* version = g_gl.glGetString(GL_VERSION);
+    // A loader without even glGetString offers no OpenGL at all.
+    const GLubyte* version = g_gl.glGetString ? g_gl.glGetString(GL_VERSION) : nullptr;
     if (!desktop_gl::isSupportedVersion(version ? reinterpret_cast<const char*>(version) : ""))
         g_logger.fatal("Your device doesn't support OpenGL >= 2.0, try to use DX version or install graphics drivers.");
     if (const std::string error = glew::init(); !error.empty())

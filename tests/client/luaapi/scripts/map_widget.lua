@@ -30,9 +30,9 @@ map:setMinimumAmbientLight(0.25)
 assert(math.abs(map:getMinimumAmbientLight() - 0.25) < 1e-6)
 
 -- What has no script form, or is not there, comes back as nil.
-assert(map:getTooltipTexture() == nil)
+assert(map:getTooltipTexture() == nil and select('#', map:getTooltipTexture()) == 1)
 map:setTooltipTexture("/no/such/picture")
-assert(map:getTooltipTexture() == nil)
+assert(map:getTooltipTexture() == nil and select('#', map:getTooltipTexture()) == 1)
 assert(map:getFollowingCreature() == nil)
 assert(map:getCameraPosition() == nil)
 map:followCreature(nil)

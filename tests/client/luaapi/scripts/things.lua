@@ -45,6 +45,11 @@ assert(not ok and err:find("failed to call a member function because the passed 
 local a, b = ThingType.create(), ThingType.create()
 assert(a ~= b and a:getClassName() == "ThingType")
 assert(type(a:getAnimationDuration(0)) == "number")
+-- The frame group comes first, the flag after it.
+a:setPathable(0, false)
+assert(a:isNotPathable())
+a:setPathable(1, true)
+assert(not a:isNotPathable())
 
 local text = StaticText.create()
 assert(text:getClassName() == "StaticText" and text:isStaticText() and text:getPosition() == nil)

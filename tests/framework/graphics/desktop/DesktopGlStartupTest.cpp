@@ -1,5 +1,6 @@
 #include "framework/graphics/desktop/DesktopGlStartup.h"
 #include "framework/graphics/GlStartup.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/gl/GlFunctions.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,20 @@ TEST(DesktopGlStartupDeathTest, BelowOpenGlTwoWithoutAVersionOrWhenGlewFailsTheP
                 startGlFlavour();
             },
             ::testing::ExitedWithCode(255), c.fatal);
+    }
+}
+
+TEST(DesktopGlStartupDeathTest, ADriverBelowOpenGlTwoIsToldSoBeforeItsMissingEntryPointsCount)
+{
+    // The loader of such a driver gives no OpenGL 2.0 entry points, or nothing at all.
+    for (const PFNGLGETSTRINGPROC getString : {&versionOneFour, PFNGLGETSTRINGPROC(nullptr)}) {
+        EXPECT_EXIT(
+            {
+                g_gl = GlFunctions{};
+                g_gl.glGetString = getString;
+                g_graphics.init();
+            },
+            ::testing::ExitedWithCode(255), "FATAL ERROR: Your device doesn't support OpenGL >= 2\\.0");
     }
 }
 
