@@ -651,6 +651,34 @@ TEST_F(MapViewDrawListTest, ReloadedTypesAndAnimatedItemsAreDrawnAnew)
     EXPECT_NE(pixelOf(first, common), pixelOf(reloaded, common)) << "the common item's new picture";
 }
 
+TEST_F(MapViewPassesTest, AttachedEffectsFollowTheEffectSwitchOfTheViewThatDrawsThem)
+{
+    const Position camera(100, 100, 7);
+    put(camera, {Ground});
+    const CreaturePtr creature = creatureOf(1);
+    g_map.addThing(creature, camera);
+    creature->addEffect(1);
+    view->setCameraPosition(camera);
+    auto without = std::make_shared<MapView>();
+    without->setCameraPosition(camera);
+    without->setDrawEffects(false);
+
+    // The effect's yellow bar reaches left of the creature's green square.
+    const auto showsEffect = [this](MapView& shown) {
+        advance(1);
+        g_painter->clear(Color::red);
+        shown.drawToScreen(kDest);
+        Painter::flushBatch();
+        return near(gl().pixel(226, 182), opaque(kYellow));
+    };
+    // Either may be the map's view.
+    for (const MapViewPtr& mapView : {view, without}) {
+        g_map.setMapView(mapView);
+        EXPECT_TRUE(showsEffect(*view));
+        EXPECT_FALSE(showsEffect(*without));
+    }
+}
+
 class MapViewCreaturesTest : public MapViewPassesTest
 {
 protected:
