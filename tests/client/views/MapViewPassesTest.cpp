@@ -418,7 +418,10 @@ protected:
         const auto walked = screenOf(*fresh);
         EXPECT_TRUE(kept.first == walked.first) << what;
         EXPECT_EQ(kept.second, walked.second) << what;
-        EXPECT_LT(m_replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        // A map with nothing on it leaves nothing to replay.
+        if (walking.thingTypes > 0) {
+            EXPECT_LT(m_replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        }
         // A second frame alike: from it on the view keeps its floors' pictures, and the next change has to
         // reach a kept picture to show.
         world::setPainter(&m_replaying);
@@ -500,6 +503,9 @@ TEST_F(MapViewDrawListTest, AKeptListDrawsLikeTheStackAfterEveryChangeOfTheTile)
 
 TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
 {
+    // The map's centre, so that a smaller aware range drops squares. Set first: it drops what lies out
+    // of the area, as floor 8 does; squares laid later stay until the area changes.
+    g_map.setCentralPosition(kCamera);
     // Floor 7 is grounds from (96, 97) to (104, 103) with a lamp; floor 6 is one ground square, drawn
     // over (103, 101) of floor 7; floor 8 has grounds under (100, 100) to (101, 101).
     for (int x = 96; x <= 104; ++x)
@@ -607,6 +613,14 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
          },
          screenPoint(kCamera.translated(-2, 0), 16, 16)},
         {"nothing", [] {}, std::nullopt},
+        // Only below and to the left: a view's ranges follow the top and the right, which a view made
+        // afresh would take smaller.
+        {"the aware range shrunk",
+         [&] {
+             g_map.setAwareRange({8, 11, 1, 2});
+         },
+         screenPoint({96, 100, 7}, 16, 16)},
+        {"the map cleaned", [&] { g_map.clean(); }, screenPoint(kCamera, 16, 16)},
     };
     std::vector<uint8_t> before = expectSameAsAFreshView("before the changes");
     size_t lightsBefore = lightsOf(*view);
