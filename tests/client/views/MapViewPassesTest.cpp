@@ -556,6 +556,12 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
     const ItemPtr corpseItem = Item::create(Corpse);
     const ItemPtr glass = Item::create(Glass);
 
+    // The oldest item of a pile, which lies at the end of the stack.
+    const Position piled(97, 101, 7);
+    const ItemPtr pileBottom = Item::create(Common);
+    g_map.addThing(pileBottom, piled);
+    g_map.addThing(Item::create(Common), piled);
+
     struct Case
     {
         const char* what;
@@ -613,6 +619,8 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
          },
          screenPoint(kCamera.translated(-2, 0), 16, 16)},
         {"nothing", [] {}, std::nullopt},
+        // Ground now: it lies on the ground, under the rest of the pile.
+        {"the pile's oldest item turned ground", [&] { pileBottom->setId(DeepGround); }, screenPoint(piled, 2, 2)},
         // Only below and to the left: a view's ranges follow the top and the right, which a view made
         // afresh would take smaller.
         {"the aware range shrunk",
