@@ -208,6 +208,25 @@ void Tile::onThingChanged(const Thing& thing)
         callLuaField<void>("onTooltipDisappeared");
 }
 
+void Tile::addThingAndNotify(const ThingPtr& thing, int stackPos)
+{
+    addThing(thing, stackPos);
+    g_map.notifyTileUpdate(m_position, false);
+}
+
+bool Tile::removeThingAndNotify(const ThingPtr& thing)
+{
+    const bool found = removeThing(thing);
+    g_map.notifyTileUpdate(m_position, false);
+    return found;
+}
+
+void Tile::cleanAndNotify()
+{
+    clean();
+    g_map.notifyTileUpdate(m_position, false);
+}
+
 void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     m_walkingCreatures.push_back(creature);

@@ -51,6 +51,11 @@ public:
     /// whose type now has another stack priority moves to its place, told once with the rest. A thing
     /// the stack does not hold changes nothing.
     void onThingChanged(const Thing& thing);
+    /// `addThing`, `removeThing` and `clean` as scripts make them: the change then reaches the map's
+    /// view and minimap as the map's own edits do.
+    void addThingAndNotify(const ThingPtr& thing, int stackPos);
+    bool removeThingAndNotify(const ThingPtr& thing);
+    void cleanAndNotify();
     void addWalkingCreature(const CreaturePtr& creature);
     void removeWalkingCreature(const CreaturePtr& creature);
 

@@ -1,5 +1,6 @@
 #include "client/draw/WorldDrawFixture.h"
 
+#include "client/luaapi/ClientLuaApiSegments.h"
 #include "client/views/MapView.h"
 #include "client/views/ShaderManager.h"
 #include "client/world/AnimatedText.h"
@@ -12,6 +13,7 @@
 
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/Painter.h"
+#include "framework/lua/LuaInterface.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIWidget.h"
 #include "support/PngWriter.h"
@@ -379,6 +381,8 @@ protected:
     void TearDown() override
     {
         g_shaders.terminate();
+        if (g_lua.isInitialized())
+            g_lua.closeLuaState();
         MapViewPassesTest::TearDown();
     }
 
@@ -562,6 +566,22 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
     g_map.addThing(pileBottom, piled);
     g_map.addThing(Item::create(Common), piled);
 
+    // An empty square of floor 6 drawn over the lamp, where a full ground hides the lamp's light; scripts
+    // change it through the tile's own methods.
+    const Position overLamp(104, 99, 6);
+    g_lua.init();
+    luaapi::registerThingClass(g_lua);
+    luaapi::registerItemClass(g_lua);
+    luaapi::registerTile(g_lua);
+    g_lua.pushObject(g_map.createTile(overLamp));
+    g_lua.setGlobal("square");
+    g_lua.pushObject(Item::create(Roof));
+    g_lua.setGlobal("roof");
+    const auto script = [](const std::string& code) {
+        g_lua.loadBuffer(code, "test");
+        g_lua.safeCall(0, 0);
+    };
+
     struct Case
     {
         const char* what;
@@ -621,6 +641,14 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
         {"nothing", [] {}, std::nullopt},
         // Ground now: it lies on the ground, under the rest of the pile.
         {"the pile's oldest item turned ground", [&] { pileBottom->setId(DeepGround); }, screenPoint(piled, 2, 2)},
+        {"a script lays a full ground on an empty square", [&] { script("square:addThing(roof, -1)"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
+        {"a script takes it away", [&] { script("square:removeThing(roof)"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
+        {"a script lays it again", [&] { script("square:addThing(roof, -1)"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
+        {"a script cleans the square", [&] { script("square:clean()"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
         // Only below and to the left: a view's ranges follow the top and the right, which a view made
         // afresh would take smaller.
         {"the aware range shrunk",
