@@ -39,6 +39,9 @@ constexpr int kSurfaceFloor = 7;
 constexpr int kDarkAmbient = 64;
 constexpr Light kPlayerMinimumLight{3, 215};
 
+/// The map view drawing now, if any (`DrawingView`).
+const MapViewSink* s_drawingView = nullptr;
+
 int scaled(float value, float scale)
 {
     return int(value * scale);
@@ -363,6 +366,16 @@ void addCreatureLight(const Creature& creature, const Point& center, float scale
 
 } // namespace
 
+DrawingView::DrawingView(const MapViewSink& view) : m_previous(s_drawingView)
+{
+    s_drawingView = &view;
+}
+
+DrawingView::~DrawingView()
+{
+    s_drawingView = m_previous;
+}
+
 void draw(Creature& creature, const Point& dest, float scale, bool animate, LightView* lightView)
 {
     if (!g_painter)
@@ -394,7 +407,7 @@ void draw(Creature& creature, const Point& dest, float scale, bool animate, Ligh
         drawSquare(p, scaled(32.0f, scale), lineWidth, creature.getMarkedColor());
 
     creature.dropExpiredEffects();
-    const MapViewSinkPtr& view = g_map.getMapView();
+    const MapViewSink* view = s_drawingView ? s_drawingView : g_map.getMapView().get();
     if (view && view->isDrawingEffects()) {
         for (const EffectPtr& slot : creature.getAttachedEffects()) {
             // Held: the slot may be refilled while its effect is drawn.

@@ -5,7 +5,23 @@
 #include "framework/util/point.h"
 #include "framework/util/rect.h"
 
+class MapViewSink;
+
 namespace creaturedraw {
+
+/// Names the map view that draws the creatures while it lives: their attached effects then follow that
+/// view's effect switch. Drawn elsewhere (tile and creature widgets), they follow the map's view.
+class DrawingView
+{
+public:
+    explicit DrawingView(const MapViewSink& view);
+    ~DrawingView();
+    DrawingView(const DrawingView&) = delete;
+    DrawingView& operator=(const DrawingView&) = delete;
+
+private:
+    const MapViewSink* m_previous;
+};
 
 /// A creature on the map or in a tile widget: its coloured squares (when animated), the outfit with
 /// its companion, mount, wings and tinted parts, the highlight of a marked creature, the effects

@@ -127,16 +127,16 @@ void registerAnimatedText(LuaInterface& lua)
 void registerTile(LuaInterface& lua)
 {
     lua.registerClass<Tile>();
-    lua.bindClassMemberFunction<Tile>("clean", &Tile::clean);
+    lua.bindClassMemberFunction<Tile>("clean", &Tile::cleanAndNotify);
     // A script that hands a tile nil in place of a thing made a mistake it must hear of.
-    lua.bindClassMemberFunction<Tile>("addThing", luabinder::objectsRequired(&Tile::addThing));
+    lua.bindClassMemberFunction<Tile>("addThing", luabinder::objectsRequired(&Tile::addThingAndNotify));
     lua.bindClassMemberFunction<Tile>("getThing", &Tile::getThing);
     lua.bindClassMemberFunction<Tile>("getThings", &Tile::getThings);
     lua.bindClassMemberFunction<Tile>("getItems", &Tile::getItems);
     lua.bindClassMemberFunction<Tile>("getThingStackPos", &Tile::getThingStackPos);
     lua.bindClassMemberFunction<Tile>("getThingCount", &Tile::getThingCount);
     lua.bindClassMemberFunction<Tile>("getTopThing", &Tile::getTopThing);
-    lua.bindClassMemberFunction<Tile>("removeThing", luabinder::objectsRequired(&Tile::removeThing));
+    lua.bindClassMemberFunction<Tile>("removeThing", luabinder::objectsRequired(&Tile::removeThingAndNotify));
     lua.bindClassMemberFunction<Tile>("getTopLookThing", &Tile::getTopLookThing);
     lua.bindClassMemberFunction<Tile>("getTopUseThing", &Tile::getTopUseThing);
     lua.bindClassMemberFunction<Tile>("getTopCreature", &Tile::getTopCreature);

@@ -3,6 +3,7 @@
 
 #include "client/views/MapView.h"
 
+#include "client/draw/CreatureDrawing.h"
 #include "client/draw/CreatureInformation.h"
 #include "client/draw/TileDrawing.h"
 #include "client/views/ShaderManager.h"
@@ -137,6 +138,7 @@ void MapView::draw()
         g_painter->setAlphaWriting(false);
         g_painter->setColor(Color::white);
         if (isUsableCamera(camera)) {
+            const creaturedraw::DrawingView drawing(*this);
             const ViewRange& range = getViewRange(cameraPixelOffset());
             const uint32_t flags = getTileDrawFlags();
             // Deepest first, so that upper floors cover lower ones.

@@ -81,6 +81,9 @@ void Map::clearBlocks()
         for (auto& [key, block] : taken)
             recycleBlock(std::move(block));
     }
+    // No square is told of: the view drops every tile at once.
+    if (m_mapView)
+        m_mapView->requestVisibleTilesCacheUpdate();
 }
 
 std::unique_ptr<Map::TileBlock> Map::newBlock()

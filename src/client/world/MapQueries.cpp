@@ -84,6 +84,9 @@ void Map::removeUnawareTiles()
             }
         }
     }
+    // No square is told of: the view drops every tile that left at once.
+    if (m_mapView)
+        m_mapView->requestVisibleTilesCacheUpdate();
 }
 
 void Map::removeUnawareTile(int32_t x, int32_t y, int16_t z)

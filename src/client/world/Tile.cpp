@@ -67,21 +67,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
             m_effects.push_back(thing);
         noteFloorChange();
     } else {
-        size_t index;
-        if (stackPos < 0 || stackPos == 255) {
-            const int priority = thing->getStackPriority();
-            const bool append = stackPos == -2 || priority <= StackPriorityCreature;
-            index = m_things.size();
-            for (size_t i = 0; i < m_things.size(); ++i) {
-                const int other = m_things[i]->getStackPriority();
-                if (append ? other > priority : other >= priority) {
-                    index = i;
-                    break;
-                }
-            }
-        } else {
-            index = std::min(size_t(stackPos), m_things.size());
-        }
+        const size_t index = stackPos < 0 || stackPos == 255 ? placeOf(thing->getStackPriority(), stackPos == -2)
+                                                             : std::min(size_t(stackPos), m_things.size());
         // Index 10 of a full stack is the very place the full-tile rule empties: such a thing would
         // leave in the same step, so it never joins the stack and nothing announces it.
         if (index >= size_t(kMaxThings))
@@ -171,12 +158,38 @@ void Tile::clean()
     removeWidget();
 }
 
+size_t Tile::placeOf(int priority, bool underPile) const
+{
+    const bool append = underPile || priority <= StackPriorityCreature;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const int other = m_things[i]->getStackPriority();
+        if (append ? other > priority : other >= priority)
+            return i;
+    }
+    return m_things.size();
+}
+
+void Tile::keepInStackOrder(size_t index)
+{
+    const int priority = m_things[index]->getStackPriority();
+    const bool afterLower = index == 0 || m_things[index - 1]->getStackPriority() <= priority;
+    const bool beforeHigher = index + 1 == m_things.size() || m_things[index + 1]->getStackPriority() >= priority;
+    if (afterLower && beforeHigher)
+        return;
+    // Placed as if it had just come, without leaving: it neither disappears nor appears.
+    ThingPtr thing = std::move(m_things[index]);
+    m_things.erase(m_things.begin() + std::ptrdiff_t(index));
+    m_things.insert(m_things.begin() + std::ptrdiff_t(placeOf(priority, false)), std::move(thing));
+}
+
 void Tile::onThingChanged(const Thing& thing)
 {
-    const bool held = std::any_of(m_things.begin(), m_things.end(),
-                                  [&thing](const ThingPtr& entry) { return entry.get() == &thing; });
-    if (!held)
+    const auto held = std::find_if(m_things.begin(), m_things.end(),
+                                   [&thing](const ThingPtr& entry) { return entry.get() == &thing; });
+    if (held == m_things.end())
         return;
+    // A new type can have another stack priority: the stack stays in order.
+    keepInStackOrder(size_t(held - m_things.begin()));
     m_lightDirty = true;
     m_elevationDirty = true;
     ++m_revision;
@@ -193,6 +206,25 @@ void Tile::onThingChanged(const Thing& thing)
     g_map.notifyTileUpdate(m_position, false);
     if (hadTooltip && !m_hasTooltip)
         callLuaField<void>("onTooltipDisappeared");
+}
+
+void Tile::addThingAndNotify(const ThingPtr& thing, int stackPos)
+{
+    addThing(thing, stackPos);
+    g_map.notifyTileUpdate(m_position, false);
+}
+
+bool Tile::removeThingAndNotify(const ThingPtr& thing)
+{
+    const bool found = removeThing(thing);
+    g_map.notifyTileUpdate(m_position, false);
+    return found;
+}
+
+void Tile::cleanAndNotify()
+{
+    clean();
+    g_map.notifyTileUpdate(m_position, false);
 }
 
 void Tile::addWalkingCreature(const CreaturePtr& creature)

@@ -48,8 +48,14 @@ public:
     void clean();
     /// A thing of the stack changed in a way that changes how or where the tile draws (its type,
     /// count, look or visibility): the tile refreshes its caches and the map tells its views. A thing
+    /// whose type now has another stack priority moves to its place, told once with the rest. A thing
     /// the stack does not hold changes nothing.
     void onThingChanged(const Thing& thing);
+    /// `addThing`, `removeThing` and `clean` as scripts make them: the change then reaches the map's
+    /// view and minimap as the map's own edits do.
+    void addThingAndNotify(const ThingPtr& thing, int stackPos);
+    bool removeThingAndNotify(const ThingPtr& thing);
+    void cleanAndNotify();
     void addWalkingCreature(const CreaturePtr& creature);
     void removeWalkingCreature(const CreaturePtr& creature);
 
@@ -192,6 +198,11 @@ public:
 
 private:
     void noteFloorChange() { ++s_floorChanges[size_t(m_position.z) & 15]; }
+    /// Where a thing of a stack priority goes: after the things of its priority when it is a creature or
+    /// less, or when `underPile`; else before them, on top of the pile.
+    size_t placeOf(int priority, bool underPile) const;
+    /// Moves the thing at `index` to the place of its priority when it no longer lies in order.
+    void keepInStackOrder(size_t index);
     void refreshLight();
     void refreshElevationCache();
     void updateLightBelow();

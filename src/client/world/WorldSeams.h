@@ -25,8 +25,9 @@ public:
     virtual void onTileUpdate(const Position& pos) = 0;
     /// The map's centre moved; the view rebuilds its cache of visible tiles.
     virtual void onMapCenterChange(const Position& pos) = 0;
-    /// The local player's drawn square ran ahead of the map's centre or fell back to it; the view
-    /// rebuilds its cache of visible tiles.
+    /// More changed than single squares tell: the map dropped many tiles at once, or the local
+    /// player's drawn square ran ahead of the map's centre or fell back to it. The view rebuilds its
+    /// cache of visible tiles.
     virtual void requestVisibleTilesCacheUpdate() {}
     /// Whether effects and missiles of a source (0 to 3) are drawn; things nobody draws are dropped.
     virtual bool isDrawingEffectSource(int source) const { return source >= 0 && source <= 3; }

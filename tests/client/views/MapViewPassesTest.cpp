@@ -1,5 +1,6 @@
 #include "client/draw/WorldDrawFixture.h"
 
+#include "client/luaapi/ClientLuaApiSegments.h"
 #include "client/views/MapView.h"
 #include "client/views/ShaderManager.h"
 #include "client/world/AnimatedText.h"
@@ -12,6 +13,7 @@
 
 #include "framework/graphics/Batcher.h"
 #include "framework/graphics/Painter.h"
+#include "framework/lua/LuaInterface.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIWidget.h"
 #include "support/PngWriter.h"
@@ -379,6 +381,8 @@ protected:
     void TearDown() override
     {
         g_shaders.terminate();
+        if (g_lua.isInitialized())
+            g_lua.closeLuaState();
         MapViewPassesTest::TearDown();
     }
 
@@ -418,7 +422,10 @@ protected:
         const auto walked = screenOf(*fresh);
         EXPECT_TRUE(kept.first == walked.first) << what;
         EXPECT_EQ(kept.second, walked.second) << what;
-        EXPECT_LT(m_replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        // A map with nothing on it leaves nothing to replay.
+        if (walking.thingTypes > 0) {
+            EXPECT_LT(m_replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
+        }
         // A second frame alike: from it on the view keeps its floors' pictures, and the next change has to
         // reach a kept picture to show.
         world::setPainter(&m_replaying);
@@ -500,6 +507,9 @@ TEST_F(MapViewDrawListTest, AKeptListDrawsLikeTheStackAfterEveryChangeOfTheTile)
 
 TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
 {
+    // The map's centre, so that a smaller aware range drops squares. Set first: it drops what lies out
+    // of the area, as floor 8 does; squares laid later stay until the area changes.
+    g_map.setCentralPosition(kCamera);
     // Floor 7 is grounds from (96, 97) to (104, 103) with a lamp; floor 6 is one ground square, drawn
     // over (103, 101) of floor 7; floor 8 has grounds under (100, 100) to (101, 101).
     for (int x = 96; x <= 104; ++x)
@@ -549,6 +559,28 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
     const ItemPtr raised = Item::create(Raised);
     const ItemPtr corpseItem = Item::create(Corpse);
     const ItemPtr glass = Item::create(Glass);
+
+    // The oldest item of a pile, which lies at the end of the stack.
+    const Position piled(97, 101, 7);
+    const ItemPtr pileBottom = Item::create(Common);
+    g_map.addThing(pileBottom, piled);
+    g_map.addThing(Item::create(Common), piled);
+
+    // An empty square of floor 6 drawn over the lamp, where a full ground hides the lamp's light; scripts
+    // change it through the tile's own methods.
+    const Position overLamp(104, 99, 6);
+    g_lua.init();
+    luaapi::registerThingClass(g_lua);
+    luaapi::registerItemClass(g_lua);
+    luaapi::registerTile(g_lua);
+    g_lua.pushObject(g_map.createTile(overLamp));
+    g_lua.setGlobal("square");
+    g_lua.pushObject(Item::create(Roof));
+    g_lua.setGlobal("roof");
+    const auto script = [](const std::string& code) {
+        g_lua.loadBuffer(code, "test");
+        g_lua.safeCall(0, 0);
+    };
 
     struct Case
     {
@@ -607,6 +639,24 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
          },
          screenPoint(kCamera.translated(-2, 0), 16, 16)},
         {"nothing", [] {}, std::nullopt},
+        // Ground now: it lies on the ground, under the rest of the pile.
+        {"the pile's oldest item turned ground", [&] { pileBottom->setId(DeepGround); }, screenPoint(piled, 2, 2)},
+        {"a script lays a full ground on an empty square", [&] { script("square:addThing(roof, -1)"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
+        {"a script takes it away", [&] { script("square:removeThing(roof)"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
+        {"a script lays it again", [&] { script("square:addThing(roof, -1)"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
+        {"a script cleans the square", [&] { script("square:clean()"); },
+         screenPoint(overLamp.translated(-1, -1), 16, 16), true},
+        // Only below and to the left: a view's ranges follow the top and the right, which a view made
+        // afresh would take smaller.
+        {"the aware range shrunk",
+         [&] {
+             g_map.setAwareRange({8, 11, 1, 2});
+         },
+         screenPoint({96, 100, 7}, 16, 16)},
+        {"the map cleaned", [&] { g_map.clean(); }, screenPoint(kCamera, 16, 16)},
     };
     std::vector<uint8_t> before = expectSameAsAFreshView("before the changes");
     size_t lightsBefore = lightsOf(*view);
@@ -649,6 +699,34 @@ TEST_F(MapViewDrawListTest, ReloadedTypesAndAnimatedItemsAreDrawnAnew)
     loadTypes(5);
     const std::vector<uint8_t> reloaded = expectSameAsAFreshView("types reloaded");
     EXPECT_NE(pixelOf(first, common), pixelOf(reloaded, common)) << "the common item's new picture";
+}
+
+TEST_F(MapViewPassesTest, AttachedEffectsFollowTheEffectSwitchOfTheViewThatDrawsThem)
+{
+    const Position camera(100, 100, 7);
+    put(camera, {Ground});
+    const CreaturePtr creature = creatureOf(1);
+    g_map.addThing(creature, camera);
+    creature->addEffect(1);
+    view->setCameraPosition(camera);
+    auto without = std::make_shared<MapView>();
+    without->setCameraPosition(camera);
+    without->setDrawEffects(false);
+
+    // The effect's yellow bar reaches left of the creature's green square.
+    const auto showsEffect = [this](MapView& shown) {
+        advance(1);
+        g_painter->clear(Color::red);
+        shown.drawToScreen(kDest);
+        Painter::flushBatch();
+        return near(gl().pixel(226, 182), opaque(kYellow));
+    };
+    // Either may be the map's view.
+    for (const MapViewPtr& mapView : {view, without}) {
+        g_map.setMapView(mapView);
+        EXPECT_TRUE(showsEffect(*view));
+        EXPECT_FALSE(showsEffect(*without));
+    }
 }
 
 class MapViewCreaturesTest : public MapViewPassesTest

@@ -424,6 +424,49 @@ TEST_F(TileTest, AThingThatChangesOnTheStackRefreshesTheTileAndIsAnnounced)
     g_map.setMapView(nullptr);
 }
 
+TEST_F(TileTest, AThingGivenATypeOfAnotherPriorityMovesToItsPlaceAndIsAnnouncedOnce)
+{
+    startLua();
+    m_hooks.tileEvents = true;
+    auto recorder = std::make_shared<NotificationRecorder>();
+    g_map.setMapView(recorder);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint16_t> stack; ///< from the bottom; 0 is a creature
+        size_t changed;
+        uint16_t id;
+        std::vector<size_t> order; ///< the stack's old indexes in their new order
+    };
+    using namespace ids;
+    const Case cases[] = {
+        {"a pile's item turned ground lies on the grounds", {Ground, Border, Common, Common}, 3, Ground, {0, 3, 1, 2}},
+        {"a ground turned a common item tops the pile", {Ground, Border, Common, Common}, 0, Common, {1, 0, 2, 3}},
+        {"a pile's item turned a top item goes under the creatures", {Ground, 0, Common, Common}, 2, Top, {0, 2, 1, 3}},
+        {"an item that stays in the pile keeps its place there", {Ground, Common, Common}, 2, Other, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TilePtr tile = g_map.createTile(kPos);
+        for (size_t i = 0; i < c.stack.size(); ++i)
+            tile->addThing(c.stack[i] ? ThingPtr(item(c.stack[i])) : std::make_shared<TestCreature>(), int(i));
+        const std::vector<ThingPtr> before = stackOf(*tile);
+        g_lua.pushObject(tile);
+        g_lua.setGlobal("tile");
+        lua("moves = 0 tile.onAddThing = function() moves = moves + 1 end tile.onRemoveThing = tile.onAddThing");
+        recorder->viewUpdates.clear();
+
+        std::static_pointer_cast<Item>(before[c.changed])->setId(c.id);
+        std::vector<size_t> order;
+        for (const ThingPtr& thing : tile->getThings())
+            order.push_back(size_t(std::find(before.begin(), before.end(), thing) - before.begin()));
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(recorder->viewUpdates, std::vector<Position>{kPos});
+        EXPECT_EQ(lua("return tostring(moves)"), "0") << "neither taken off nor added";
+    }
+    g_map.setMapView(nullptr);
+}
+
 TEST_F(TileTest, TranslucentThingsOnTheSurfaceLightTheFloorBelow)
 {
     TilePtr surface = tileWith({item(ids::Ground)});
