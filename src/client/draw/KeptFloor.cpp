@@ -16,8 +16,8 @@ void KeptFloor::addTile(Pass pass, size_t tile, const Point& dest, const TileDra
                 continue;
             }
             const Rect source(step.source[0], step.source[1], step.source[2], step.source[3]);
-            m_frames.push_back(
-                {Rect(Point(dest.x + step.offsetX, dest.y + step.offsetY), source.size()), source, step.texture});
+            m_frames.push_back({Rect(Point(dest.x + step.offsetX, dest.y + step.offsetY), source.size()), source,
+                                step.texture.get(), &step.texture});
         }
     }
 }

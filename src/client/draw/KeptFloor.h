@@ -120,8 +120,8 @@ private:
     using Walks = std::span<const TileDrawList::Walk>;
     void addTile(Pass pass, size_t tile, const Point& dest, const TileDrawList* list, Walks walks);
 
-    /// The kept frames, ready for the painter. Their textures are held here rather than read through the
-    /// lists: the lists lie apart in memory, the frames in a row.
+    /// The kept frames, ready for the painter, read in a row. They name their textures in the lists' steps,
+    /// which stay while the picture does: it is cleared with them or before them.
     std::vector<TexturedRect> m_frames;
     std::vector<Break> m_breaks;
     std::vector<uint32_t> m_liveTiles;
