@@ -163,19 +163,22 @@ void MapView::rescanVisibleTiles(const Position& camera)
 void MapView::resetFloor(int z, bool scanned)
 {
     FloorCache& floor = m_floors[size_t(z)];
-    // The kept picture points into the lists: both go together.
+    // Nothing points into the lists any more: they may move, and the tiles scanned next take them over.
     floor.kept.clear();
-    floor.lists.clear();
+    floor.bottoms.clear();
     floor.draws.clear();
     m_visibleTiles[size_t(z)].clear();
-    const size_t cells =
-        scanned ? size_t(m_drawDimension.width()) * size_t(m_drawDimension.height() + 1) : size_t(0);
+    const size_t cells = scanned ? size_t(m_drawDimension.width()) * size_t(m_drawDimension.height() + 1) : size_t(0);
+    if (!scanned)
+        floor.lists.clear();
     floor.lists.reserve(cells);
     floor.draws.reserve(cells);
     m_visibleTiles[size_t(z)].reserve(cells);
     floor.cells.assign(cells, -1);
-    floor.freeLists.clear();
-    floor.bottoms.clear();
+    // Taken from the back: the first tiles take the first lists.
+    floor.freeLists.resize(floor.lists.size());
+    for (size_t i = 0; i < floor.freeLists.size(); ++i)
+        floor.freeLists[i] = uint32_t(floor.freeLists.size() - 1 - i);
     floor.staleTiles.clear();
     floor.arrived.clear();
     floor.changesSeen = FloorChangeLog::count(z);
