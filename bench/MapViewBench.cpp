@@ -1,7 +1,7 @@
 // The map view's share of a frame that does not depend on the drawing of things, on the offscreen
-// context of the tests: the rebuild of the cache of visible tiles for the full default view of the map
-// benchmarks (15 x 11 squares shown, 18 x 14 drawn, 8 floors with 3 things per square, 20 creatures),
-// and the light map of that view at full tile size with one light per creature.
+// context of the tests: a full scan of the cache of visible tiles for the full default view of the map
+// benchmarks (15 x 11 squares shown, 18 x 14 drawn, 8 floors, 20 creatures; see MapScene.h), and the
+// light map of that view at full tile size with one light per creature.
 
 #include "client/views/LightView.h"
 #include "client/world/Map.h"

@@ -40,6 +40,12 @@ public:
     }
     /// A noted list was built anew, or the floor's tiles changed.
     void invalidate() { m_current = false; }
+    /// The floor's tiles moved to other places in its order: nothing is noted any more.
+    void clear()
+    {
+        m_lists.clear();
+        m_current = false;
+    }
 
     /// Gathers the noted lists' steps again if they may have changed.
     void update();

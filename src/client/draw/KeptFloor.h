@@ -16,8 +16,11 @@
 /// then the rest of its tiles, each kept frame already at its place in the frame buffer. What must be
 /// drawn anew each frame stays in its place: a step with a light or a thing drawn its own way, and the
 /// live tiles, drawn by the map view pass by pass (creatures, effects, footprints, tooltip markers,
-/// large corpses, grounds larger than a square). The map view builds it once a floor was drawn the
-/// same way for two frames, and replays it while nothing the floor's picture depends on changed.
+/// large corpses, grounds larger than a square). Each tile's part of each pass is kept apart, so that
+/// the picture can be gathered again from the one before: the parts that are still right are moved
+/// over (with the camera's step, when it moved), and only the others are gathered from their tiles'
+/// draw lists. The kept frames point at their textures in those lists, which the map view keeps in
+/// place while the picture refers to them.
 class KeptFloor
 {
 public:
@@ -26,7 +29,8 @@ public:
     {
         Grounds,
         Borders,
-        Rest
+        Rest,
+        PassCount
     };
 
     /// How a tile of the floor takes part.
@@ -47,37 +51,70 @@ public:
         m_frames.clear();
         m_breaks.clear();
         m_liveTiles.clear();
+        m_roles.clear();
     }
 
-    /// Gathers the floor's passes. `draws[i]` holds the point (`dest`) and the draw list (`list`) of the
-    /// tile at `i` as the last frame drew it; `roleOf(i)` says how the tile takes part, and a kept tile
-    /// has a list.
-    template <typename Draws, typename RoleOf>
-    void build(size_t tileCount, const Draws& draws, uint32_t flags, RoleOf&& roleOf)
+    /// Gathers the floor's passes. For the tile at `i`, `draws[i]` holds the point (`dest`) and the draw
+    /// list (`list`) this frame draws it with, and `roleOf(i)` says how it takes part (a kept tile has a
+    /// list). `previousOf(i)` is the index the tile had in the picture this one replaces while its list
+    /// was not built anew since, else -1. A tile whose role there was the same keeps its part, moved by
+    /// `moved` with every kept frame; any other part is gathered from its list anew, and so is every part
+    /// without a picture before.
+    template <typename Draws, typename RoleOf, typename PreviousOf>
+    void build(size_t tileCount, const Draws& draws, uint32_t flags, RoleOf&& roleOf, PreviousOf&& previousOf,
+               const Point& moved)
     {
-        clear();
-        m_roles.resize(tileCount);
+        const size_t previousCount = m_built ? m_roles.size() : 0;
+        m_nextRoles.resize(tileCount);
+        m_previous.resize(tileCount);
+        m_liveTiles.clear();
         for (size_t i = 0; i < tileCount; ++i) {
-            m_roles[i] = roleOf(i);
-            if (m_roles[i] == Live)
+            const TileRole role = roleOf(i);
+            m_nextRoles[i] = role;
+            if (role == Live)
                 m_liveTiles.push_back(uint32_t(i));
+            const int64_t previous = previousCount > 0 ? int64_t(previousOf(i)) : -1;
+            const bool keeps = previous >= 0 && size_t(previous) < previousCount && m_roles[size_t(previous)] == role;
+            m_previous[i] = keeps ? int32_t(previous) : -1;
         }
+        m_previousFrames.swap(m_frames);
+        m_previousBreaks.swap(m_breaks);
+        m_previousBegins.swap(m_begins);
+        m_roles.swap(m_nextRoles);
+        m_frames.clear();
+        m_breaks.clear();
         // A live tile takes part in every pass, whatever the flags: its own passes look at them.
         static constexpr TileDrawList::Walk kGrounds[] = {TileDrawList::Grounds};
         static constexpr TileDrawList::Walk kBorders[] = {TileDrawList::Borders};
         static constexpr TileDrawList::Walk kRest[] = {TileDrawList::Things, TileDrawList::TopThings};
-        const Walks grounds = flags & DrawGround ? Walks(kGrounds) : Walks();
-        const Walks borders = flags & DrawGroundBorders ? Walks(kBorders) : Walks();
-        const Walks rest = flags & DrawOnTop ? Walks(kRest) : Walks(kRest, 1);
-        for (size_t i = 0; i < tileCount; ++i)
-            addTile(Grounds, i, draws[i].dest, draws[i].list, grounds);
-        for (size_t i = 0; i < tileCount; ++i)
-            addTile(Borders, i, draws[i].dest, draws[i].list, borders);
-        for (size_t i = 0; i < tileCount; ++i)
-            addTile(Rest, i, draws[i].dest, draws[i].list, rest);
+        const Walks walks[PassCount] = {
+            flags & DrawGround ? Walks(kGrounds) : Walks(),
+            flags & DrawGroundBorders ? Walks(kBorders) : Walks(),
+            flags & DrawOnTop ? Walks(kRest) : Walks(kRest, 1),
+        };
+        m_begins.resize(PassCount * tileCount + 1);
+        for (uint8_t pass = 0; pass < PassCount; ++pass) {
+            for (size_t i = 0; i < tileCount;) {
+                // Tiles that follow each other as they did before keep their parts in one piece.
+                const int32_t previous = m_previous[i];
+                size_t end = i + 1;
+                if (previous >= 0) {
+                    while (end < tileCount && m_previous[end] == previous + int32_t(end - i))
+                        ++end;
+                    moveParts(Pass(pass), size_t(previous), previousCount, i, end - i, moved);
+                } else {
+                    m_begins[pass * tileCount + i] = {uint32_t(m_frames.size()), uint32_t(m_breaks.size())};
+                    addTile(Pass(pass), i, draws[i].dest, draws[i].list, walks[pass]);
+                }
+                i = end;
+            }
+        }
+        m_begins.back() = {uint32_t(m_frames.size()), uint32_t(m_breaks.size())};
         m_built = true;
     }
 
+    /// How the tile at `index` takes part in the picture.
+    TileRole getRole(size_t index) const { return m_roles[index]; }
     /// The tiles drawn anew each frame, in the floor's order.
     const std::vector<uint32_t>& getLiveTiles() const { return m_liveTiles; }
 
@@ -110,6 +147,12 @@ private:
         uint32_t tile = 0;
         Pass pass = Grounds;
     };
+    /// Where a tile's part of a pass begins in the frames and the breaks.
+    struct Begin
+    {
+        uint32_t frame = 0;
+        uint32_t brk = 0;
+    };
 
     void drawFrames(size_t begin, size_t end) const
     {
@@ -119,13 +162,23 @@ private:
 
     using Walks = std::span<const TileDrawList::Walk>;
     void addTile(Pass pass, size_t tile, const Point& dest, const TileDrawList* list, Walks walks);
+    /// Moves the parts of `count` tiles from `previous` on in the picture before (of `previousCount` tiles)
+    /// over to the tiles from `first` on, their frames moved by `moved`.
+    void moveParts(Pass pass, size_t previous, size_t previousCount, size_t first, size_t count, const Point& moved);
 
-    /// The kept frames, ready for the painter. Their textures are held here rather than read through the
-    /// lists: the lists lie apart in memory, the frames in a row.
+    /// The kept frames, ready for the painter, read in a row.
     std::vector<TexturedRect> m_frames;
     std::vector<Break> m_breaks;
     std::vector<uint32_t> m_liveTiles;
-    /// Scratch of `build`.
     std::vector<TileRole> m_roles;
+    /// Per pass, then per tile: where its part begins; the last entry is the end of both arrays.
+    std::vector<Begin> m_begins;
+    /// The picture before, while `build` gathers the next one from it, and the index each tile had there
+    /// when it keeps its part.
+    std::vector<TexturedRect> m_previousFrames;
+    std::vector<Break> m_previousBreaks;
+    std::vector<Begin> m_previousBegins;
+    std::vector<TileRole> m_nextRoles;
+    std::vector<int32_t> m_previous;
     bool m_built = false;
 };

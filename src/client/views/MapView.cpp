@@ -78,14 +78,14 @@ void MapView::followCreature(const CreaturePtr& creature)
     m_follow = true;
     m_followingCreature = creature;
     m_lastFollowedPosition = Position();
-    requestVisibleTilesCacheUpdate();
+    requestCameraUpdate();
 }
 
 void MapView::setCameraPosition(const Position& position)
 {
     m_follow = false;
     m_customCameraPosition = position;
-    requestVisibleTilesCacheUpdate();
+    requestCameraUpdate();
 }
 
 void MapView::movePixels(int x, int y)
@@ -100,7 +100,7 @@ void MapView::movePixels(int x, int y)
         return;
     m_customCameraPosition.x = addSaturated(m_customCameraPosition.x, squaresX);
     m_customCameraPosition.y = addSaturated(m_customCameraPosition.y, squaresY);
-    requestVisibleTilesCacheUpdate();
+    requestCameraUpdate();
 }
 
 // Geometry -------------------------------------------------------------------------------------------

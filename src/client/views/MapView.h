@@ -17,6 +17,7 @@
 #include "framework/util/rect.h"
 #include "framework/util/size.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -24,13 +25,19 @@
 
 /// Turns the client's map into a picture. It owns a frame buffer the size of the drawn area, a camera
 /// (a followed creature or a position of its own), the number of squares shown and the tile size in
-/// pixels that follows from it, and a cache of the tiles to draw, one list per floor, rebuilt only when
-/// the camera, the geometry or a cached tile's signature changed. `draw` paints the cached floors into
-/// the frame buffer at most once per clock tick; a floor drawn twice alike is kept as one picture
-/// (`KeptFloor`) until one of its squares, the camera or the cache changes. `drawToScreen` shows the
-/// visible part of the frame buffer. The map
-/// widget owns one and hands it to the map (`Map::setMapView`), which reports changed squares and moves
-/// of its centre. Main thread only.
+/// pixels that follows from it, and a cache of the tiles to draw, one list per floor. The cache is
+/// brought up to date when the camera, the geometry or a cached tile's signature changed: scanned anew,
+/// or, when the camera only moved one square and nothing else asks for a scan, moved along with it (the
+/// tiles that stay keep what the view holds of them, and only the squares that came into view are
+/// looked at). `draw` paints the cached floors into the frame buffer at most once per clock tick. A
+/// floor drawn twice alike is kept as one picture (`KeptFloor`) from then on: each frame the view looks
+/// anew only at its squares that changed (`FloorChangeLog`), that hold creatures, or whose place in the
+/// view range changed, and the picture takes in their new parts and follows the camera's steps; it is
+/// gathered anew only when the draw flags, the tile size, the painter, the light view, the darkness of
+/// the ambient light, the tooltip marker, the thing types or the sprites change, or the cache is
+/// scanned anew. `drawToScreen` shows the visible part of the frame buffer. The map widget owns one and
+/// hands it to the map (`Map::setMapView`), which reports changed squares and moves of its centre. Main
+/// thread only.
 class MapView : public LuaObject, public MapViewSink
 {
 public:
@@ -149,8 +156,13 @@ public:
 
     // MapViewSink
     void onTileUpdate(const Position& pos) override;
-    void onMapCenterChange(const Position& pos) override { requestVisibleTilesCacheUpdate(); }
-    void requestVisibleTilesCacheUpdate() override { m_mustUpdateVisibleTiles = true; }
+    void onMapCenterChange(const Position& pos) override;
+    /// A rebuild that scans every square anew, whatever else changed.
+    void requestVisibleTilesCacheUpdate() override
+    {
+        m_mustUpdateVisibleTiles = true;
+        m_mustRescan = true;
+    }
     bool isDrawingEffectSource(int source) const override;
 
     // Lights.
@@ -203,7 +215,16 @@ public:
     bool isDrawingAnimatedTexts() const { return m_drawAnimatedTexts; }
 
 private:
-    /// What the passes over a floor ask of each of its tiles, in the floor's order.
+    /// Where a square's cell lies against the view range: beyond it, on its last column right or row
+    /// down (in it only for what reaches back into the picture), or inside it.
+    enum class RangePlace : uint8_t
+    {
+        Beyond,
+        Edge,
+        Inside
+    };
+    /// What the view holds of one cached tile of a floor, in the floor's order: what the passes ask of
+    /// it, as it was last looked at, and what decides how the floor's kept picture holds it.
     struct TileDraw
     {
         Point dest;
@@ -213,17 +234,31 @@ private:
         LightView* lightTarget = nullptr;
         /// The tile's current draw list, when the passes replay it.
         const TileDrawList* list = nullptr;
+        /// The tile's cell in the frame buffer, in squares; its point is the cell times the tile size.
+        int16_t cellX = 0;
+        int16_t cellY = 0;
+        /// Its draw list, in the floor's `lists`.
+        uint32_t listSlot = 0;
+        /// Its index in the floor's kept picture while its part there is still its part, else -1.
+        int32_t keptIndex = -1;
+        KeptFloor::TileRole role = KeptFloor::Live;
+        RangePlace place = RangePlace::Beyond;
+        /// Under a full ground of a floor above, down to the lowest cached floor: its light never
+        /// reaches the picture. Worked out when the light map needs it.
+        bool covered = false;
+        /// `Tile::hasLightBelow`.
+        bool lightBelow = false;
+        /// Whether its grounds add the light from below: a floor with such a tile is drawn tile by tile.
+        bool addsLightBelow = false;
+        /// Its lying corpses reach over squares up and left.
+        bool coversOthers = false;
+        /// The tile changed, or its place in the view range did, since it was last looked at.
+        bool stale = true;
     };
-    /// What a floor's picture depends on besides its tiles' own state; two frames with the same stamp
-    /// draw the floor alike.
-    struct FloorStamp
+    /// What a floor's whole picture depends on besides its tiles; a change of it gathers the picture anew.
+    struct FloorLook
     {
         uint64_t generation = 0;
-        uint32_t tileChanges = 0;
-        /// `m_cacheStamp`; 0 for a floor that was not drawn from its lists.
-        uint32_t cache = 0;
-        Position camera;
-        ViewRange range;
         uint32_t flags = 0;
         int tileSize = 0;
         Point centre;
@@ -232,30 +267,122 @@ private:
         /// Whether lit tiles beyond the view range are drawn.
         bool darkLights = false;
         const Texture* marker = nullptr;
+        /// Raised by every full scan of the cache.
+        uint32_t scan = 0;
 
-        bool operator==(const FloorStamp&) const = default;
+        bool operator==(const FloorLook&) const = default;
     };
     /// What the view keeps of a floor from frame to frame.
     struct FloorCache
     {
-        /// In the order of `m_visibleTiles`: what each tile's stack walks draw, built when the tile is
-        /// first drawn at scale 1 and again once it is out of date.
+        /// What each tile's stack walks draw, at the tile's `listSlot`, built when the tile is first drawn
+        /// at scale 1 and again once it is out of date. Room for every square of the scanned area is made
+        /// when the cache is scanned, so that the lists never move: the grounds array and the kept picture
+        /// point into them.
         std::vector<TileDrawList> lists;
+        /// Slots of `lists` no tile holds.
+        std::vector<uint32_t> freeLists;
         /// The grounds and borders of those lists in one array each.
         FloorDrawList bottoms;
-        /// What the passes asked of each tile in the last frame that looked at them all.
+        /// In the order of `m_visibleTiles`.
         std::vector<TileDraw> draws;
-        /// Whether a tile added the light from below in that frame.
-        bool lightBelow = false;
-        FloorStamp stamp;
-        /// The floor's picture, built once two frames in a row had the same stamp.
+        /// Per cell of the scanned area, row after row, the index of its tile in `draws`, or -1.
+        std::vector<int32_t> cells;
+        /// Tiles looked at anew before the floor is next drawn.
+        std::vector<uint32_t> staleTiles;
+        /// The tiles the last step of the camera brought into the cache.
+        std::vector<uint32_t> arrived;
+        /// How many of the floor's changes (`FloorChangeLog`) the view has looked at.
+        uint32_t changesSeen = 0;
+        /// How many tiles add the light from below.
+        uint32_t lightBelowTiles = 0;
+        /// The view range the tiles' places were worked out for.
+        ViewRange placedFor;
+        /// The cells moved with the camera since the places were worked out.
+        bool cellsMoved = false;
+        /// The look of the last frame that drew the floor from its lists: a second frame alike keeps it.
+        FloorLook look;
+        /// The floor's picture, and the camera it was gathered for.
         KeptFloor kept;
+        Position keptCamera;
     };
 
     /// A camera the cache can be built around: a square of the map.
     static bool isUsableCamera(const Position& camera) { return camera.isMapPosition(); }
+    /// The camera moved: the cache is brought up to date before the next frame, by a scan only when the
+    /// move was more than a step.
+    void requestCameraUpdate() { m_mustUpdateVisibleTiles = true; }
+    /// Calls `visit(x, y)` for each cell of a floor's scanned area in the order the cache holds its
+    /// tiles: diagonals from the top-left corner, each from its lower-left end, so that a tile comes after
+    /// the tiles up and to the left that its large things cover; over the draw dimension and one row below
+    /// it, which is cached too.
+    template <typename Visit> void forEachScannedCell(Visit&& visit) const
+    {
+        const int width = m_drawDimension.width(), height = m_drawDimension.height();
+        for (int d = 0; d < width + height - 1; ++d) {
+            for (int x = std::max(0, d - height), y = d - x; y >= 0 && x < width; ++x, --y)
+                visit(x, y);
+        }
+    }
+    bool isScannedCell(int x, int y) const
+    {
+        const int width = m_drawDimension.width(), height = m_drawDimension.height();
+        return x >= 0 && x < width && y >= 0 && y <= height && x + y < width + height - 1;
+    }
+    /// Scans every floor anew.
+    void rescanVisibleTiles(const Position& camera);
     /// Appends the drawable tiles of floor z, scanned in diagonals from the top-left corner.
     void cacheFloor(int z, const Position& camera, int topFloor);
+    /// The tile at a cell of floor z's scanned area as the scan takes it: null when there is none, it is
+    /// not drawable or it is hidden under the floors above; its signature is brought up to date.
+    const TilePtr& scanTile(int z, const Position& camera, int topFloor, int cellX, int cellY, uint32_t& signature);
+    /// Appends a scanned tile to floor z's cache, at a cell, with a free draw list.
+    void appendVisibleTile(int z, const TilePtr& tile, int cellX, int cellY, uint32_t signature);
+    /// Appends a tile the cache held already, at its cell after the camera's step. Inline: a step moves
+    /// every tile of the cache.
+    void appendCachedTile(int z, TilePtr&& tile, const TileDraw& cached, int cellX, int cellY)
+    {
+        FloorCache& floor = m_floors[size_t(z)];
+        const uint32_t index = uint32_t(floor.draws.size());
+        TileDraw& draw = floor.draws.emplace_back(cached);
+        draw.cellX = int16_t(cellX);
+        draw.cellY = int16_t(cellY);
+        draw.dest = Point(cellX * m_tileSize, cellY * m_tileSize);
+        // A tile with creatures is looked at every frame: after a step, under its new index.
+        if (draw.stale || draw.role == KeptFloor::Live) {
+            draw.stale = true;
+            floor.staleTiles.push_back(index);
+        }
+        floor.cells[size_t(cellY) * size_t(m_drawDimension.width()) + size_t(cellX)] = int32_t(index);
+        m_visibleTiles[size_t(z)].push_back(std::move(tile));
+    }
+    /// Lowers the lowest cached floor to z, or raises the highest, when floor z holds tiles.
+    void noteCachedFloor(int z);
+    /// Empties a floor's cache; for a floor that is `scanned`, makes room for the cells of the current draw
+    /// dimension.
+    void resetFloor(int z, bool scanned);
+    /// The cache follows a camera one square away at most, or that stayed where it was; false when a scan
+    /// is needed instead (the floors drawn changed).
+    bool shiftVisibleTiles(const Position& camera);
+    void shiftFloor(int z, const Position& camera, int topFloor, int dx, int dy);
+    /// Counts the covers of a floor's cached tiles again in the order a scan does.
+    void markFloorCovers(int z);
+    /// The cell of a square of floor `position.z` in the scanned area around the cached camera.
+    Point cellOf(const Position& position) const;
+    /// The index in its floor's `cells` of the cell that holds a square, or -1 outside the scanned area.
+    int cellIndexOf(const Position& position) const;
+    /// Whether a change of the square can change the cache: it lies in or next to the scanned area of a
+    /// scanned floor.
+    bool reachesCache(const Position& position) const;
+    /// Works out again whether the cached tiles a square lies over are covered, after it changed.
+    void coverTilesBelow(const Position& position);
+    void setCovered(FloorCache& floor, TileDraw& draw, bool covered);
+    /// Marks the cached tiles of every scanned floor that changed since the view last looked
+    /// (`FloorChangeLog`); asks for a scan when a square's tile came or went, or the log lost track.
+    void noteTileChanges();
+    void markStale(FloorCache& floor, uint32_t index);
+    /// Whether the cache holds the tile at a cell of the scanned area exactly when a scan would take it.
+    bool isCachedAsScanned(const Position& position, const TilePtr& tile) const;
     /// Which cached tiles lie under a full ground of a floor above, up to the lowest cached floor; worked
     /// out again after the cache is rebuilt or a square above the deepest cached floor changes.
     void cacheCoveredTiles();
@@ -265,16 +392,20 @@ private:
     Point cameraPixelOffset() const;
     /// Grounds, borders, the rest of the tiles, then the missiles of floor z, into the frame buffer.
     void drawFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags);
-    FloorStamp floorStamp(int z, const Position& camera, const ViewRange& range, uint32_t flags) const;
+    FloorLook floorLook(uint32_t flags) const;
     /// The passes over every tile of the floor, each looked at anew.
     void drawFloorTiles(int z, const Position& camera, const ViewRange& range, uint32_t flags, bool replay);
-    /// The floor's kept picture, with its live tiles looked at anew.
-    void drawKeptFloor(int z, const Position& camera, const ViewRange& range, uint32_t flags);
-    /// Works out what the passes ask of the tile at `index` this frame; answers whether its grounds add
-    /// the light from below.
-    bool prepareTileDraw(FloorCache& floor, size_t index, Tile& tile, bool covered, const Position& camera,
-                         const ViewRange& range, bool replay, uint64_t generation);
+    /// Looks anew at the floor's tiles that changed, that hold creatures or whose place in the view range
+    /// changed, and brings the kept picture up to date with them and with the camera.
+    void keepFloorCurrent(int z, const Position& camera, const ViewRange& range, uint32_t flags);
+    /// Works out what the passes ask of the tile at `index` this frame and how the kept picture holds
+    /// it; answers whether its draw list was built anew.
+    bool prepareTileDraw(FloorCache& floor, size_t index, Tile& tile, const Position& camera, const ViewRange& range,
+                         bool replay, uint64_t generation, uint32_t flags);
     KeptFloor::TileRole keptRoleOf(Tile& tile, const TileDraw& draw, uint32_t flags) const;
+    RangePlace rangePlaceOf(int cellX, int cellY, const ViewRange& range) const;
+    bool isInViewRange(RangePlace place, Tile& tile) const;
+    void setAddsLightBelow(FloorCache& floor, TileDraw& draw, bool adds);
     /// One pass over one tile, as `draw` says it takes part this frame: its grounds, its borders, or the
     /// rest (its things, creatures and effects; the whole tile when its ground is larger than a square).
     void drawTilePass(KeptFloor::Pass pass, Tile& tile, const TileDraw& draw, uint32_t flags);
@@ -309,6 +440,8 @@ private:
     /// Indexed by `Qvc::Direction`, the invalid direction (8) last.
     std::array<ViewRange, 9> m_viewRanges;
     bool m_mustUpdateVisibleTiles = true;
+    /// The update must scan every square anew: a camera move alone does not ask for it.
+    bool m_mustRescan = true;
     bool m_mustRefreshCreatures = false;
     bool m_animated = true;
     bool m_drawNames = true;
@@ -325,13 +458,20 @@ private:
     bool m_drawHigherFloors = false;
     bool m_follow = true;
     std::array<TileVector, 16> m_visibleTiles;
-    /// Per floor and in the order of `m_visibleTiles`: whether the tile is covered (see
-    /// `cacheCoveredTiles`); worked out when the light map first needs it after the cache was built.
-    std::array<std::vector<bool>, 16> m_coveredTiles;
+    /// Whether the tiles' covered flags are due (see `cacheCoveredTiles`): worked out when the light map
+    /// first needs them after the cache was scanned.
     bool m_mustCacheCoveredTiles = true;
     std::array<FloorCache, 16> m_floors;
-    /// Raised each time the visible tiles or their covered flags are worked out anew.
-    uint32_t m_cacheStamp = 1;
+    /// The camera the cache was last brought up to date for, and the floors it scanned, deepest first.
+    Position m_cachedCamera;
+    int m_scannedTopFloor = 0;
+    int m_scannedLastFloor = -1;
+    /// Raised by every full scan.
+    uint32_t m_scans = 0;
+    /// Scratch of a camera's step: a floor's cache as it was.
+    TileVector m_shiftTiles;
+    std::vector<TileDraw> m_shiftDraws;
+    std::vector<int32_t> m_shiftCells;
     CreatureVector m_visibleCreatures;
     CreaturePtr m_followingCreature;
     /// The clock's cached microseconds at the last `draw`.

@@ -3,6 +3,7 @@
 #include "client/common/Const.h"
 #include "client/common/Position.h"
 #include "client/world/Declarations.h"
+#include "client/world/FloorChangeLog.h"
 
 #include "framework/core/LuaObject.h"
 #include "framework/core/ScheduledEvent.h"
@@ -165,10 +166,6 @@ public:
     /// Counts the changes of the stack and of the things in it; what is kept from the stack for
     /// drawing is current while this stays the same.
     uint32_t getRevision() const { return m_revision; }
-    /// Counts the changes of floor z's squares that can change what a map view draws of them: their
-    /// stacks and the things in them, effects, walking creatures, footprints and the light from below.
-    /// A view keeps a floor's picture from frame to frame while this stays the same.
-    static uint32_t getFloorChanges(int z) { return s_floorChanges[size_t(z) & 15]; }
 
     // What the map view keeps on the square.
     /// A summary of what the map view's cache depends on; 0 until the view first computes it.
@@ -197,7 +194,9 @@ public:
     const Position& getPosition() const { return m_position; }
 
 private:
-    void noteFloorChange() { ++s_floorChanges[size_t(m_position.z) & 15]; }
+    /// Every change that can change what a map view draws of the square: its stack and the things in it,
+    /// effects, walking creatures, footprints and the light from below.
+    void noteFloorChange() { FloorChangeLog::note(m_position); }
     /// Where a thing of a stack priority goes: after the things of its priority when it is a creature or
     /// less, or when `underPile`; else before them, on top of the pile.
     size_t placeOf(int priority, bool underPile) const;
@@ -245,6 +244,5 @@ private:
 
     std::unique_ptr<Decorations> m_decorations;
 
-    inline static std::array<uint32_t, 16> s_floorChanges{};
     inline static std::array<uint32_t, 16> s_decoratedTiles{};
 };

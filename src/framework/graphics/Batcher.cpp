@@ -35,15 +35,21 @@ uint32_t modulate(uint32_t a, uint32_t b)
     return result;
 }
 
-/// The texture to draw from, and where the picture lies in it.
-const TexturePtr& resolveAtlas(const TexturePtr& texture, Point& offset)
+/// The texture to draw from, and where the picture lies in it, for `texture` held by `owner`: the owner
+/// is read only for a texture that lies in no atlas.
+const TexturePtr& resolveAtlas(const Texture& texture, const TexturePtr& owner, Point& offset)
 {
-    if (const AtlasRegion* region = texture->getAtlasRegion(); region && region->texture) {
+    if (const AtlasRegion* region = texture.getAtlasRegion(); region && region->texture) {
         offset = region->rect.topLeft();
         return region->texture;
     }
     offset = Point(0, 0);
-    return texture;
+    return owner;
+}
+
+const TexturePtr& resolveAtlas(const TexturePtr& texture, Point& offset)
+{
+    return resolveAtlas(*texture, texture, offset);
 }
 
 } // namespace
@@ -317,13 +323,13 @@ void Batcher::addTexturedRects(std::span<const TexturedRect> rects, uint32_t col
         const Rect& dest = rect.dest;
         if (!m_active || !Painter::isQuadForTheBatch(dest, rect.texture, rect.source)) {
             if (g_painter)
-                g_painter->drawTexturedRect(dest, rect.texture, rect.source);
+                g_painter->drawTexturedRect(dest, *rect.owner, rect.source);
             last = nullptr;
             continue;
         }
-        if (rect.texture.get() != last) {
-            slot = getTextureSlot(resolveAtlas(rect.texture, offset));
-            last = rect.texture.get();
+        if (rect.texture != last) {
+            slot = getTextureSlot(resolveAtlas(*rect.texture, *rect.owner, offset));
+            last = rect.texture;
         }
         emitQuadInSlot(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1), slot,
                        offset, rect.source, color);

@@ -89,10 +89,14 @@ public:
     }
     /// Whether a textured quad may go to the batch as it is, the painter's state permitting: the rest take
     /// the painter's long way, which draws nothing for them or draws them on their own.
-    template <typename R> static bool isQuadForTheBatch(const R& dest, const TexturePtr& texture, const Rect& src)
+    template <typename R> static bool isQuadForTheBatch(const R& dest, const Texture* texture, const Rect& src)
     {
         return dest.width() > 0 && dest.height() > 0 && src.isValid() && texture && texture->isReady() &&
                !texture->isUpsideDown();
+    }
+    template <typename R> static bool isQuadForTheBatch(const R& dest, const TexturePtr& texture, const Rect& src)
+    {
+        return isQuadForTheBatch(dest, texture.get(), src);
     }
     /// Each rectangle as `drawTexturedRect` draws it, in order: a picture kept from frame to frame, whose
     /// quads are handed to the batcher as one run when the painter's state allows.
@@ -103,7 +107,7 @@ public:
             return;
         }
         for (const TexturedRect& rect : rects)
-            drawTexturedRect(rect.dest, rect.texture, rect.source);
+            drawTexturedRect(rect.dest, *rect.owner, rect.source);
     }
     virtual void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;

@@ -6,6 +6,7 @@
 #include "client/world/AnimatedText.h"
 #include "client/world/Effect.h"
 #include "client/world/Item.h"
+#include "client/world/LocalPlayer.h"
 #include "client/world/Missile.h"
 #include "client/world/Monster.h"
 #include "client/world/StaticText.h"
@@ -409,7 +410,10 @@ protected:
         world::setPainter(&m_replaying);
         const auto kept = screenOf(*view);
         auto fresh = std::make_shared<MapView>();
-        fresh->setCameraPosition(view->getCameraPosition());
+        if (view->isFollowingCreature())
+            fresh->followCreature(view->getFollowingCreature());
+        else
+            fresh->setCameraPosition(view->getCameraPosition());
         fresh->setDrawLights(view->isDrawingLights());
         fresh->setDrawHigherFloors(view->isDrawingHigherFloors());
         if (view->getLockedFirstVisibleFloor() != -1)
@@ -422,6 +426,8 @@ protected:
         const auto walked = screenOf(*fresh);
         EXPECT_TRUE(kept.first == walked.first) << what;
         EXPECT_EQ(kept.second, walked.second) << what;
+        for (int z = 0; z < Map::kFloors; ++z)
+            EXPECT_EQ(view->getVisibleTiles(z), fresh->getVisibleTiles(z)) << what << ": the tiles of floor " << z;
         // A map with nothing on it leaves nothing to replay.
         if (walking.thingTypes > 0) {
             EXPECT_LT(m_replaying.thingTypes, walking.thingTypes) << what << ": the kept view replays its lists";
@@ -581,6 +587,41 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
         g_lua.loadBuffer(code, "test");
         g_lua.safeCall(0, 0);
     };
+    // Just right of the cached squares while the camera is on (100, 100): a lamp that a step east brings
+    // into the cache, and its light with it.
+    const Position farLamp(110, 100, 7);
+    put(farLamp, {Ground, Lamp});
+    // On the row below the picture, the last one cached: in daylight its light shines only while a step
+    // north or south widens the view range by a row.
+    put({100, 108, 7}, {Ground, Lamp});
+    // The local player, whom the view follows in the last rows, and a creature that walks out of the
+    // picture and back.
+    const auto leader = creatureOf<LocalPlayer>(1);
+    const CreaturePtr stroller = creatureOf(1);
+    stroller->setLight({4, 215});
+    // A step takes 375 ms.
+    leader->setSpeed(0);
+    stroller->setSpeed(0);
+    const Position strollFrom(107, 100, 7); // the last column of the picture
+    // A step as the server sends it; the map's centre moves with the followed creature's.
+    const auto step = [&](const CreaturePtr& creature, Qvc::Direction direction, bool moveCentre) {
+        const Position to = creature->getPosition().translatedToDirection(direction);
+        g_map.removeThing(creature);
+        creature->allowAppearWalk();
+        g_map.addThing(creature, to);
+        if (moveCentre)
+            g_map.setCentralPosition(to);
+    };
+    const auto halfWay = [&](const CreaturePtr& creature) { advance(creature->getStepDuration() / 2); };
+    const auto arrive = [&](const CreaturePtr& creature) { advance(creature->getStepDuration()); };
+    const auto stepHalfWay = [&](Qvc::Direction direction) {
+        step(leader, direction, true);
+        halfWay(leader);
+    };
+    const auto moveLeader = [&](const Position& to) {
+        g_map.addThing(leader, to);
+        g_map.setCentralPosition(to);
+    };
 
     struct Case
     {
@@ -590,6 +631,8 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
         std::optional<Point> probe;
         /// Whether the change brings or takes away a light; with neither, nothing may change.
         bool lights = false;
+        /// Whether the whole picture moves: some pixel changes.
+        bool moves = false;
     };
     const Case cases[] = {
         {"an effect appears", [&] { g_map.addThing(effect, effectAt); }, screenPoint(effectAt, 16, 22)},
@@ -639,6 +682,83 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
          },
          screenPoint(kCamera.translated(-2, 0), 16, 16)},
         {"nothing", [] {}, std::nullopt},
+        // Walking: each step seen half-way, while the view range is one square wider along its axes,
+        // and once more when it is over.
+        {"daylight: a lamp beyond the view range no longer lights the picture",
+         [&] {
+             g_map.setLight({255, 215});
+         },
+         screenPoint(kCamera, 16, 16), true},
+        {"the view follows a creature on the camera's square",
+         [&] {
+             g_map.addThing(leader, kCamera);
+             view->followCreature(leader);
+         },
+         screenPoint(kCamera, 16, 16)},
+        {"the followed creature steps north", [&] { stepHalfWay(Qvc::North); }, std::nullopt, false, true},
+        {"its step north is over", [&] { arrive(leader); }, std::nullopt, false, true},
+        {"it steps south, back", [&] { stepHalfWay(Qvc::South); }, std::nullopt, false, true},
+        {"its step south is over", [&] { arrive(leader); }, std::nullopt, false, true},
+        {"it steps east: the lamp comes into the cache", [&] { stepHalfWay(Qvc::East); }, std::nullopt, true, true},
+        {"its step east is over", [&] { arrive(leader); }, std::nullopt, false, true},
+        {"it steps west, back", [&] { stepHalfWay(Qvc::West); }, std::nullopt, true, true},
+        {"its step west is over", [&] { arrive(leader); }, std::nullopt, false, true},
+        {"it steps north-east", [&] { stepHalfWay(Qvc::NorthEast); }, std::nullopt, true, true},
+        {"its step north-east is over", [&] { arrive(leader); }, std::nullopt, false, true},
+        {"it steps south-west, back", [&] { stepHalfWay(Qvc::SouthWest); }, std::nullopt, false, true},
+        {"its step south-west is over", [&] { arrive(leader); }, std::nullopt, false, true},
+        // Nothing but the creature's own move tells the view that its camera moved.
+        {"it steps east while the map's centre stays",
+         [&] {
+             step(leader, Qvc::East, false);
+             arrive(leader);
+         },
+         std::nullopt, true, true},
+        {"it steps west while the map's centre stays",
+         [&] {
+             step(leader, Qvc::West, false);
+             arrive(leader);
+         },
+         std::nullopt, true, true},
+        {"a step walked ahead of the server: the lamp below the picture shines",
+         [&] {
+             leader->preWalk(Qvc::North);
+             halfWay(leader);
+         },
+         std::nullopt, true, true},
+        {"the server refuses the step half way",
+         [&] {
+             leader->cancelWalk(Qvc::North);
+             advance(leader->getStepDuration());
+         },
+         std::nullopt, true, true},
+        {"the followed creature goes down to the floor below", [&] { moveLeader(lit); }, std::nullopt, false, true},
+        {"and back up", [&] { moveLeader(kCamera); }, std::nullopt, false, true},
+        {"the followed creature is teleported three squares away", [&] { moveLeader(kCamera.translated(3, 2)); },
+         std::nullopt, false, true},
+        {"and back", [&] { moveLeader(kCamera); }, std::nullopt, false, true},
+        {"another creature stands in the picture's last column", [&] { g_map.addThing(stroller, strollFrom); },
+         screenPoint(strollFrom, 16, 16), true},
+        {"it walks out of the picture",
+         [&] {
+             step(stroller, Qvc::East, false);
+             halfWay(stroller);
+         },
+         screenPoint(strollFrom, 8, 16)},
+        {"it is out of the picture", [&] { arrive(stroller); }, screenPoint(strollFrom, 24, 16)},
+        {"it walks back into the picture",
+         [&] {
+             step(stroller, Qvc::West, false);
+             halfWay(stroller);
+         },
+         screenPoint(strollFrom, 24, 16)},
+        {"it is in the picture again", [&] { arrive(stroller); }, screenPoint(strollFrom, 8, 16)},
+        {"the view's own camera again, at night",
+         [&] {
+             view->setCameraPosition(kCamera);
+             g_map.setLight({60, 215});
+         },
+         screenPoint(kCamera, 16, 16), true},
         // Ground now: it lies on the ground, under the rest of the pile.
         {"the pile's oldest item turned ground", [&] { pileBottom->setId(DeepGround); }, screenPoint(piled, 2, 2)},
         {"a script lays a full ground on an empty square", [&] { script("square:addThing(roof, -1)"); },
@@ -670,7 +790,10 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
         if (c.lights) {
             EXPECT_NE(lightsBefore, lightsAfter) << c.what << " changes the lights";
         }
-        if (!c.probe && !c.lights) {
+        if (c.moves) {
+            EXPECT_FALSE(before == after) << c.what << " moves the picture";
+        }
+        if (!c.probe && !c.lights && !c.moves) {
             EXPECT_TRUE(before == after) << c.what << " changes nothing";
         }
         before = after;

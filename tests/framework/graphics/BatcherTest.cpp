@@ -96,12 +96,16 @@ TEST_F(BatcherTest, ARunOfRectsDrawsWhatItsQuadsDrawnOneByOneDraw)
     const auto red = makeSolidTexture(2, 2, {255, 0, 0, 255});
     const auto green = makeSolidTexture(2, 2, {0, 255, 0, 255});
     const auto blue = makeSolidTexture(2, 2, {0, 0, 255, 255});
+    const TexturePtr none;
     // Two slots: the third texture draws the batch and starts the slots over in the middle of the run.
+    const auto quad = [](const Rect& dest, const Rect& source, const TexturePtr& texture) {
+        return TexturedRect{dest, source, texture.get(), &texture};
+    };
     const std::vector<TexturedRect> run = {
-        {Rect(0, 0, 10, 10), Rect(0, 0, 2, 2), red},      {Rect(10, 0, 10, 10), Rect(1, 1, 1, 1), red},
-        {Rect(20, 0, 10, 10), Rect(0, 0, 2, 2), green},   {Rect(30, 0, 0, 10), Rect(0, 0, 2, 2), green},
-        {Rect(30, 0, 10, 10), Rect(0, 0, 2, 2), nullptr}, {Rect(40, 0, 10, 10), Rect(0, 0, 2, 2), blue},
-        {Rect(50, 0, 10, 10), Rect(0, 0, 2, 2), red},     {Rect(60, 0, 10, 10), Rect(0, 0, 2, 2), blue},
+        quad(Rect(0, 0, 10, 10), Rect(0, 0, 2, 2), red),    quad(Rect(10, 0, 10, 10), Rect(1, 1, 1, 1), red),
+        quad(Rect(20, 0, 10, 10), Rect(0, 0, 2, 2), green), quad(Rect(30, 0, 0, 10), Rect(0, 0, 2, 2), green),
+        quad(Rect(30, 0, 10, 10), Rect(0, 0, 2, 2), none),  quad(Rect(40, 0, 10, 10), Rect(0, 0, 2, 2), blue),
+        quad(Rect(50, 0, 10, 10), Rect(0, 0, 2, 2), red),   quad(Rect(60, 0, 10, 10), Rect(0, 0, 2, 2), blue),
     };
     std::vector<TexturedRect> below = run;
     for (TexturedRect& rect : below)
@@ -111,7 +115,7 @@ TEST_F(BatcherTest, ARunOfRectsDrawsWhatItsQuadsDrawnOneByOneDraw)
     g_batcher.enable();
     g_batcher.setTextureSlots(2);
     for (const TexturedRect& rect : run)
-        g_painter->drawTexturedRect(rect.dest, rect.texture, rect.source);
+        g_painter->drawTexturedRect(rect.dest, *rect.owner, rect.source);
     g_batcher.disable();
     const std::vector<int> oneByOne = drawnIndices(draws);
     g_batcher.enable();
