@@ -203,7 +203,11 @@ TEST(ApplicationTest, AnUnlimitedLoopPacesItselfAtTheDisplayRateOnceItsSwapIsSee
     g_app.init(args);
     runLua("published = 0 g_app = { onFps = function() published = published + 1 end }");
     // Xvfb's window presents through Mesa's software rasteriser, whose swap returns at once. The
-    // window reports no refresh rate: the usual 60 stands in.
+    // window reports no refresh rate: the usual 60 stands in. A small window keeps each frame far
+    // quicker than a refresh interval even on a machine busy with other tests, whose frames of a
+    // full-sized window would come too slowly to tell that the swap does not wait.
+    g_window.setMinimumSize(Size(16, 16));
+    g_window.resize(Size(16, 16));
     const auto pacing = g_dispatcher.cycleEvent(
         [] {
             if (g_app.getBackgroundPacingFps() != 0)
