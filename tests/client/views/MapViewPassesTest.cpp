@@ -387,12 +387,15 @@ protected:
         MapViewPassesTest::TearDown();
     }
 
-    /// The screen after `shown` was shown, and the light sources it gathered.
-    std::pair<std::vector<uint8_t>, size_t> screenOf(MapView& shown)
+    /// The screen after `shown` was shown, in a batch as the client shows it when `batched`, and the light
+    /// sources it gathered.
+    std::pair<std::vector<uint8_t>, size_t> screenOf(MapView& shown, bool batched = true)
     {
         g_painter->clear(Color::red);
+        if (batched)
+            g_batcher.enable();
         shown.drawToScreen(kDest);
-        Painter::flushBatch();
+        g_batcher.disable();
         return {gl().pixels(), lightsOf(shown)};
     }
 
@@ -401,8 +404,9 @@ protected:
         return shown.getLightView() ? shown.getLightView()->getLightSources().size() : 0;
     }
 
-    /// Shows the view, which keeps its draw lists from frame to frame, then a view made afresh that walks
-    /// the stacks: the two pictures and their lights must be the same. Answers the first picture.
+    /// Shows the view, which keeps its draw lists from frame to frame, in a batch, then a view made afresh
+    /// that walks the stacks, outside one: the two pictures and their lights must be the same. Answers the
+    /// first picture.
     std::vector<uint8_t> expectSameAsAFreshView(const std::string& what)
     {
         advance(1);
@@ -423,7 +427,7 @@ protected:
             fresh->setTooltipTexture(markerFile);
         ForwardingPainter walking(m_painter, true);
         world::setPainter(&walking);
-        const auto walked = screenOf(*fresh);
+        const auto walked = screenOf(*fresh, false);
         EXPECT_TRUE(kept.first == walked.first) << what;
         EXPECT_EQ(kept.second, walked.second) << what;
         for (int z = 0; z < Map::kFloors; ++z)
