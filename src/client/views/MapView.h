@@ -267,6 +267,8 @@ private:
         /// Whether lit tiles beyond the view range are drawn.
         bool darkLights = false;
         const Texture* marker = nullptr;
+        /// The kept frames point into the atlases' regions.
+        uint64_t regionDrops = 0;
         /// Raised by every full scan of the cache.
         uint32_t scan = 0;
 

@@ -9,6 +9,8 @@
 #include "client/world/SpriteManager.h"
 #include "client/world/Tile.h"
 
+#include "framework/graphics/TextureAtlas.h"
+
 #include <algorithm>
 
 namespace {
@@ -93,6 +95,7 @@ MapView::FloorLook MapView::floorLook(uint32_t flags) const
     look.lightView = m_lightView.get();
     look.darkLights = m_lightView && m_lightView->getGlobalLight().intensity < kFullAmbientIntensity;
     look.marker = m_tooltipTexture.get();
+    look.regionDrops = TextureAtlas::getRegionDrops();
     look.scan = m_scans;
     return look;
 }
@@ -270,7 +273,7 @@ void MapView::keepFloorCurrent(int z, const Position& camera, const ViewRange& r
         return;
     const Point shift((floor.keptCamera.x - camera.x) * m_tileSize, (floor.keptCamera.y - camera.y) * m_tileSize);
     floor.kept.build(
-        tiles.size(), floor.draws, flags, [&](size_t i) { return floor.draws[i].role; },
+        tiles, floor.draws, flags, [&](size_t i) { return floor.draws[i].role; },
         [&](size_t i) { return floor.draws[i].keptIndex; }, built ? shift : Point());
     for (uint32_t i = 0; i < tiles.size(); ++i)
         floor.draws[i].keptIndex = int32_t(i);
