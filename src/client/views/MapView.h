@@ -244,7 +244,7 @@ private:
         KeptFloor::TileRole role = KeptFloor::Live;
         RangePlace place = RangePlace::Beyond;
         /// Under a full ground of a floor above, down to the lowest cached floor: its light never
-        /// reaches the picture. Worked out when the light map needs it.
+        /// reaches the picture, and its creatures' information is grey. Worked out when first needed.
         bool covered = false;
         /// `Tile::hasLightBelow`.
         bool lightBelow = false;
@@ -388,6 +388,10 @@ private:
     /// Which cached tiles lie under a full ground of a floor above, up to the lowest cached floor; worked
     /// out again after the cache is rebuilt or a square above the deepest cached floor changes.
     void cacheCoveredTiles();
+    /// Whether a square lies under a full ground of a floor above, up to the lowest cached floor: the
+    /// cached tile's flag when the square holds one (its information is drawn every frame, and the floors
+    /// above cost a visit each), else asked of the map.
+    bool isCoveredSquare(const Position& position);
     /// Screen pixels per frame-buffer pixel is (h, v); `sourceTopLeft` is where the shown part begins.
     Point toScreen(const Point& framePoint, const Rect& dest, const Point& sourceTopLeft, float h, float v) const;
     /// The pixel offset the camera moves by: the followed creature's walk, else the own camera's shift.
@@ -461,7 +465,7 @@ private:
     bool m_follow = true;
     std::array<TileVector, 16> m_visibleTiles;
     /// Whether the tiles' covered flags are due (see `cacheCoveredTiles`): worked out when the light map
-    /// first needs them after the cache was scanned.
+    /// or the creatures' information first needs them after the cache was scanned.
     bool m_mustCacheCoveredTiles = true;
     std::array<FloorCache, 16> m_floors;
     /// The camera the cache was last brought up to date for, and the floors it scanned, deepest first.

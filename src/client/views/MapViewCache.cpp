@@ -261,6 +261,20 @@ void MapView::cacheCoveredTiles()
     }
 }
 
+bool MapView::isCoveredSquare(const Position& position)
+{
+    // Only a cache that is up to date knows: the geometry or the floors may have changed since.
+    const int cell = m_mustUpdateVisibleTiles ? -1 : cellIndexOf(position);
+    if (cell >= 0 && size_t(cell) < m_floors[size_t(position.z)].cells.size()) {
+        if (m_mustCacheCoveredTiles)
+            cacheCoveredTiles();
+        const FloorCache& floor = m_floors[size_t(position.z)];
+        if (const int32_t index = floor.cells[size_t(cell)]; index >= 0)
+            return floor.draws[size_t(index)].covered;
+    }
+    return g_map.isCovered(position, m_lowestCachedFloor);
+}
+
 void MapView::setCovered(FloorCache& floor, TileDraw& draw, bool covered)
 {
     draw.covered = covered;

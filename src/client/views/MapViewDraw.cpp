@@ -236,8 +236,8 @@ void MapView::drawCreatureInformation(const Rect& dest, const Point& sourceTopLe
         if (!isDrawnCreature(*creature))
             continue;
         const Point point = toScreen(creatureFramePoint(*creature, camera, -2), dest, sourceTopLeft, h, v);
-        const bool covered = g_map.isCovered(creature->getPrewalkingPosition(false), m_lowestCachedFloor);
-        creaturedraw::drawInformation(*creature, point, dest, covered, flags);
+        creaturedraw::drawInformation(*creature, point, dest, isCoveredSquare(creature->getPrewalkingPosition(false)),
+                                      flags);
     }
 }
 

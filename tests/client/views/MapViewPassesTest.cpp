@@ -916,4 +916,45 @@ TEST_F(MapViewCreaturesTest, InformationAndWidgetsFollowTheCreaturesSquareOnTheS
     EXPECT_EQ(badge->getRect(), Rect(0, 0, 10, 6));
 }
 
+TEST_F(MapViewCreaturesTest, InformationIsGreyExactlyWhileAFullGroundOfAFloorAboveCoversTheSquare)
+{
+    const Position camera(100, 100, 7);
+    const Position square = camera.translated(2, 1);
+    const Position roof(square.x + 1, square.y + 1, 6);
+    put(camera, {Ground});
+    // Larger than a square: the full ground over it covers it, yet does not hide it, so that it stays cached.
+    put(square, {BigGround});
+    put(roof.translated(0, 1), {Common}); // floor 6 is drawn either way
+    auto rat = std::make_shared<Monster>();
+    rat->setId(0x40000001);
+    rat->setName("Rat");
+    rat->setHealthPercent(100);
+    g_map.addThing(rat, square);
+    view->setCameraPosition(camera);
+    view->setDrawHigherFloors(true);
+
+    const Color grey(96, 96, 96);
+    const auto showsGrey = [&] {
+        advance(1);
+        g_batcher.enable();
+        view->drawToScreen(kDest);
+        const auto quads = queuedQuads();
+        g_batcher.disable();
+        return !quadsOf(quads, grey).empty();
+    };
+    // Without the light map, which would otherwise have worked out what each cached square lies under.
+    EXPECT_FALSE(showsGrey());
+    g_map.addThing(Item::create(Roof), roof);
+    EXPECT_TRUE(showsGrey());
+    g_map.removeThing(g_map.getTile(roof)->getThings().front());
+    EXPECT_FALSE(showsGrey());
+    // The camera's step brings the square to another cell of the cache.
+    g_map.addThing(Item::create(Roof), roof);
+    EXPECT_TRUE(showsGrey());
+    view->setCameraPosition(camera.translated(1, 0));
+    EXPECT_TRUE(showsGrey());
+    g_map.removeThing(g_map.getTile(roof)->getThings().front());
+    EXPECT_FALSE(showsGrey());
+}
+
 } // namespace
