@@ -32,6 +32,16 @@ void prefetch(const Tile* tile, const TileDrawList* list)
         __builtin_prefetch(listBytes + offset);
 }
 
+/// Asks for the things of a tile already at hand: the first look at a tile reads each of them.
+void prefetchThings(const Tile& tile)
+{
+    for (const ThingPtr& thing : tile.getThings()) {
+        const auto* bytes = reinterpret_cast<const char*>(thing.get());
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+    }
+}
+
 } // namespace
 
 const MapView::ViewRange& MapView::getViewRange(const Point& pixelOffset) const
@@ -258,9 +268,18 @@ void MapView::keepFloorCurrent(int z, const Position& camera, const ViewRange& r
                 lookAt(i);
         }
     }
-    for (const uint32_t i : floor.staleTiles) {
-        if (floor.draws[i].stale)
-            lookAt(i);
+    // After a step most of them are looked at for the first time, their things too: the tiles are asked for
+    // some tiles ahead, and their things, read from the tiles that have arrived, half as far ahead.
+    const std::vector<uint32_t>& stale = floor.staleTiles;
+    for (size_t k = 0; k < stale.size(); ++k) {
+        if (k + kPrefetchDistance < stale.size()) {
+            const uint32_t ahead = stale[k + kPrefetchDistance];
+            prefetch(tiles[ahead].get(), &floor.lists[floor.draws[ahead].listSlot]);
+        }
+        if (k + kPrefetchDistance / 2 < stale.size())
+            prefetchThings(*tiles[stale[k + kPrefetchDistance / 2]]);
+        if (floor.draws[stale[k]].stale)
+            lookAt(stale[k]);
     }
     floor.staleTiles.clear();
 
