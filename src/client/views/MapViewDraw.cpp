@@ -246,7 +246,10 @@ void MapView::drawCreatureWidgets(const Rect& dest, const Point& sourceTopLeft, 
     const Position camera = getCameraPosition();
     const CreatureVector creatures = m_visibleCreatures;
     for (const CreaturePtr& creature : creatures) {
-        if (isDrawnCreature(*creature))
+        // Most creatures have none: their place on the screen costs a look at the squares they walk over.
+        const bool any = !creature->getBottomWidgets().empty() || !creature->getDirectionalWidgets().empty() ||
+                         !creature->getTopWidgets().empty();
+        if (any && isDrawnCreature(*creature))
             creaturedraw::drawWidgets(*creature,
                                       toScreen(creatureFramePoint(*creature, camera, 16), dest, sourceTopLeft, h, v));
     }
