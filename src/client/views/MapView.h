@@ -338,6 +338,9 @@ private:
     /// The tile at a cell of floor z's scanned area as the scan takes it: null when there is none, it is
     /// not drawable or it is hidden under the floors above; its signature is brought up to date.
     const TilePtr& scanTile(int z, const Position& camera, int topFloor, int cellX, int cellY, uint32_t& signature);
+    /// Asks for the memory `scanTile` reads at a cell: squares that come into the area are read for the
+    /// first time in a while, and asked for together they arrive together.
+    void prefetchScan(int z, const Position& camera, int topFloor, int cellX, int cellY) const;
     /// Appends a scanned tile to floor z's cache, at a cell, with a free draw list.
     void appendVisibleTile(int z, const TilePtr& tile, int cellX, int cellY, uint32_t signature);
     /// Appends a tile the cache held already, at its cell after the camera's step. Inline: a step moves

@@ -211,6 +211,22 @@ const TilePtr& MapView::scanTile(int z, const Position& camera, int topFloor, in
     return tile;
 }
 
+void MapView::prefetchScan(int z, const Position& camera, int topFloor, int cellX, int cellY) const
+{
+    Position position = camera.translated(cellX - m_virtualCenterOffset.x, cellY - m_virtualCenterOffset.y);
+    if (!moveToFloor(position, z))
+        return;
+    // The square, and the squares above it that `Map::isCompletelyCovered` looks at first.
+    const int last = m_drawHigherFloors ? topFloor : z;
+    do {
+        if (const Tile* tile = g_map.getTile(position).get()) {
+            const auto* bytes = reinterpret_cast<const char*>(tile);
+            for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+                __builtin_prefetch(bytes + offset);
+        }
+    } while (position.stepUpDiagonal() && position.z >= last);
+}
+
 void MapView::cacheFloor(int z, const Position& camera, int topFloor)
 {
     forEachScannedCell([&](int x, int y) {
