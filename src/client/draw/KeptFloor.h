@@ -4,23 +4,28 @@
 #include "client/draw/TileDrawList.h"
 #include "client/world/Declarations.h"
 
+#include "framework/graphics/BatchQuad.h"
 #include "framework/graphics/Painter.h"
 #include "framework/util/rect.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 /// A floor's picture kept from one frame to the next: in drawing order, the grounds, the borders and
-/// then the rest of its tiles, each kept frame already at its place in the frame buffer. What must be
-/// drawn anew each frame stays in its place: a step with a light or a thing drawn its own way, and the
-/// live tiles, drawn by the map view pass by pass (creatures, effects, footprints, tooltip markers,
-/// large corpses, grounds larger than a square). Each tile's part of each pass is kept apart, so that
-/// the picture can be gathered again from the one before: the parts that are still right are moved
-/// over (with the camera's step, when it moved), and only the others are gathered from their tiles'
-/// draw lists. The kept frames point at their textures in those lists, which the map view keeps in
-/// place while the picture refers to them.
+/// then the rest of its tiles, each kept frame already made ready for the batch at its place in the
+/// frame buffer. An item that only animates keeps its place among them and shows the frame of its phase
+/// of the moment, and the lights of kept frames are added in the order the passes would add them, each
+/// before the next thing drawn anew. What must be drawn anew each frame stays in its place: a thing
+/// drawn its own way, and the live tiles, drawn by the map view pass by pass (creatures, effects,
+/// footprints, tooltip markers, large corpses, grounds larger than a square). Each tile's part of each
+/// pass is kept apart, so that the picture can be gathered again from the one before: the parts that are
+/// still right are moved over (with the camera's step, when it moved), and only the others are gathered
+/// from their tiles' draw lists. The kept frames point at their textures in those lists, which the map
+/// view keeps in place while the picture refers to them, and into the atlases' regions, which the map
+/// view watches (`TextureAtlas::getRegionDrops`).
 class KeptFloor
 {
 public:
@@ -48,22 +53,22 @@ public:
     void clear()
     {
         m_built = false;
-        m_frames.clear();
-        m_breaks.clear();
+        m_parts.clear();
         m_liveTiles.clear();
         m_roles.clear();
     }
 
-    /// Gathers the floor's passes. For the tile at `i`, `draws[i]` holds the point (`dest`) and the draw
-    /// list (`list`) this frame draws it with, and `roleOf(i)` says how it takes part (a kept tile has a
-    /// list). `previousOf(i)` is the index the tile had in the picture this one replaces while its list
+    /// Gathers the floor's passes. For the tile at `i` of `tiles`, `draws[i]` holds the point (`dest`) and
+    /// the draw list (`list`) this frame draws it with, and `roleOf(i)` says how it takes part (a kept
+    /// tile has a list). `previousOf(i)` is the index the tile had in the picture this one replaces while its list
     /// was not built anew since, else -1. A tile whose role there was the same keeps its part, moved by
     /// `moved` with every kept frame; any other part is gathered from its list anew, and so is every part
     /// without a picture before.
     template <typename Draws, typename RoleOf, typename PreviousOf>
-    void build(size_t tileCount, const Draws& draws, uint32_t flags, RoleOf&& roleOf, PreviousOf&& previousOf,
+    void build(const TileVector& tiles, const Draws& draws, uint32_t flags, RoleOf&& roleOf, PreviousOf&& previousOf,
                const Point& moved)
     {
+        const size_t tileCount = tiles.size();
         const size_t previousCount = m_built ? m_roles.size() : 0;
         m_nextRoles.resize(tileCount);
         m_previous.resize(tileCount);
@@ -77,12 +82,10 @@ public:
             const bool keeps = previous >= 0 && size_t(previous) < previousCount && m_roles[size_t(previous)] == role;
             m_previous[i] = keeps ? int32_t(previous) : -1;
         }
-        m_previousFrames.swap(m_frames);
-        m_previousBreaks.swap(m_breaks);
+        std::swap(m_previousParts, m_parts);
         m_previousBegins.swap(m_begins);
         m_roles.swap(m_nextRoles);
-        m_frames.clear();
-        m_breaks.clear();
+        m_parts.clear();
         // A live tile takes part in every pass, whatever the flags: its own passes look at them.
         static constexpr TileDrawList::Walk kGrounds[] = {TileDrawList::Grounds};
         static constexpr TileDrawList::Walk kBorders[] = {TileDrawList::Borders};
@@ -103,13 +106,13 @@ public:
                         ++end;
                     moveParts(Pass(pass), size_t(previous), previousCount, i, end - i, moved);
                 } else {
-                    m_begins[pass * tileCount + i] = {uint32_t(m_frames.size()), uint32_t(m_breaks.size())};
-                    addTile(Pass(pass), i, draws[i].dest, draws[i].list, walks[pass]);
+                    m_begins[pass * tileCount + i] = m_parts.ends();
+                    addTile(Pass(pass), i, *tiles[i], draws[i].dest, draws[i].list, walks[pass]);
                 }
                 i = end;
             }
         }
-        m_begins.back() = {uint32_t(m_frames.size()), uint32_t(m_breaks.size())};
+        m_begins.back() = m_parts.ends();
         m_built = true;
     }
 
@@ -118,16 +121,19 @@ public:
     /// The tiles drawn anew each frame, in the floor's order.
     const std::vector<uint32_t>& getLiveTiles() const { return m_liveTiles; }
 
-    /// Replays the floor: kept frames go straight to the painter; `draws[i]` gives the point and the
-    /// light view of the tile at `i` for the steps drawn anew, and `drawLive(pass, i)` draws a pass of a
-    /// live tile.
+    /// Replays the floor: `draws[i]` gives the point, the draw list and the light view of the tile at `i`,
+    /// for the things drawn anew and the lights; `drawLive(pass, i)` draws a pass of a live tile.
     template <typename Draws, typename DrawLive>
-    void draw(const TileVector& tiles, const Draws& draws, uint32_t flags, DrawLive&& drawLive) const
+    void draw(const TileVector& tiles, const Draws& draws, uint32_t flags, DrawLive&& drawLive)
     {
+        showPhases((flags & DrawAnimations) != 0);
         size_t next = 0;
-        for (const Break& entry : m_breaks) {
+        size_t light = 0;
+        for (uint32_t brk = 0; brk < m_parts.breaks.size(); ++brk) {
+            const Break& entry = m_parts.breaks[brk];
             drawFrames(next, entry.frame);
             next = entry.frame;
+            light = addLights(light, brk, draws);
             if (entry.step) {
                 const auto& place = draws[entry.tile];
                 TileDrawList::drawStep(*entry.step, *tiles[entry.tile], place.dest, flags, place.lightTarget);
@@ -135,7 +141,8 @@ public:
                 drawLive(entry.pass, size_t(entry.tile));
             }
         }
-        drawFrames(next, m_frames.size());
+        drawFrames(next, m_parts.frames.size());
+        addLights(light, uint32_t(m_parts.breaks.size()), draws);
     }
 
 private:
@@ -147,36 +154,98 @@ private:
         uint32_t tile = 0;
         Pass pass = Grounds;
     };
-    /// Where a tile's part of a pass begins in the frames and the breaks.
+    /// The light of the kept frame at `frame`, of the tile at `tile`, added before the break at `brk` is
+    /// drawn (after the last break when there is none).
+    struct KeptLight
+    {
+        uint32_t brk = 0;
+        uint32_t tile = 0;
+        uint32_t frame = 0;
+        Light light;
+    };
+    /// An item that only animates, whose kept frame at `frame` shows the frame of its phase among its
+    /// `phases` frames from `variants` on. Its animator, if any, goes with the item; the item stays while
+    /// the draw list it was kept from is current.
+    struct Animated
+    {
+        uint32_t frame = 0;
+        uint32_t variants = 0;
+        Animator* animator = nullptr;
+        uint8_t phases = 0;
+    };
+    /// Where a tile's part of a pass begins in each array of the picture.
     struct Begin
     {
         uint32_t frame = 0;
         uint32_t brk = 0;
+        uint32_t light = 0;
+        uint32_t animated = 0;
+        uint32_t variant = 0;
+    };
+    struct Parts
+    {
+        /// The kept frames, made ready for the batch, read in a row.
+        std::vector<BatchQuad> frames;
+        std::vector<Break> breaks;
+        std::vector<KeptLight> lights;
+        std::vector<Animated> animated;
+        /// The frames of each phase of the animated items, at their places like the kept frames.
+        std::vector<BatchQuad> variants;
+
+        Begin ends() const
+        {
+            return {uint32_t(frames.size()), uint32_t(breaks.size()), uint32_t(lights.size()),
+                    uint32_t(animated.size()), uint32_t(variants.size())};
+        }
+        void clear()
+        {
+            frames.clear();
+            breaks.clear();
+            lights.clear();
+            animated.clear();
+            variants.clear();
+        }
     };
 
     void drawFrames(size_t begin, size_t end) const
     {
         if (begin < end)
-            g_painter->drawTexturedRects(std::span(m_frames).subspan(begin, end - begin));
+            g_painter->drawPreparedQuads(std::span(m_parts.frames).subspan(begin, end - begin));
     }
+    /// Adds the lights from `first` on that come before the break at `brk`; answers where the next begin.
+    template <typename Draws> size_t addLights(size_t first, uint32_t brk, const Draws& draws) const
+    {
+        size_t i = first;
+        for (; i < m_parts.lights.size() && m_parts.lights[i].brk <= brk; ++i) {
+            const KeptLight& light = m_parts.lights[i];
+            if (LightView* target = draws[light.tile].lightTarget)
+                addLight(*target, m_parts.frames[light.frame], light.light);
+        }
+        return i;
+    }
+    static void addLight(LightView& target, const BatchQuad& frame, const Light& light);
+    /// Makes each animated item's kept frame the frame of its phase of the moment, or an empty one when
+    /// that phase has no frame.
+    void showPhases(bool animate);
 
     using Walks = std::span<const TileDrawList::Walk>;
-    void addTile(Pass pass, size_t tile, const Point& dest, const TileDrawList* list, Walks walks);
+    void addTile(Pass pass, size_t index, Tile& tile, const Point& dest, const TileDrawList* list, Walks walks);
+    /// Keeps a step of the tile at `index` in the picture, when it can be: a frame, with its light, or an
+    /// item that only animates.
+    bool keepStep(const TileDrawList::Step& step, size_t index, Tile& tile, const Point& dest,
+                  const TileDrawList& list);
     /// Moves the parts of `count` tiles from `previous` on in the picture before (of `previousCount` tiles)
     /// over to the tiles from `first` on, their frames moved by `moved`.
     void moveParts(Pass pass, size_t previous, size_t previousCount, size_t first, size_t count, const Point& moved);
 
-    /// The kept frames, ready for the painter, read in a row.
-    std::vector<TexturedRect> m_frames;
-    std::vector<Break> m_breaks;
+    Parts m_parts;
     std::vector<uint32_t> m_liveTiles;
     std::vector<TileRole> m_roles;
-    /// Per pass, then per tile: where its part begins; the last entry is the end of both arrays.
+    /// Per pass, then per tile: where its part begins; the last entry is the end of every array.
     std::vector<Begin> m_begins;
     /// The picture before, while `build` gathers the next one from it, and the index each tile had there
     /// when it keeps its part.
-    std::vector<TexturedRect> m_previousFrames;
-    std::vector<Break> m_previousBreaks;
+    Parts m_previousParts;
     std::vector<Begin> m_previousBegins;
     std::vector<TileRole> m_nextRoles;
     std::vector<int32_t> m_previous;

@@ -3,6 +3,7 @@
 #include "client/draw/FrameComposer.h"
 #include "client/draw/FramePacking.h"
 #include "client/world/SpriteManager.h"
+#include "client/world/ThingTypeManager.h"
 
 #include "framework/core/Logger.h"
 #include "framework/graphics/AtlasManager.h"
@@ -266,6 +267,20 @@ const TexturePtr& ThingTypeTextures::getTexture(const ThingType& type, int phase
     return built ? built->texture : kNone;
 }
 
+TextureAtlas* ThingTypeTextures::spriteAtlasOfTheseTypes()
+{
+    TextureAtlas* atlas = g_atlases.getSpriteAtlas();
+    // A phase of a type loaded before has the key of today's: its picture would stand for today's.
+    static uint64_t filledFor = 0;
+    const uint64_t generation = (uint64_t(g_things.getGeneration()) << 32) | g_sprites.getGeneration();
+    if (atlas && generation != filledFor) {
+        if (filledFor != 0)
+            atlas->clear();
+        filledFor = generation;
+    }
+    return atlas;
+}
+
 const ThingTypeTextures::Phase* ThingTypeTextures::buildPhase(const ThingType& type, const FrameGroup& group, int phase)
 {
     if (type.isNull() || !g_sprites.isLoaded())
@@ -302,7 +317,7 @@ const ThingTypeTextures::Phase* ThingTypeTextures::buildPhase(const ThingType& t
     if (layerSlots(type, group) == kMaskedSlots) {
         // Masks are drawn with their own tints, one pass each: they stay out of the shared atlas.
         texture = lazyTexture();
-    } else if (TextureAtlas* atlas = g_atlases.getSpriteAtlas();
+    } else if (TextureAtlas* atlas = spriteAtlasOfTheseTypes();
                const AtlasRegion* region =
                    atlas ? atlas->addImage(atlasKey(type, group, phase), image, false, atlasGroup(type)) : nullptr) {
         texture = lazyTexture();

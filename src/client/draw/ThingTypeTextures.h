@@ -15,6 +15,7 @@
 #include <vector>
 
 class Image;
+class TextureAtlas;
 
 /// The textures a thing type is drawn from: one per frame group and animation phase, built when first
 /// asked for. A phase texture holds every frame of the phase (each layer slot and pattern), trimmed
@@ -178,6 +179,9 @@ public:
 
 private:
     static const Phase* buildPhase(const ThingType& type, const FrameGroup& group, int phase);
+    /// The sprite atlas, emptied first when the thing types or the sprites were loaded anew since it was
+    /// last filled.
+    static TextureAtlas* spriteAtlasOfTheseTypes();
     static ThingTypeTextures& of(const ThingType& type);
     Phase* phaseOf(const FrameGroup& group, int phase);
 

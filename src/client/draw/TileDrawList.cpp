@@ -27,25 +27,67 @@ int cutElevation(int elevation)
     return std::min(elevation, int(Tile::kMaxElevation));
 }
 
-/// Whether an item draws the same picture every frame: one phase and no animator, no tint, shader or
-/// mark. Whatever changes those bumps the revision of the tile that holds the item.
-bool drawsAlike(const Thing& thing)
+/// How an item's picture comes about from frame to frame.
+enum class ItemLook
+{
+    /// The same every frame: one phase and no animator, no tint, shader or mark. Whatever changes those
+    /// bumps the revision of the tile that holds the item.
+    Alike,
+    /// One of its phases each frame, and nothing else changes: no tint, shader or mark.
+    Animated,
+    OwnWay
+};
+
+ItemLook lookOf(const Thing& thing)
 {
     if (!thing.isItem())
-        return false;
+        return ItemLook::OwnWay;
     const auto& item = static_cast<const Item&>(thing);
-    if (item.isMarked() || item.getAnimator() || !sameColor(item.getColor(), Color::alpha) || !item.getShader().empty())
-        return false;
+    if (item.isMarked() || !sameColor(item.getColor(), Color::alpha) || !item.getShader().empty())
+        return ItemLook::OwnWay;
     const ThingType& type = *item.rawGetThingType();
     const FrameGroup* group = type.getFrameGroup(FrameGroupIdle);
     if (!group)
         group = type.getFrameGroup(FrameGroupMoving);
-    return !group || group->phases < 2;
+    if (group && group->phases >= 2)
+        return ItemLook::Animated;
+    return item.getAnimator() ? ItemLook::OwnWay : ItemLook::Alike;
 }
 
 bool fitsInShort(int value)
 {
     return value >= INT16_MIN && value <= INT16_MAX;
+}
+
+enum class Resolved
+{
+    Found,
+    /// The phase or the frame is not there: nothing is drawn.
+    Missing,
+    /// It lies beyond what a kept frame holds.
+    Unfit
+};
+
+/// The frame of the texture index `frameIndex` (an item's patterns) that a type shows at a phase of
+/// `group`, lifted by `elevation`.
+Resolved resolveFrame(const ThingType& type, const FrameGroup& group, int phase, int frameIndex, int elevation,
+                      TileDrawList::Frame& frame)
+{
+    const ThingTypeTextures::Phase* built = ThingTypeTextures::getPhase(type, group, phase);
+    if (!built || size_t(frameIndex) >= built->frames.size())
+        return Resolved::Missing;
+    const ThingTypeTextures::Frame& found = built->frames[size_t(frameIndex)];
+    const Point offset = built->origin + found.offset - Point(elevation, elevation);
+    const Rect& source = found.rect;
+    // Kept small; a frame beyond that is drawn the item's own way.
+    if (!built->texture || !fitsInShort(offset.x) || !fitsInShort(offset.y) || !fitsInShort(source.left()) ||
+        !fitsInShort(source.top()) || !fitsInShort(source.width()) || !fitsInShort(source.height()))
+        return Resolved::Unfit;
+    frame = {built->texture,
+             {int16_t(source.left()), int16_t(source.top()), int16_t(source.width()), int16_t(source.height())},
+             int16_t(offset.x),
+             int16_t(offset.y)};
+    return Resolved::Found;
 }
 
 } // namespace
@@ -58,16 +100,18 @@ uint64_t TileDrawList::currentGeneration()
 void TileDrawList::addStep(Tile& tile, size_t index, int elevation)
 {
     const Thing& thing = *tile.getThings()[index];
-    const auto placedItsOwnWay = [&] {
+    Step step;
+    step.offsetX = int16_t(-elevation);
+    step.offsetY = int16_t(-elevation);
+    step.stackIndex = uint8_t(index);
+    const ItemLook look = lookOf(thing);
+    if (look == ItemLook::OwnWay) {
         m_ownWaySteps = true;
-        m_steps.push_back({nullptr, {}, int16_t(-elevation), int16_t(-elevation), Light(), uint8_t(index)});
-    };
-    if (!drawsAlike(thing)) {
-        placedItsOwnWay();
+        m_steps.push_back(step);
         return;
     }
     // What the item's own draw would hand the painter at scale 1: its idle frame (or the first group
-    // there is) for its patterns, phase 0.
+    // there is) for its patterns, at its phase.
     const auto& item = static_cast<const Item&>(thing);
     if (item.isHidden() || item.getId() == 0)
         return;
@@ -80,31 +124,42 @@ void TileDrawList::addStep(Tile& tile, size_t index, int elevation)
     const int frameIndex = ThingTypeTextures::frameIndex(type, *group, 0, xPattern, yPattern, zPattern);
     if (frameIndex < 0)
         return;
-    const ThingTypeTextures::Phase* phase = ThingTypeTextures::getPhase(type, *group, 0);
-    if (!phase || size_t(frameIndex) >= phase->frames.size())
-        return;
-    const ThingTypeTextures::Frame& frame = phase->frames[size_t(frameIndex)];
-    const Point offset = phase->origin + frame.offset - Point(elevation, elevation);
-    const Rect& source = frame.rect;
-    // Kept small; a frame beyond what that holds is drawn the item's own way.
-    if (!phase->texture || !fitsInShort(offset.x) || !fitsInShort(offset.y) || !fitsInShort(source.left()) ||
-        !fitsInShort(source.top()) || !fitsInShort(source.width()) || !fitsInShort(source.height())) {
-        placedItsOwnWay();
+    step.light = type.getLight();
+    if (look == ItemLook::Animated) {
+        // Drawn its own way, from the frames of all its phases where its phase is known.
+        m_ownWaySteps = true;
+        const size_t first = m_phaseFrames.size();
+        bool found = first + size_t(group->phases) <= UINT8_MAX;
+        for (int phase = 0; found && phase < group->phases; ++phase)
+            found = resolveFrame(type, *group, phase, frameIndex, elevation, m_phaseFrames.emplace_back()) ==
+                    Resolved::Found;
+        if (found) {
+            step.phases = uint8_t(group->phases);
+            step.firstPhase = uint8_t(first);
+        } else {
+            m_phaseFrames.resize(first);
+        }
+        m_steps.push_back(step);
         return;
     }
-    m_lit = m_lit || type.getLight().intensity != 0;
-    m_steps.push_back(
-        {phase->texture,
-         {int16_t(source.left()), int16_t(source.top()), int16_t(source.width()), int16_t(source.height())},
-         int16_t(offset.x),
-         int16_t(offset.y),
-         type.getLight(),
-         uint8_t(index)});
+    switch (resolveFrame(type, *group, 0, frameIndex, elevation, step)) {
+    case Resolved::Missing:
+        return;
+    case Resolved::Unfit:
+        m_ownWaySteps = true;
+        step.light = Light();
+        break;
+    case Resolved::Found:
+        m_lit = m_lit || step.light.intensity != 0;
+        break;
+    }
+    m_steps.push_back(step);
 }
 
 void TileDrawList::build(Tile& tile, uint64_t generation)
 {
     m_steps.clear();
+    m_phaseFrames.clear();
     m_lit = false;
     m_ownWaySteps = false;
     m_tile = &tile;

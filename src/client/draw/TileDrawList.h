@@ -13,17 +13,19 @@
 #include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class LightView;
 
 /// What the stack walks of a tile's passes draw at scale 1, resolved once from the stack: for each
 /// pass in order, the frames of the items whose picture cannot change from frame to frame (texture,
-/// where the frame lands from the tile's point, source rectangle, light), and, in their places, the
-/// things that draw themselves anew each frame (creatures; items that animate or carry a colour, a
-/// shader or a mark). Replaying it hands the painter the very quads the walks would, in the same
-/// order. It is current while the tile's revision and the generations of the thing types and sprites
-/// it was built with stay the same (`isCurrent`); its frames go straight to the painter, so it is used
-/// only while the world painter draws thing types with it (`WorldPainter::drawsThingTypesWithPainter`).
+/// where the frame lands from the tile's point, source rectangle, light), the frames of each phase of
+/// the items that only animate, and, in their places, the things that draw themselves anew each frame
+/// (creatures; items that carry a colour, a shader or a mark). Replaying it hands the painter the very
+/// quads the walks would, in the same order. It is current while the tile's revision and the
+/// generations of the thing types and sprites it was built with stay the same (`isCurrent`); its frames
+/// go straight to the painter, so it is used only while the world painter draws thing types with it
+/// (`WorldPainter::drawsThingTypesWithPainter`).
 class TileDrawList
 {
 public:
@@ -77,19 +79,33 @@ public:
     int getCorpseReachX() const { return m_reachX; }
     int getCorpseReachY() const { return m_reachY; }
 
-    /// A frame drawn as it was resolved, or (without texture) the thing at `stackIndex` drawn its own
-    /// way at `offset` from the tile's point.
-    struct Step
+    /// A frame as it was resolved: its texture, its rectangle there (left, top, width, height), and where
+    /// it lands from the tile's point.
+    struct Frame
     {
         TexturePtr texture;
-        /// The frame's rectangle in the texture: left, top, width, height.
         std::array<int16_t, 4> source{};
-        /// From the tile's point to the frame's top-left pixel, or to the point the thing is drawn at.
         int16_t offsetX = 0;
         int16_t offsetY = 0;
+
+        Rect sourceRect() const { return {source[0], source[1], source[2], source[3]}; }
+        Rect destAt(const Point& tilePoint) const
+        {
+            return {Point(tilePoint.x + offsetX, tilePoint.y + offsetY), Size(source[2], source[3])};
+        }
+    };
+    /// A frame drawn as it was resolved, or (without texture) the thing at `stackIndex` drawn its own
+    /// way at `offset` from the tile's point. An item that only animates is drawn its own way too, and
+    /// also holds the frame of each of its `phases` (`getPhaseFrames`), from which a picture that knows
+    /// the item's phase can draw it.
+    struct Step : Frame
+    {
         /// Intensity 0: none.
         Light light;
         uint8_t stackIndex = 0;
+        uint8_t phases = 0;
+        /// Where its phases' frames begin.
+        uint8_t firstPhase = 0;
 
         /// Whether only the painter is needed: a kept frame without light.
         bool isPlain() const { return texture && light.intensity == 0; }
@@ -99,6 +115,11 @@ public:
     std::span<const Step> getSteps(Walk walk) const
     {
         return {m_steps.data() + m_begins[walk], size_t(m_begins[walk + 1] - m_begins[walk])};
+    }
+    /// The frames of each phase of an item that only animates, in the order of its phases.
+    std::span<const Frame> getPhaseFrames(const Step& step) const
+    {
+        return {m_phaseFrames.data() + step.firstPhase, step.phases};
     }
     /// Draws one step at the tile's point `dest`, with its light, or the thing it stands for its own way.
     static void drawStep(const Step& step, Tile& tile, const Point& dest, uint32_t flags, LightView* lightView);
@@ -124,4 +145,6 @@ private:
     /// Whether a step draws a thing its own way.
     bool m_ownWaySteps = false;
     boost::container::small_vector<Step, 3> m_steps;
+    /// The phases' frames of the items that only animate; most squares have none.
+    std::vector<Frame> m_phaseFrames;
 };

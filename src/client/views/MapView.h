@@ -244,7 +244,7 @@ private:
         KeptFloor::TileRole role = KeptFloor::Live;
         RangePlace place = RangePlace::Beyond;
         /// Under a full ground of a floor above, down to the lowest cached floor: its light never
-        /// reaches the picture. Worked out when the light map needs it.
+        /// reaches the picture, and its creatures' information is grey. Worked out when first needed.
         bool covered = false;
         /// `Tile::hasLightBelow`.
         bool lightBelow = false;
@@ -267,6 +267,8 @@ private:
         /// Whether lit tiles beyond the view range are drawn.
         bool darkLights = false;
         const Texture* marker = nullptr;
+        /// The kept frames point into the atlases' regions.
+        uint64_t regionDrops = 0;
         /// Raised by every full scan of the cache.
         uint32_t scan = 0;
 
@@ -336,6 +338,9 @@ private:
     /// The tile at a cell of floor z's scanned area as the scan takes it: null when there is none, it is
     /// not drawable or it is hidden under the floors above; its signature is brought up to date.
     const TilePtr& scanTile(int z, const Position& camera, int topFloor, int cellX, int cellY, uint32_t& signature);
+    /// Asks for the memory `scanTile` reads at a cell: squares that come into the area are read for the
+    /// first time in a while, and asked for together they arrive together.
+    void prefetchScan(int z, const Position& camera, int topFloor, int cellX, int cellY) const;
     /// Appends a scanned tile to floor z's cache, at a cell, with a free draw list.
     void appendVisibleTile(int z, const TilePtr& tile, int cellX, int cellY, uint32_t signature);
     /// Appends a tile the cache held already, at its cell after the camera's step. Inline: a step moves
@@ -386,6 +391,10 @@ private:
     /// Which cached tiles lie under a full ground of a floor above, up to the lowest cached floor; worked
     /// out again after the cache is rebuilt or a square above the deepest cached floor changes.
     void cacheCoveredTiles();
+    /// Whether a square lies under a full ground of a floor above, up to the lowest cached floor: the
+    /// cached tile's flag when the square holds one (its information is drawn every frame, and the floors
+    /// above cost a visit each), else asked of the map.
+    bool isCoveredSquare(const Position& position);
     /// Screen pixels per frame-buffer pixel is (h, v); `sourceTopLeft` is where the shown part begins.
     Point toScreen(const Point& framePoint, const Rect& dest, const Point& sourceTopLeft, float h, float v) const;
     /// The pixel offset the camera moves by: the followed creature's walk, else the own camera's shift.
@@ -459,7 +468,7 @@ private:
     bool m_follow = true;
     std::array<TileVector, 16> m_visibleTiles;
     /// Whether the tiles' covered flags are due (see `cacheCoveredTiles`): worked out when the light map
-    /// first needs them after the cache was scanned.
+    /// or the creatures' information first needs them after the cache was scanned.
     bool m_mustCacheCoveredTiles = true;
     std::array<FloorCache, 16> m_floors;
     /// The camera the cache was last brought up to date for, and the floors it scanned, deepest first.

@@ -211,6 +211,22 @@ const TilePtr& MapView::scanTile(int z, const Position& camera, int topFloor, in
     return tile;
 }
 
+void MapView::prefetchScan(int z, const Position& camera, int topFloor, int cellX, int cellY) const
+{
+    Position position = camera.translated(cellX - m_virtualCenterOffset.x, cellY - m_virtualCenterOffset.y);
+    if (!moveToFloor(position, z))
+        return;
+    // The square, and the squares above it that `Map::isCompletelyCovered` looks at first.
+    const int last = m_drawHigherFloors ? topFloor : z;
+    do {
+        if (const Tile* tile = g_map.getTile(position).get()) {
+            const auto* bytes = reinterpret_cast<const char*>(tile);
+            for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+                __builtin_prefetch(bytes + offset);
+        }
+    } while (position.stepUpDiagonal() && position.z >= last);
+}
+
 void MapView::cacheFloor(int z, const Position& camera, int topFloor)
 {
     forEachScannedCell([&](int x, int y) {
@@ -259,6 +275,20 @@ void MapView::cacheCoveredTiles()
         for (size_t i = 0; i < tiles.size(); ++i)
             setCovered(floor, floor.draws[i], g_map.isCovered(tiles[i]->getPosition(), m_lowestCachedFloor));
     }
+}
+
+bool MapView::isCoveredSquare(const Position& position)
+{
+    // Only a cache that is up to date knows: the geometry or the floors may have changed since.
+    const int cell = m_mustUpdateVisibleTiles ? -1 : cellIndexOf(position);
+    if (cell >= 0 && size_t(cell) < m_floors[size_t(position.z)].cells.size()) {
+        if (m_mustCacheCoveredTiles)
+            cacheCoveredTiles();
+        const FloorCache& floor = m_floors[size_t(position.z)];
+        if (const int32_t index = floor.cells[size_t(cell)]; index >= 0)
+            return floor.draws[size_t(index)].covered;
+    }
+    return g_map.isCovered(position, m_lowestCachedFloor);
 }
 
 void MapView::setCovered(FloorCache& floor, TileDraw& draw, bool covered)

@@ -236,8 +236,8 @@ void MapView::drawCreatureInformation(const Rect& dest, const Point& sourceTopLe
         if (!isDrawnCreature(*creature))
             continue;
         const Point point = toScreen(creatureFramePoint(*creature, camera, -2), dest, sourceTopLeft, h, v);
-        const bool covered = g_map.isCovered(creature->getPrewalkingPosition(false), m_lowestCachedFloor);
-        creaturedraw::drawInformation(*creature, point, dest, covered, flags);
+        creaturedraw::drawInformation(*creature, point, dest, isCoveredSquare(creature->getPrewalkingPosition(false)),
+                                      flags);
     }
 }
 
@@ -246,7 +246,10 @@ void MapView::drawCreatureWidgets(const Rect& dest, const Point& sourceTopLeft, 
     const Position camera = getCameraPosition();
     const CreatureVector creatures = m_visibleCreatures;
     for (const CreaturePtr& creature : creatures) {
-        if (isDrawnCreature(*creature))
+        // Most creatures have none: their place on the screen costs a look at the squares they walk over.
+        const bool any = !creature->getBottomWidgets().empty() || !creature->getDirectionalWidgets().empty() ||
+                         !creature->getTopWidgets().empty();
+        if (any && isDrawnCreature(*creature))
             creaturedraw::drawWidgets(*creature,
                                       toScreen(creatureFramePoint(*creature, camera, 16), dest, sourceTopLeft, h, v));
     }

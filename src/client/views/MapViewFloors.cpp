@@ -9,6 +9,8 @@
 #include "client/world/SpriteManager.h"
 #include "client/world/Tile.h"
 
+#include "framework/graphics/TextureAtlas.h"
+
 #include <algorithm>
 
 namespace {
@@ -28,6 +30,16 @@ void prefetch(const Tile* tile, const TileDrawList* list)
         __builtin_prefetch(tileBytes + offset);
     for (size_t offset = 0; offset < sizeof(TileDrawList); offset += 64)
         __builtin_prefetch(listBytes + offset);
+}
+
+/// Asks for the things of a tile already at hand: the first look at a tile reads each of them.
+void prefetchThings(const Tile& tile)
+{
+    for (const ThingPtr& thing : tile.getThings()) {
+        const auto* bytes = reinterpret_cast<const char*>(thing.get());
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+    }
 }
 
 } // namespace
@@ -93,6 +105,7 @@ MapView::FloorLook MapView::floorLook(uint32_t flags) const
     look.lightView = m_lightView.get();
     look.darkLights = m_lightView && m_lightView->getGlobalLight().intensity < kFullAmbientIntensity;
     look.marker = m_tooltipTexture.get();
+    look.regionDrops = TextureAtlas::getRegionDrops();
     look.scan = m_scans;
     return look;
 }
@@ -255,9 +268,18 @@ void MapView::keepFloorCurrent(int z, const Position& camera, const ViewRange& r
                 lookAt(i);
         }
     }
-    for (const uint32_t i : floor.staleTiles) {
-        if (floor.draws[i].stale)
-            lookAt(i);
+    // After a step most of them are looked at for the first time, their things too: the tiles are asked for
+    // some tiles ahead, and their things, read from the tiles that have arrived, half as far ahead.
+    const std::vector<uint32_t>& stale = floor.staleTiles;
+    for (size_t k = 0; k < stale.size(); ++k) {
+        if (k + kPrefetchDistance < stale.size()) {
+            const uint32_t ahead = stale[k + kPrefetchDistance];
+            prefetch(tiles[ahead].get(), &floor.lists[floor.draws[ahead].listSlot]);
+        }
+        if (k + kPrefetchDistance / 2 < stale.size())
+            prefetchThings(*tiles[stale[k + kPrefetchDistance / 2]]);
+        if (floor.draws[stale[k]].stale)
+            lookAt(stale[k]);
     }
     floor.staleTiles.clear();
 
@@ -270,7 +292,7 @@ void MapView::keepFloorCurrent(int z, const Position& camera, const ViewRange& r
         return;
     const Point shift((floor.keptCamera.x - camera.x) * m_tileSize, (floor.keptCamera.y - camera.y) * m_tileSize);
     floor.kept.build(
-        tiles.size(), floor.draws, flags, [&](size_t i) { return floor.draws[i].role; },
+        tiles, floor.draws, flags, [&](size_t i) { return floor.draws[i].role; },
         [&](size_t i) { return floor.draws[i].keptIndex; }, built ? shift : Point());
     for (uint32_t i = 0; i < tiles.size(); ++i)
         floor.draws[i].keptIndex = int32_t(i);

@@ -77,6 +77,10 @@ void MapView::shiftFloor(int z, const Position& camera, int topFloor, int dx, in
 
     const int width = m_drawDimension.width();
     forEachScannedCell([&](int x, int y) {
+        if (!isScannedCell(x + dx, y + dy))
+            prefetchScan(z, camera, topFloor, x, y);
+    });
+    forEachScannedCell([&](int x, int y) {
         const int oldX = x + dx, oldY = y + dy;
         if (isScannedCell(oldX, oldY)) {
             const int32_t index = m_shiftCells[size_t(oldY) * size_t(width) + size_t(oldX)];

@@ -32,16 +32,9 @@ size_t itemTypeCount()
 }
 
 /// getAnimationPhase for the item's group.
-int animationPhase(const FrameGroup* group, bool animate, Animator* animator)
+int groupPhase(const FrameGroup* group, bool animate, Animator* animator)
 {
-    if (!group || group->phases < 2)
-        return 0;
-    if (!animate)
-        return group->phases - 1;
-    if (animator)
-        return animator->getPhase();
-    const int64_t cycle = int64_t(group->phases) * 500;
-    return int((g_clock.millis() % cycle) / 500);
+    return Item::animationPhase(group ? group->phases : 0, animate, animator);
 }
 
 /// calculatePatterns for an item of a type and its group, with the item's count or subtype and square.
@@ -261,9 +254,21 @@ bool Item::removeContainerItem(int index)
     return true;
 }
 
+int Item::animationPhase(int phases, bool animate, Animator* animator)
+{
+    if (phases < 2)
+        return 0;
+    if (!animate)
+        return phases - 1;
+    if (animator)
+        return animator->getPhase();
+    const int64_t cycle = int64_t(phases) * 500;
+    return int((g_clock.millis() % cycle) / 500);
+}
+
 int Item::getAnimationPhase(bool animate)
 {
-    return animationPhase(itemGroup(*rawGetThingType()), animate, m_animator.get());
+    return groupPhase(itemGroup(*rawGetThingType()), animate, m_animator.get());
 }
 
 void Item::calculatePatterns(int& xPattern, int& yPattern, int& zPattern) const
@@ -286,7 +291,7 @@ void Item::draw(const Point& dest, float scaleFactor, bool animate, LightView* l
     WorldPainter::ThingDraw draw;
     draw.dest = dest;
     draw.scaleFactor = scaleFactor;
-    draw.animationPhase = animationPhase(group, animate, m_animator.get());
+    draw.animationPhase = groupPhase(group, animate, m_animator.get());
     itemPatterns(type, group, m_countOrSubType, m_position, draw.xPattern, draw.yPattern, draw.zPattern);
     if (!sameColor(m_color, Color::alpha))
         draw.color = m_color;

@@ -82,6 +82,9 @@ public:
     }
 
     int getAnimationPhase(bool animate);
+    /// The phase an item of `phases` phases shows now: the last one when not animated, else its
+    /// animator's (which moves on when asked) or, without one, the clock's at 500 ms a phase.
+    static int animationPhase(int phases, bool animate, Animator* animator);
     /// Writes the patterns the item's state selects; leaves the others as the caller set them.
     void calculatePatterns(int& xPattern, int& yPattern, int& zPattern) const;
 

@@ -5,6 +5,7 @@
 #include "client/world/Map.h"
 #include "client/world/StaticText.h"
 #include "client/world/ThingType.h"
+#include "client/world/ThingTypeManager.h"
 #include "client/world/WorldHooks.h"
 
 #include "framework/core/EventDispatcher.h"
@@ -450,19 +451,24 @@ bool Tile::isLookPossible() const
     return !anyThing(&Thing::blockProjectile);
 }
 
-bool Tile::isFullGround() const
+void Tile::refreshGroundKind() const
 {
-    // getGround's test, without taking a reference: the map view asks it of many squares every frame.
-    if (m_things.empty())
-        return false;
-    const Thing& first = *m_things.front();
-    const ThingType& type = *first.rawGetThingType();
-    return type.isGround() && first.isItem() && type.isFullGround();
+    m_fullGround = false;
+    m_fullyOpaque = false;
+    if (!m_things.empty()) {
+        const Thing& first = *m_things.front();
+        const ThingType& type = *first.rawGetThingType();
+        m_fullyOpaque = type.isFullGround();
+        m_fullGround = m_fullyOpaque && type.isGround() && first.isItem();
+    }
+    m_groundKindRevision = m_revision;
+    m_groundKindTypes = thingTypesGeneration();
+    m_groundKindKnown = true;
 }
 
-bool Tile::isFullyOpaque() const
+uint32_t Tile::thingTypesGeneration()
 {
-    return !m_things.empty() && m_things.front()->isFullGround();
+    return g_things.getGeneration();
 }
 
 bool Tile::isClickable() const

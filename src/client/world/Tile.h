@@ -76,8 +76,16 @@ public:
     bool isWalkable(bool ignoreCreatures = false) const;
     bool isPathable() const;
     bool isLookPossible() const;
-    bool isFullGround() const;
-    bool isFullyOpaque() const;
+    bool isFullGround() const
+    {
+        updateGroundKind();
+        return m_fullGround;
+    }
+    bool isFullyOpaque() const
+    {
+        updateGroundKind();
+        return m_fullyOpaque;
+    }
     bool isClickable() const;
     bool isEmpty() const { return m_things.empty(); }
     bool isDrawable() const { return !m_things.empty() || !m_walkingCreatures.empty() || !m_effects.empty(); }
@@ -204,6 +212,15 @@ private:
     void keepInStackOrder(size_t index);
     void refreshLight();
     void refreshElevationCache();
+    /// What the first thing of the stack is, asked of several squares per floor above for every square
+    /// the map view looks at: worked out again only for another revision of the stack or of the thing types.
+    void updateGroundKind() const
+    {
+        if (!m_groundKindKnown || m_groundKindRevision != m_revision || m_groundKindTypes != thingTypesGeneration())
+            refreshGroundKind();
+    }
+    void refreshGroundKind() const;
+    static uint32_t thingTypesGeneration();
     void updateLightBelow();
     bool anyThing(bool (Thing::*test)() const) const;
     bool anyItemWithTooltip() const;
@@ -227,6 +244,11 @@ private:
     uint8_t m_topElevation = 0;
     bool m_singleSizedGround = true;
     bool m_elevationDirty = true;
+    mutable bool m_groundKindKnown = false;
+    mutable bool m_fullGround = false;
+    mutable bool m_fullyOpaque = false;
+    mutable uint32_t m_groundKindRevision = 0;
+    mutable uint32_t m_groundKindTypes = 0;
     /// What scripts and footprints pin to a square: few squares carry any, so they live apart.
     struct Decorations
     {

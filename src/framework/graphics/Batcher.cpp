@@ -312,27 +312,41 @@ void Batcher::addTexturedRect(const RectF& dest, const Rect& src, const TextureP
     addRect(dest, src, texture, color);
 }
 
-void Batcher::addTexturedRects(std::span<const TexturedRect> rects, uint32_t color)
+bool Batcher::prepareQuad(const Rect& dest, const TexturePtr& texture, const Rect& src, BatchQuad& quad)
 {
-    // A run mostly repeats a texture: its atlas page and slot are looked up once per change. A slot stays
-    // what it is until another texture is given one or the batch is flushed from outside.
-    const Texture* last = nullptr;
-    int slot = 0;
+    if (!Painter::isQuadForTheBatch(dest, texture, src))
+        return false;
     Point offset;
-    for (const TexturedRect& rect : rects) {
-        const Rect& dest = rect.dest;
-        if (!m_active || !Painter::isQuadForTheBatch(dest, rect.texture, rect.source)) {
-            if (g_painter)
-                g_painter->drawTexturedRect(dest, *rect.owner, rect.source);
-            last = nullptr;
-            continue;
+    const TexturePtr& drawn = resolveAtlas(texture, offset);
+    // As `findTextureSlot` gives the slot its size: after realising the texture.
+    drawn->getId();
+    const Size& size = drawn->getGlSize();
+    const float invWidth = size.width() > 0 ? 1.0f / float(size.width()) : 0.0f;
+    const float invHeight = size.height() > 0 ? 1.0f / float(size.height()) : 0.0f;
+    quad.left = float(dest.left());
+    quad.top = float(dest.top());
+    quad.right = float(dest.right() + 1);
+    quad.bottom = float(dest.bottom() + 1);
+    quad.u1 = float(offset.x + src.left()) * invWidth;
+    quad.v1 = float(offset.y + src.top()) * invHeight;
+    quad.u2 = float(offset.x + src.right() + 1) * invWidth;
+    quad.v2 = float(offset.y + src.bottom() + 1) * invHeight;
+    quad.texture = &drawn;
+    return true;
+}
+
+void Batcher::addPreparedQuads(std::span<const BatchQuad> quads, uint32_t color)
+{
+    // A kept picture mostly repeats a texture (an atlas page): its slot is looked up once per change. A
+    // slot stays what it is until another texture is given one.
+    const TexturePtr* last = nullptr;
+    int slot = 0;
+    for (const BatchQuad& quad : quads) {
+        if (quad.texture != last) {
+            slot = getTextureSlot(*quad.texture);
+            last = quad.texture;
         }
-        if (rect.texture != last) {
-            slot = getTextureSlot(resolveAtlas(*rect.texture, *rect.owner, offset));
-            last = rect.texture;
-        }
-        emitQuadInSlot(float(dest.left()), float(dest.top()), float(dest.right() + 1), float(dest.bottom() + 1), slot,
-                       offset, rect.source, color);
+        emitRectQuad(quad.left, quad.top, quad.right, quad.bottom, quad.u1, quad.v1, quad.u2, quad.v2, slot, color);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "framework/graphics/BatchQuad.h"
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/PainterBatch.h"
-#include "framework/graphics/TexturedRect.h"
 #include "framework/util/size.h"
 
 #include <array>
@@ -61,9 +61,13 @@ public:
     void setTransformMatrix(const Matrix3& transform) override;
     void addTexturedRect(const Rect& dest, const Rect& src, const TexturePtr& texture, uint32_t color) override;
     void addTexturedRect(const RectF& dest, const Rect& src, const TexturePtr& texture, uint32_t color) override;
-    /// Each rectangle as `Painter::drawTexturedRect` draws it, in order, all in `color`; the painter
-    /// hands a run here when its state lets every quad go to the batch.
-    void addTexturedRects(std::span<const TexturedRect> rects, uint32_t color);
+    /// Makes the rectangle `Painter::drawTexturedRect` would hand the batch ready for it; false when the
+    /// batch would not take it (an empty rectangle, or a texture that is not ready or lies upside down).
+    /// `texture` must be a reference that outlives the quad (see `BatchQuad`). Realises a deferred
+    /// texture, whose size the texture coordinates depend on.
+    static bool prepareQuad(const Rect& dest, const TexturePtr& texture, const Rect& src, BatchQuad& quad);
+    /// Appends quads made ready by `prepareQuad`, in order, all in `color`; inside a batching scope only.
+    void addPreparedQuads(std::span<const BatchQuad> quads, uint32_t color);
     void addFilledRect(const Rect& dest, uint32_t color) override;
     void addFillCoords(CoordsBuffer& coords, const Point& offset, uint32_t color) override;
     void addTextureCoords(CoordsBuffer& coords, const TexturePtr& texture, uint32_t color, bool strip,

@@ -6,7 +6,8 @@
 #include <string>
 
 /// A short text with its font whose glyph quads survive between frames: it is measured when the
-/// text or font changes and laid out again only when that happens or the target rectangle moves.
+/// text or font changes and laid out again only when that happens or the target rectangle changes its
+/// size; a rectangle that only moves moves the quads.
 class CachedText
 {
 public:

@@ -16,6 +16,19 @@ void CoordsBuffer::clear()
     m_rectanglePairs = true;
 }
 
+void CoordsBuffer::translate(const Point& offset)
+{
+    if (offset.isNull())
+        return;
+    const float dx = float(offset.x), dy = float(offset.y);
+    float* vertices = m_vertices.data();
+    for (size_t i = 0; i + 1 < m_vertices.size(); i += 2) {
+        vertices[i] += dx;
+        vertices[i + 1] += dy;
+    }
+    m_hardwareCached = false;
+}
+
 void CoordsBuffer::addTwoTriangles(float left, float top, float right, float bottom)
 {
     const float values[12] = {left, top, right, top, left, bottom, left, bottom, right, top, right, bottom};

@@ -23,6 +23,8 @@ public:
 
     /// Empties the arrays; their storage is kept for the next fill.
     void clear();
+    /// Moves every vertex by `offset` pixels; the texture coordinates and colours stay.
+    void translate(const Point& offset);
 
     void addTriangle(const Point& a, const Point& b, const Point& c);
     void addRect(const Rect& dest);

@@ -5,7 +5,6 @@
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/RectF.h"
 #include "framework/graphics/Texture.h"
-#include "framework/graphics/TexturedRect.h"
 #include "framework/graphics/declarations.h"
 #include "framework/util/color.h"
 #include "framework/util/rect.h"
@@ -98,16 +97,16 @@ public:
     {
         return isQuadForTheBatch(dest, texture.get(), src);
     }
-    /// Each rectangle as `drawTexturedRect` draws it, in order: a picture kept from frame to frame, whose
-    /// quads are handed to the batcher as one run when the painter's state allows.
-    void drawTexturedRects(std::span<const TexturedRect> rects)
+    /// Quads made ready for the batch (`Batcher::prepareQuad`), in order, in the painter's colour: a
+    /// picture kept from frame to frame. When the painter's state keeps them from the batch, each is drawn
+    /// as `drawTexturedRect` draws the same texels of the texture it was made ready for.
+    void drawPreparedQuads(std::span<const BatchQuad> quads)
     {
-        if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates && s_batcher->isBatching()) {
-            s_batcher->addTexturedRects(rects, m_batchColor);
+        if (s_batcher && !m_shaderProgram && !m_transformRotates && s_batcher->isBatching()) {
+            s_batcher->addPreparedQuads(quads, batchColor());
             return;
         }
-        for (const TexturedRect& rect : rects)
-            drawTexturedRect(rect.dest, *rect.owner, rect.source);
+        drawPreparedQuadsOneByOne(quads);
     }
     virtual void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
@@ -239,6 +238,7 @@ protected:
 
 private:
     void packBatchColor() const;
+    void drawPreparedQuadsOneByOne(std::span<const BatchQuad> quads);
     template <typename R> void drawTexturedQuadQuickly(const R& dest, const TexturePtr& texture, const Rect& src)
     {
         if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates &&

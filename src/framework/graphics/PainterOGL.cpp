@@ -42,6 +42,20 @@ void Painter::packBatchColor() const
     m_nextPackedColor = (m_nextPackedColor + 1) % m_packedColors.size();
 }
 
+void Painter::drawPreparedQuadsOneByOne(std::span<const BatchQuad> quads)
+{
+    // The coordinates are whole texels over the texture's size: multiplied back, they round to them.
+    const auto texel = [](float coordinate, int extent) { return int(std::lround(coordinate * float(extent))); };
+    for (const BatchQuad& quad : quads) {
+        const TexturePtr& texture = *quad.texture;
+        const Size& size = texture->getGlSize();
+        const Rect src(Point(texel(quad.u1, size.width()), texel(quad.v1, size.height())),
+                       Point(texel(quad.u2, size.width()) - 1, texel(quad.v2, size.height()) - 1));
+        drawTexturedRect(Rect(Point(int(quad.left), int(quad.top)), Point(int(quad.right) - 1, int(quad.bottom) - 1)),
+                         texture, src);
+    }
+}
+
 void Painter::forgetTexture(const Texture* texture)
 {
     for (int i = 0; i < m_savedStateCount; ++i)

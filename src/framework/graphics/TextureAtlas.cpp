@@ -15,6 +15,7 @@ TextureAtlas::~TextureAtlas()
 {
     // Handles held by textures outlive the atlas; they must stop answering now.
     ++m_generation->value;
+    ++s_regionDrops;
 }
 
 const AtlasRegion* TextureAtlas::findRegion(uint64_t key) const
@@ -101,6 +102,7 @@ void TextureAtlas::clear()
     Painter::flushBatch();
     m_regions.clear();
     ++m_generation->value;
+    ++s_regionDrops;
     for (const auto& page : m_pages)
         page->packer.reset();
     m_saturated = false;

@@ -39,6 +39,9 @@ public:
     AtlasRegionHandle handleFor(const AtlasRegion* region) const { return {region, m_generation}; }
     /// Drops every region and empties the pages' packing; pages and their textures stay.
     void clear();
+    /// How often any atlas dropped its regions (cleared, or came to its end): a pointer into a region
+    /// taken while the count was the same is still good.
+    static uint64_t getRegionDrops() { return s_regionDrops; }
     bool isSaturated() const { return m_saturated; }
 
     const std::string& getName() const { return m_name; }
@@ -63,6 +66,7 @@ private:
     std::vector<uint8_t> m_pageGroups;
     std::unordered_map<uint64_t, AtlasRegion> m_regions;
     std::shared_ptr<AtlasGeneration> m_generation;
+    inline static uint64_t s_regionDrops = 0;
 };
 
 /// True for pictures below the UI and font folders, which the texture manager packs into the UI atlas.

@@ -387,12 +387,15 @@ protected:
         MapViewPassesTest::TearDown();
     }
 
-    /// The screen after `shown` was shown, and the light sources it gathered.
-    std::pair<std::vector<uint8_t>, size_t> screenOf(MapView& shown)
+    /// The screen after `shown` was shown, in a batch as the client shows it when `batched`, and the light
+    /// sources it gathered.
+    std::pair<std::vector<uint8_t>, size_t> screenOf(MapView& shown, bool batched = true)
     {
         g_painter->clear(Color::red);
+        if (batched)
+            g_batcher.enable();
         shown.drawToScreen(kDest);
-        Painter::flushBatch();
+        g_batcher.disable();
         return {gl().pixels(), lightsOf(shown)};
     }
 
@@ -401,8 +404,9 @@ protected:
         return shown.getLightView() ? shown.getLightView()->getLightSources().size() : 0;
     }
 
-    /// Shows the view, which keeps its draw lists from frame to frame, then a view made afresh that walks
-    /// the stacks: the two pictures and their lights must be the same. Answers the first picture.
+    /// Shows the view, which keeps its draw lists from frame to frame, in a batch, then a view made afresh
+    /// that walks the stacks, outside one: the two pictures and their lights must be the same. Answers the
+    /// first picture.
     std::vector<uint8_t> expectSameAsAFreshView(const std::string& what)
     {
         advance(1);
@@ -423,7 +427,7 @@ protected:
             fresh->setTooltipTexture(markerFile);
         ForwardingPainter walking(m_painter, true);
         world::setPainter(&walking);
-        const auto walked = screenOf(*fresh);
+        const auto walked = screenOf(*fresh, false);
         EXPECT_TRUE(kept.first == walked.first) << what;
         EXPECT_EQ(kept.second, walked.second) << what;
         for (int z = 0; z < Map::kFloors; ++z)
@@ -910,6 +914,47 @@ TEST_F(MapViewCreaturesTest, InformationAndWidgetsFollowTheCreaturesSquareOnTheS
     g_batcher.disable();
     EXPECT_TRUE(quadsOf(none, Color::black).empty());
     EXPECT_EQ(badge->getRect(), Rect(0, 0, 10, 6));
+}
+
+TEST_F(MapViewCreaturesTest, InformationIsGreyExactlyWhileAFullGroundOfAFloorAboveCoversTheSquare)
+{
+    const Position camera(100, 100, 7);
+    const Position square = camera.translated(2, 1);
+    const Position roof(square.x + 1, square.y + 1, 6);
+    put(camera, {Ground});
+    // Larger than a square: the full ground over it covers it, yet does not hide it, so that it stays cached.
+    put(square, {BigGround});
+    put(roof.translated(0, 1), {Common}); // floor 6 is drawn either way
+    auto rat = std::make_shared<Monster>();
+    rat->setId(0x40000001);
+    rat->setName("Rat");
+    rat->setHealthPercent(100);
+    g_map.addThing(rat, square);
+    view->setCameraPosition(camera);
+    view->setDrawHigherFloors(true);
+
+    const Color grey(96, 96, 96);
+    const auto showsGrey = [&] {
+        advance(1);
+        g_batcher.enable();
+        view->drawToScreen(kDest);
+        const auto quads = queuedQuads();
+        g_batcher.disable();
+        return !quadsOf(quads, grey).empty();
+    };
+    // Without the light map, which would otherwise have worked out what each cached square lies under.
+    EXPECT_FALSE(showsGrey());
+    g_map.addThing(Item::create(Roof), roof);
+    EXPECT_TRUE(showsGrey());
+    g_map.removeThing(g_map.getTile(roof)->getThings().front());
+    EXPECT_FALSE(showsGrey());
+    // The camera's step brings the square to another cell of the cache.
+    g_map.addThing(Item::create(Roof), roof);
+    EXPECT_TRUE(showsGrey());
+    view->setCameraPosition(camera.translated(1, 0));
+    EXPECT_TRUE(showsGrey());
+    g_map.removeThing(g_map.getTile(roof)->getThings().front());
+    EXPECT_FALSE(showsGrey());
 }
 
 } // namespace

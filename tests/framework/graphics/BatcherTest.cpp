@@ -91,45 +91,64 @@ TEST_F(BatcherTest, EightTexturesShareOneDrawCall)
         EXPECT_TRUE(near(pixel(i * 20 + 10, 10), colors[size_t(i)])) << "slot " << i;
 }
 
-TEST_F(BatcherTest, ARunOfRectsDrawsWhatItsQuadsDrawnOneByOneDraw)
+TEST_F(BatcherTest, PreparedQuadsDrawWhatTheirRectsDrawnOneByOneDraw)
 {
     const auto red = makeSolidTexture(2, 2, {255, 0, 0, 255});
     const auto green = makeSolidTexture(2, 2, {0, 255, 0, 255});
     const auto blue = makeSolidTexture(2, 2, {0, 0, 255, 255});
     const TexturePtr none;
+    struct Drawn
+    {
+        Rect dest;
+        Rect source;
+        const TexturePtr& texture;
+    };
     // Two slots: the third texture draws the batch and starts the slots over in the middle of the run.
-    const auto quad = [](const Rect& dest, const Rect& source, const TexturePtr& texture) {
-        return TexturedRect{dest, source, texture.get(), &texture};
+    const std::vector<Drawn> run = {
+        {Rect(0, 0, 10, 10), Rect(0, 0, 2, 2), red},    {Rect(10, 0, 10, 10), Rect(1, 1, 1, 1), red},
+        {Rect(20, 0, 10, 10), Rect(0, 0, 2, 2), green}, {Rect(30, 0, 0, 10), Rect(0, 0, 2, 2), green},
+        {Rect(30, 0, 10, 10), Rect(0, 0, 2, 2), none},  {Rect(40, 0, 10, 10), Rect(0, 0, 2, 2), blue},
+        {Rect(50, 0, 10, 10), Rect(0, 0, 2, 2), red},   {Rect(60, 0, 10, 10), Rect(0, 0, 2, 2), blue},
     };
-    const std::vector<TexturedRect> run = {
-        quad(Rect(0, 0, 10, 10), Rect(0, 0, 2, 2), red),    quad(Rect(10, 0, 10, 10), Rect(1, 1, 1, 1), red),
-        quad(Rect(20, 0, 10, 10), Rect(0, 0, 2, 2), green), quad(Rect(30, 0, 0, 10), Rect(0, 0, 2, 2), green),
-        quad(Rect(30, 0, 10, 10), Rect(0, 0, 2, 2), none),  quad(Rect(40, 0, 10, 10), Rect(0, 0, 2, 2), blue),
-        quad(Rect(50, 0, 10, 10), Rect(0, 0, 2, 2), red),   quad(Rect(60, 0, 10, 10), Rect(0, 0, 2, 2), blue),
+    // Made ready 20 pixels lower, then drawn in a batch, and 40 pixels lower outside one.
+    std::vector<BatchQuad> below, further;
+    const auto lower = [](Rect rect, int y) {
+        rect.translate(Point(0, y));
+        return rect;
     };
-    std::vector<TexturedRect> below = run;
-    for (TexturedRect& rect : below)
-        rect.dest.translate(Point(0, 20));
+    for (const Drawn& drawn : run) {
+        BatchQuad quad;
+        const bool prepared = Batcher::prepareQuad(lower(drawn.dest, 20), drawn.texture, drawn.source, quad);
+        EXPECT_EQ(prepared, drawn.dest.width() > 0 && drawn.texture) << "only what the batch takes";
+        if (!prepared)
+            continue;
+        below.push_back(quad);
+        ASSERT_TRUE(Batcher::prepareQuad(lower(drawn.dest, 40), drawn.texture, drawn.source, quad));
+        further.push_back(quad);
+    }
 
     Draws draws;
     g_batcher.enable();
     g_batcher.setTextureSlots(2);
-    for (const TexturedRect& rect : run)
-        g_painter->drawTexturedRect(rect.dest, *rect.owner, rect.source);
+    for (const Drawn& drawn : run)
+        g_painter->drawTexturedRect(drawn.dest, drawn.texture, drawn.source);
     g_batcher.disable();
     const std::vector<int> oneByOne = drawnIndices(draws);
     g_batcher.enable();
     g_batcher.setTextureSlots(2);
-    g_painter->drawTexturedRects(below);
+    g_painter->drawPreparedQuads(below);
     g_batcher.disable();
     const std::vector<int> all = drawnIndices(draws);
     const std::vector<int> asRun(all.begin() + std::ptrdiff_t(oneByOne.size()), all.end());
+    g_painter->drawPreparedQuads(further);
 
     EXPECT_EQ(asRun, oneByOne);
     EXPECT_GE(asRun.size(), 2u) << "the slots started over within the run";
     gl().finish();
-    for (int x = 5; x < 70; x += 10)
+    for (int x = 5; x < 70; x += 10) {
         EXPECT_TRUE(near(pixel(x, 25), pixel(x, 5))) << x;
+        EXPECT_TRUE(near(pixel(x, 45), pixel(x, 5))) << x;
+    }
 }
 
 TEST_F(BatcherTest, MoreQuadsThanTheIndexBufferTakeTwoDraws)

@@ -188,4 +188,28 @@ TEST_F(FontManagerTest, CachedTextMeasuresAndRedrawsWhereItIsAsked)
     gl().finish();
     EXPECT_TRUE(near(pixel(0, 3), kBlack)) << "moved one pixel to the right";
     EXPECT_TRUE(near(pixel(1, 3), kWhite));
+
+    // Cut to a rectangle smaller than the text, then moved: what a text laid out there anew shows.
+    const auto shown = [&](CachedText& drawn, const Rect& rect) {
+        g_painter->clear(Color::black);
+        drawn.draw(rect);
+        gl().finish();
+        std::vector<bool> lit;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                lit.push_back(near(pixel(x, y), kWhite));
+        return lit;
+    };
+    CachedText fresh;
+    fresh.setFont(g_fonts.getFont("test"));
+    fresh.setText(text.getText());
+    const Rect cut(0, 0, 9, 11);
+    const std::vector<bool> there = shown(text, cut);
+    EXPECT_NE(there, shown(fresh, Rect(0, 0, 12, 16))) << "cut";
+    for (const Point& to : {Point(5, 3), Point(2, 0), Point(0, 0)}) {
+        CachedText anew;
+        anew.setFont(g_fonts.getFont("test"));
+        anew.setText(text.getText());
+        EXPECT_EQ(shown(text, Rect(to, cut.size())), shown(anew, Rect(to, cut.size()))) << to.x << "," << to.y;
+    }
 }
