@@ -23,11 +23,11 @@
 /// footprints, tooltip markers, large corpses, grounds larger than a square). Each tile's part of each
 /// pass is kept apart, so that the picture can be gathered again from the one before: the parts that are
 /// still right are moved over as they are, and only the others are gathered from their tiles' draw lists.
-/// The kept frames stay where they were made ready for the camera of the first picture: each picture
-/// after a step of the camera draws them all moved by the steps since, so that a step does not touch
-/// them. The kept frames point at their textures in those lists, which the map
-/// view keeps in place while the picture refers to them, and into the atlases' regions, which the map
-/// view watches (`TextureAtlas::getRegionDrops`).
+/// The kept frames stay where they were made ready for the camera of the first picture, and are drawn
+/// moved by the camera's steps since: a part moved over after a step is copied, never rewritten. The
+/// kept frames point at their textures in those lists, which the map view keeps in place while the
+/// picture refers to them, and into the atlases' regions, which the map view watches
+/// (`TextureAtlas::getRegionDrops`).
 class KeptFloor
 {
 public:
@@ -64,10 +64,9 @@ public:
     /// Gathers the floor's passes. For the tile at `i` of `tiles`, `draws[i]` holds the point (`dest`) and
     /// the draw list (`list`) this frame draws it with, and `roleOf(i)` says how it takes part (a kept
     /// tile has a list). `previousOf(i)` is the index the tile had in the picture this one replaces while its list
-    /// was not built anew since, else -1. A tile whose role there was the same keeps its part, moved by
-    /// `moved` with every kept frame; any other part is gathered from its list anew, and so is every part
-    /// without a picture before. The frames of this picture lie `moved` pixels away from those of the one
-    /// before.
+    /// was not built anew since, else -1. A tile whose role there was the same keeps its part; any other
+    /// part is gathered from its list anew, and so is every part without a picture before. `moved` is how
+    /// far the camera's step moved the picture since the one before, in frame-buffer pixels.
     template <typename Draws, typename RoleOf, typename PreviousOf>
     void build(const TileVector& tiles, const Draws& draws, uint32_t flags, RoleOf&& roleOf, PreviousOf&& previousOf,
                const Point& moved)
