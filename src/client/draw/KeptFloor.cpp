@@ -17,13 +17,14 @@ Rect coveredBy(const BatchQuad& frame)
 
 } // namespace
 
-void KeptFloor::addLight(LightView& target, const BatchQuad& frame, const Light& light)
+void KeptFloor::addLight(LightView& target, const BatchQuad& frame, const Point& offset, const Light& light)
 {
     // A frame that shows nothing adds no light: the phase it stands for has none to draw.
     if (frame.right <= frame.left)
         return;
     if (LightSink* sink = thingdraw::lightSink()) {
-        const Rect screen = coveredBy(frame);
+        Rect screen = coveredBy(frame);
+        screen.translate(offset);
         sink->addLightSource(target, Point((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2),
                              1.0f, light);
     }
@@ -102,8 +103,7 @@ void KeptFloor::addTile(Pass pass, size_t index, Tile& tile, const Point& dest, 
     }
 }
 
-void KeptFloor::moveParts(Pass pass, size_t previous, size_t previousCount, size_t first, size_t count,
-                          const Point& moved)
+void KeptFloor::moveParts(Pass pass, size_t previous, size_t previousCount, size_t first, size_t count)
 {
     const size_t from = size_t(pass) * previousCount + previous;
     const Begin begin = m_previousBegins[from], end = m_previousBegins[from + count];
@@ -116,23 +116,9 @@ void KeptFloor::moveParts(Pass pass, size_t previous, size_t previousCount, size
                             part.variant - begin.variant + to.variant};
     }
     const Parts& old = m_previousParts;
-    const auto moveQuads = [&](std::vector<BatchQuad>& into, const std::vector<BatchQuad>& from, uint32_t first,
-                               uint32_t last) {
-        const size_t start = into.size();
-        into.insert(into.end(), from.begin() + first, from.begin() + last);
-        if (moved.isNull())
-            return;
-        const float dx = float(moved.x), dy = float(moved.y);
-        for (size_t i = start; i < into.size(); ++i) {
-            BatchQuad& quad = into[i];
-            quad.left += dx;
-            quad.right += dx;
-            quad.top += dy;
-            quad.bottom += dy;
-        }
-    };
-    moveQuads(m_parts.frames, old.frames, begin.frame, end.frame);
-    moveQuads(m_parts.variants, old.variants, begin.variant, end.variant);
+    m_parts.frames.insert(m_parts.frames.end(), old.frames.begin() + begin.frame, old.frames.begin() + end.frame);
+    m_parts.variants.insert(m_parts.variants.end(), old.variants.begin() + begin.variant,
+                            old.variants.begin() + end.variant);
     const auto tileOf = [&](uint32_t tile) { return uint32_t(tile - previous + first); };
     for (uint32_t i = begin.brk; i < end.brk; ++i) {
         Break entry = old.breaks[i];

@@ -22,10 +22,12 @@
 /// drawn its own way, and the live tiles, drawn by the map view pass by pass (creatures, effects,
 /// footprints, tooltip markers, large corpses, grounds larger than a square). Each tile's part of each
 /// pass is kept apart, so that the picture can be gathered again from the one before: the parts that are
-/// still right are moved over (with the camera's step, when it moved), and only the others are gathered
-/// from their tiles' draw lists. The kept frames point at their textures in those lists, which the map
-/// view keeps in place while the picture refers to them, and into the atlases' regions, which the map
-/// view watches (`TextureAtlas::getRegionDrops`).
+/// still right are moved over as they are, and only the others are gathered from their tiles' draw lists.
+/// The kept frames stay where they were made ready for the camera of the first picture, and are drawn
+/// moved by the camera's steps since: a part moved over after a step is copied, never rewritten. The
+/// kept frames point at their textures in those lists, which the map view keeps in place while the
+/// picture refers to them, and into the atlases' regions, which the map view watches
+/// (`TextureAtlas::getRegionDrops`).
 class KeptFloor
 {
 public:
@@ -53,6 +55,7 @@ public:
     void clear()
     {
         m_built = false;
+        m_offset = Point();
         m_parts.clear();
         m_liveTiles.clear();
         m_roles.clear();
@@ -61,15 +64,16 @@ public:
     /// Gathers the floor's passes. For the tile at `i` of `tiles`, `draws[i]` holds the point (`dest`) and
     /// the draw list (`list`) this frame draws it with, and `roleOf(i)` says how it takes part (a kept
     /// tile has a list). `previousOf(i)` is the index the tile had in the picture this one replaces while its list
-    /// was not built anew since, else -1. A tile whose role there was the same keeps its part, moved by
-    /// `moved` with every kept frame; any other part is gathered from its list anew, and so is every part
-    /// without a picture before.
+    /// was not built anew since, else -1. A tile whose role there was the same keeps its part; any other
+    /// part is gathered from its list anew, and so is every part without a picture before. `moved` is how
+    /// far the camera's step moved the picture since the one before, in frame-buffer pixels.
     template <typename Draws, typename RoleOf, typename PreviousOf>
     void build(const TileVector& tiles, const Draws& draws, uint32_t flags, RoleOf&& roleOf, PreviousOf&& previousOf,
                const Point& moved)
     {
         const size_t tileCount = tiles.size();
         const size_t previousCount = m_built ? m_roles.size() : 0;
+        m_offset = m_built ? m_offset + moved : Point();
         m_nextRoles.resize(tileCount);
         m_previous.resize(tileCount);
         m_liveTiles.clear();
@@ -104,10 +108,10 @@ public:
                 if (previous >= 0) {
                     while (end < tileCount && m_previous[end] == previous + int32_t(end - i))
                         ++end;
-                    moveParts(Pass(pass), size_t(previous), previousCount, i, end - i, moved);
+                    moveParts(Pass(pass), size_t(previous), previousCount, i, end - i);
                 } else {
                     m_begins[pass * tileCount + i] = m_parts.ends();
-                    addTile(Pass(pass), i, *tiles[i], draws[i].dest, draws[i].list, walks[pass]);
+                    addTile(Pass(pass), i, *tiles[i], draws[i].dest - m_offset, draws[i].list, walks[pass]);
                 }
                 i = end;
             }
@@ -210,7 +214,7 @@ private:
     void drawFrames(size_t begin, size_t end) const
     {
         if (begin < end)
-            g_painter->drawPreparedQuads(std::span(m_parts.frames).subspan(begin, end - begin));
+            g_painter->drawPreparedQuads(std::span(m_parts.frames).subspan(begin, end - begin), m_offset);
     }
     /// Adds the lights from `first` on that come before the break at `brk`; answers where the next begin.
     template <typename Draws> size_t addLights(size_t first, uint32_t brk, const Draws& draws) const
@@ -219,11 +223,11 @@ private:
         for (; i < m_parts.lights.size() && m_parts.lights[i].brk <= brk; ++i) {
             const KeptLight& light = m_parts.lights[i];
             if (LightView* target = draws[light.tile].lightTarget)
-                addLight(*target, m_parts.frames[light.frame], light.light);
+                addLight(*target, m_parts.frames[light.frame], m_offset, light.light);
         }
         return i;
     }
-    static void addLight(LightView& target, const BatchQuad& frame, const Light& light);
+    static void addLight(LightView& target, const BatchQuad& frame, const Point& offset, const Light& light);
     /// Makes each animated item's kept frame the frame of its phase of the moment, or an empty one when
     /// that phase has no frame.
     void showPhases(bool animate);
@@ -235,8 +239,8 @@ private:
     bool keepStep(const TileDrawList::Step& step, size_t index, Tile& tile, const Point& dest,
                   const TileDrawList& list);
     /// Moves the parts of `count` tiles from `previous` on in the picture before (of `previousCount` tiles)
-    /// over to the tiles from `first` on, their frames moved by `moved`.
-    void moveParts(Pass pass, size_t previous, size_t previousCount, size_t first, size_t count, const Point& moved);
+    /// over to the tiles from `first` on.
+    void moveParts(Pass pass, size_t previous, size_t previousCount, size_t first, size_t count);
 
     Parts m_parts;
     std::vector<uint32_t> m_liveTiles;
@@ -249,5 +253,7 @@ private:
     std::vector<Begin> m_previousBegins;
     std::vector<TileRole> m_nextRoles;
     std::vector<int32_t> m_previous;
+    /// Where the frame buffer shows the kept frames, from where they were made ready.
+    Point m_offset;
     bool m_built = false;
 };

@@ -480,7 +480,8 @@ private:
     /// Scratch of a camera's step: a floor's cache as it was.
     TileVector m_shiftTiles;
     std::vector<TileDraw> m_shiftDraws;
-    std::vector<int32_t> m_shiftCells;
+    /// The cells that come into the scanned area with the step, in the order of a scan.
+    std::vector<Point> m_shiftArrivals;
     CreatureVector m_visibleCreatures;
     CreaturePtr m_followingCreature;
     /// The clock's cached microseconds at the last `draw`.

@@ -8,7 +8,9 @@
 #include "client/world/Map.h"
 #include "client/world/Tile.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 bool MapView::shiftVisibleTiles(const Position& camera)
 {
@@ -27,6 +29,12 @@ bool MapView::shiftVisibleTiles(const Position& camera)
         m_lowestCachedFloor = uint8_t(camera.z);
         m_highestCachedFloor = int8_t(camera.z);
         m_cachedCamera = camera;
+        // The same cells come into the area on every floor.
+        m_shiftArrivals.clear();
+        forEachScannedCell([&](int x, int y) {
+            if (!isScannedCell(x + dx, y + dy))
+                m_shiftArrivals.push_back(Point(x, y));
+        });
         for (int z = m_scannedLastFloor; z >= m_scannedTopFloor; --z)
             shiftFloor(z, camera, m_scannedTopFloor, dx, dy);
         // Another floor holds the first or the last tiles: every covered flag depends on it.
@@ -65,36 +73,45 @@ void MapView::shiftFloor(int z, const Position& camera, int topFloor, int dx, in
 
     m_shiftTiles.swap(m_visibleTiles[size_t(z)]);
     m_shiftDraws.swap(floor.draws);
-    m_shiftCells.swap(floor.cells);
     m_visibleTiles[size_t(z)].clear();
     floor.draws.clear();
-    floor.cells.assign(m_shiftCells.size(), -1);
+    std::fill(floor.cells.begin(), floor.cells.end(), -1);
     floor.staleTiles.clear();
     floor.arrived.clear();
     // Its tiles' places in the order change: the grounds are gathered again when drawn tile by tile.
     floor.bottoms.clear();
     floor.cellsMoved = true;
 
+    for (const Point& cell : m_shiftArrivals)
+        prefetchScan(z, camera, topFloor, cell.x, cell.y);
+    // A step moves every cell alike, so the tiles that stay keep their order: the cache is the tiles that
+    // stay, in their order, with the squares that came scanned in between, each at its place in the order
+    // of a scan (by diagonal, then by column).
     const int width = m_drawDimension.width();
-    forEachScannedCell([&](int x, int y) {
-        if (!isScannedCell(x + dx, y + dy))
-            prefetchScan(z, camera, topFloor, x, y);
-    });
-    forEachScannedCell([&](int x, int y) {
-        const int oldX = x + dx, oldY = y + dy;
-        if (isScannedCell(oldX, oldY)) {
-            const int32_t index = m_shiftCells[size_t(oldY) * size_t(width) + size_t(oldX)];
-            if (index >= 0)
-                appendCachedTile(z, std::move(m_shiftTiles[size_t(index)]), m_shiftDraws[size_t(index)], x, y);
-            return;
+    const auto orderOf = [width](int x, int y) { return (x + y) * (width + 1) + x; };
+    size_t next = 0;
+    const auto scanArrivalsBefore = [&](int order) {
+        for (; next < m_shiftArrivals.size(); ++next) {
+            const Point& cell = m_shiftArrivals[next];
+            if (orderOf(cell.x, cell.y) >= order)
+                return;
+            uint32_t signature = 0;
+            const TilePtr& tile = scanTile(z, camera, topFloor, cell.x, cell.y, signature);
+            if (!tile)
+                continue;
+            appendVisibleTile(z, tile, cell.x, cell.y, signature);
+            covers = covers || floor.draws.back().coversOthers;
         }
-        uint32_t signature = 0;
-        const TilePtr& tile = scanTile(z, camera, topFloor, x, y, signature);
-        if (!tile)
-            return;
-        appendVisibleTile(z, tile, x, y, signature);
-        covers = covers || floor.draws.back().coversOthers;
-    });
+    };
+    for (size_t i = 0; i < m_shiftDraws.size(); ++i) {
+        const TileDraw& cached = m_shiftDraws[i];
+        const int x = cached.cellX - dx, y = cached.cellY - dy;
+        if (!isScannedCell(x, y))
+            continue;
+        scanArrivalsBefore(orderOf(x, y));
+        appendCachedTile(z, std::move(m_shiftTiles[i]), cached, x, y);
+    }
+    scanArrivalsBefore(std::numeric_limits<int>::max());
     m_shiftTiles.clear();
     noteCachedFloor(z);
 

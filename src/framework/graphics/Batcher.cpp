@@ -335,8 +335,9 @@ bool Batcher::prepareQuad(const Rect& dest, const TexturePtr& texture, const Rec
     return true;
 }
 
-void Batcher::addPreparedQuads(std::span<const BatchQuad> quads, uint32_t color)
+void Batcher::addPreparedQuads(std::span<const BatchQuad> quads, uint32_t color, const Point& offset)
 {
+    const float dx = float(offset.x), dy = float(offset.y);
     // A kept picture mostly repeats a texture (an atlas page): its slot is looked up once per change. A
     // slot stays what it is until another texture is given one.
     const TexturePtr* last = nullptr;
@@ -346,7 +347,8 @@ void Batcher::addPreparedQuads(std::span<const BatchQuad> quads, uint32_t color)
             slot = getTextureSlot(*quad.texture);
             last = quad.texture;
         }
-        emitRectQuad(quad.left, quad.top, quad.right, quad.bottom, quad.u1, quad.v1, quad.u2, quad.v2, slot, color);
+        emitRectQuad(quad.left + dx, quad.top + dy, quad.right + dx, quad.bottom + dy, quad.u1, quad.v1, quad.u2,
+                     quad.v2, slot, color);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "framework/graphics/BatchQuad.h"
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/PainterBatch.h"
+#include "framework/util/point.h"
 #include "framework/util/size.h"
 
 #include <array>
@@ -66,8 +67,9 @@ public:
     /// `texture` must be a reference that outlives the quad (see `BatchQuad`). Realises a deferred
     /// texture, whose size the texture coordinates depend on.
     static bool prepareQuad(const Rect& dest, const TexturePtr& texture, const Rect& src, BatchQuad& quad);
-    /// Appends quads made ready by `prepareQuad`, in order, all in `color`; inside a batching scope only.
-    void addPreparedQuads(std::span<const BatchQuad> quads, uint32_t color);
+    /// Appends quads made ready by `prepareQuad`, in order, all in `color` and moved by `offset`; inside a
+    /// batching scope only.
+    void addPreparedQuads(std::span<const BatchQuad> quads, uint32_t color, const Point& offset);
     void addFilledRect(const Rect& dest, uint32_t color) override;
     void addFillCoords(CoordsBuffer& coords, const Point& offset, uint32_t color) override;
     void addTextureCoords(CoordsBuffer& coords, const TexturePtr& texture, uint32_t color, bool strip,

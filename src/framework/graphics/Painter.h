@@ -99,14 +99,15 @@ public:
     }
     /// Quads made ready for the batch (`Batcher::prepareQuad`), in order, in the painter's colour: a
     /// picture kept from frame to frame. When the painter's state keeps them from the batch, each is drawn
-    /// as `drawTexturedRect` draws the same texels of the texture it was made ready for.
-    void drawPreparedQuads(std::span<const BatchQuad> quads)
+    /// as `drawTexturedRect` draws the same texels of the texture it was made ready for. Each quad is drawn
+    /// `offset` pixels away from where it was made ready for.
+    void drawPreparedQuads(std::span<const BatchQuad> quads, const Point& offset)
     {
         if (s_batcher && !m_shaderProgram && !m_transformRotates && s_batcher->isBatching()) {
-            s_batcher->addPreparedQuads(quads, batchColor());
+            s_batcher->addPreparedQuads(quads, batchColor(), offset);
             return;
         }
-        drawPreparedQuadsOneByOne(quads);
+        drawPreparedQuadsOneByOne(quads, offset);
     }
     virtual void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
     virtual void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) = 0;
@@ -238,7 +239,7 @@ protected:
 
 private:
     void packBatchColor() const;
-    void drawPreparedQuadsOneByOne(std::span<const BatchQuad> quads);
+    void drawPreparedQuadsOneByOne(std::span<const BatchQuad> quads, const Point& offset);
     template <typename R> void drawTexturedQuadQuickly(const R& dest, const TexturePtr& texture, const Rect& src)
     {
         if (s_batcher && !m_batchColorStale && !m_shaderProgram && !m_transformRotates &&

@@ -42,7 +42,7 @@ void Painter::packBatchColor() const
     m_nextPackedColor = (m_nextPackedColor + 1) % m_packedColors.size();
 }
 
-void Painter::drawPreparedQuadsOneByOne(std::span<const BatchQuad> quads)
+void Painter::drawPreparedQuadsOneByOne(std::span<const BatchQuad> quads, const Point& offset)
 {
     // The coordinates are whole texels over the texture's size: multiplied back, they round to them.
     const auto texel = [](float coordinate, int extent) { return int(std::lround(coordinate * float(extent))); };
@@ -51,8 +51,9 @@ void Painter::drawPreparedQuadsOneByOne(std::span<const BatchQuad> quads)
         const Size& size = texture->getGlSize();
         const Rect src(Point(texel(quad.u1, size.width()), texel(quad.v1, size.height())),
                        Point(texel(quad.u2, size.width()) - 1, texel(quad.v2, size.height()) - 1));
-        drawTexturedRect(Rect(Point(int(quad.left), int(quad.top)), Point(int(quad.right) - 1, int(quad.bottom) - 1)),
-                         texture, src);
+        Rect dest(Point(int(quad.left), int(quad.top)), Point(int(quad.right) - 1, int(quad.bottom) - 1));
+        dest.translate(offset);
+        drawTexturedRect(dest, texture, src);
     }
 }
 

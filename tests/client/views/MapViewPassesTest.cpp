@@ -526,6 +526,9 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
         for (int y = 97; y <= 103; ++y)
             put({x, y, 7}, {Ground});
     put({103, 98, 7}, {Lamp});
+    // On the scanned area's left column: a step east takes it out, and the step back brings it in again,
+    // first of its diagonal, ahead of the squares that stayed.
+    put({92, 100, 7}, {Ground});
     const Position upper(104, 102, 6);
     put(upper, {Ground});
     for (int x = 100; x <= 101; ++x)

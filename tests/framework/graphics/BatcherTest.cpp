@@ -110,21 +110,14 @@ TEST_F(BatcherTest, PreparedQuadsDrawWhatTheirRectsDrawnOneByOneDraw)
         {Rect(30, 0, 10, 10), Rect(0, 0, 2, 2), none},  {Rect(40, 0, 10, 10), Rect(0, 0, 2, 2), blue},
         {Rect(50, 0, 10, 10), Rect(0, 0, 2, 2), red},   {Rect(60, 0, 10, 10), Rect(0, 0, 2, 2), blue},
     };
-    // Made ready 20 pixels lower, then drawn in a batch, and 40 pixels lower outside one.
-    std::vector<BatchQuad> below, further;
-    const auto lower = [](Rect rect, int y) {
-        rect.translate(Point(0, y));
-        return rect;
-    };
+    // Made ready at their places, then drawn 20 pixels lower in a batch and 40 pixels lower outside one.
+    std::vector<BatchQuad> ready;
     for (const Drawn& drawn : run) {
         BatchQuad quad;
-        const bool prepared = Batcher::prepareQuad(lower(drawn.dest, 20), drawn.texture, drawn.source, quad);
+        const bool prepared = Batcher::prepareQuad(drawn.dest, drawn.texture, drawn.source, quad);
         EXPECT_EQ(prepared, drawn.dest.width() > 0 && drawn.texture) << "only what the batch takes";
-        if (!prepared)
-            continue;
-        below.push_back(quad);
-        ASSERT_TRUE(Batcher::prepareQuad(lower(drawn.dest, 40), drawn.texture, drawn.source, quad));
-        further.push_back(quad);
+        if (prepared)
+            ready.push_back(quad);
     }
 
     Draws draws;
@@ -136,11 +129,11 @@ TEST_F(BatcherTest, PreparedQuadsDrawWhatTheirRectsDrawnOneByOneDraw)
     const std::vector<int> oneByOne = drawnIndices(draws);
     g_batcher.enable();
     g_batcher.setTextureSlots(2);
-    g_painter->drawPreparedQuads(below);
+    g_painter->drawPreparedQuads(ready, Point(0, 20));
     g_batcher.disable();
     const std::vector<int> all = drawnIndices(draws);
     const std::vector<int> asRun(all.begin() + std::ptrdiff_t(oneByOne.size()), all.end());
-    g_painter->drawPreparedQuads(further);
+    g_painter->drawPreparedQuads(ready, Point(0, 40));
 
     EXPECT_EQ(asRun, oneByOne);
     EXPECT_GE(asRun.size(), 2u) << "the slots started over within the run";
