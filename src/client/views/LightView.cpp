@@ -1,6 +1,7 @@
 #include "client/views/LightView.h"
 
 #include "framework/core/Logger.h"
+#include "framework/graphics/Batcher.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PainterBatch.h"
 #include "framework/graphics/RectF.h"
@@ -18,6 +19,13 @@ Color scaledRgb(Color color, float factor)
     color.setGreen(color.g() * factor);
     color.setBlue(color.b() * factor);
     return color;
+}
+
+/// Where a source's bubble lies on the light map, of `f` light map pixels per frame pixel.
+RectF bubbleDest(const LightView::LightSource& source, float f)
+{
+    const float side = float(2 * source.radius) * f;
+    return {float(source.centre.x - source.radius) * f, float(source.centre.y - source.radius) * f, side, side};
 }
 
 } // namespace
@@ -95,15 +103,24 @@ void LightView::draw()
     g_painter->setCompositionMode(Painter::CompositionMode_Add);
 
     const float f = 1.0f / float(m_scaleDivisor);
-    const RectF bubble(0, 0, float(m_lightTexture->getWidth()), float(m_lightTexture->getHeight()));
-    m_bubbleCoords.clear();
-    for (const LightSource& source : m_lightSources) {
-        const float side = float(2 * source.radius) * f;
-        const RectF dest(float(source.centre.x - source.radius) * f, float(source.centre.y - source.radius) * f, side,
-                         side);
-        m_bubbleCoords.addRect(dest, bubble, PainterBatch::packColor(source.color, 1.0f));
+    // Every frame adds its bubbles anew: while the batch takes them as they are (no program of the
+    // painter's own, the painter's colour plain white), each goes to it as a quad in its own colour, as
+    // the coordinates below would draw it, without building them first.
+    if (g_batcher.isBatching() && !g_painter->getShaderProgram() &&
+        g_painter->getBatchColor() == PainterBatch::packColor(Color::white, 1.0f)) {
+        const Rect bubble(0, 0, m_lightTexture->getWidth(), m_lightTexture->getHeight());
+        for (const LightSource& source : m_lightSources) {
+            const RectF dest = bubbleDest(source, f);
+            if (Painter::isQuadForTheBatch(dest, m_lightTexture, bubble))
+                g_batcher.addTexturedRect(dest, bubble, m_lightTexture, PainterBatch::packColor(source.color, 1.0f));
+        }
+    } else {
+        const RectF bubble(0, 0, float(m_lightTexture->getWidth()), float(m_lightTexture->getHeight()));
+        m_bubbleCoords.clear();
+        for (const LightSource& source : m_lightSources)
+            m_bubbleCoords.addRect(bubbleDest(source, f), bubble, PainterBatch::packColor(source.color, 1.0f));
+        g_painter->drawTextureCoords(m_bubbleCoords, m_lightTexture, Painter::DrawMode_Triangles);
     }
-    g_painter->drawTextureCoords(m_bubbleCoords, m_lightTexture, Painter::DrawMode_Triangles);
     m_frameBuffer->release();
 }
 

@@ -1,5 +1,6 @@
 #include "client/views/LightView.h"
 
+#include "framework/graphics/Batcher.h"
 #include "framework/graphics/GlFixture.h"
 #include "framework/graphics/Texture.h"
 #include "framework/image/Image.h"
@@ -181,6 +182,43 @@ TEST_F(LightViewTest, AtFullTileSizeTheSourceRectIsHalvedIntoTheLightMap)
     EXPECT_TRUE(
         near(composedAt(view, Rect(0, 0, 64, 64), Rect(64, 64, 64, 64), {1, 1}), {143, 143, 143, 255}, false, 8));
     EXPECT_TRUE(near(pixel(62, 62), {0, 0, 0, 255}));
+}
+
+TEST_F(LightViewTest, TheBatchDrawsTheBubblesAsThePainterAloneDraws)
+{
+    // Overlapping sources of several colours and sizes on a light map of half the frame, one cut by its
+    // edge; a source of intensity 0 has no bubble.
+    LightView view;
+    view.resize({128, 96}, 32);
+    view.setGlobalLight({30, 215});
+    view.addLightSource({40, 40}, 1.0f, {2, 215});
+    view.addLightSource({60, 48}, 1.0f, {3, 180});
+    view.addLightSource({70, 30}, 0.5f, {5, 35});
+    view.addLightSource({120, 90}, 1.0f, {4, 210});
+    view.addLightSource({64, 64}, 1.0f, {0, 215});
+    const Rect whole(0, 0, 128, 96);
+    const auto screen = [&](bool batched) {
+        if (batched)
+            g_batcher.enable();
+        view.draw();
+        g_painter->clear(Color::white);
+        view.drawToScreen(whole, whole);
+        Painter::flushBatch();
+        if (batched)
+            g_batcher.disable();
+        gl().finish();
+        std::vector<OffscreenGl::Pixel> pixels;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    for (const auto blend : {Painter::BlendEquation_Add, Painter::BlendEquation_Max}) {
+        view.setBlendEquation(blend);
+        const auto alone = screen(false);
+        EXPECT_EQ(screen(true), alone) << "blend " << int(blend);
+        EXPECT_NE(alone.front(), alone[size_t(40 * whole.width() + 40)]) << "the lights show";
+    }
 }
 
 TEST_F(LightViewTest, ALightViewNeverSizedDrawsNothing)
