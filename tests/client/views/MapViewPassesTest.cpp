@@ -529,6 +529,12 @@ TEST_F(MapViewDrawListTest, EveryChangeOfASquareOrOfTheViewShowsInTheNextFrame)
     // On the scanned area's left column: a step east takes it out, and the step back brings it in again,
     // first of its diagonal, ahead of the squares that stayed.
     put({92, 100, 7}, {Ground});
+    // Just ahead of it in the cache's order, a square that stays: after the step the tiles that follow
+    // keep their own parts, not those of the square that left.
+    put({93, 98, 7}, {Ground});
+    // Below the picture, on the view range's last row once the camera is on (100, 99): in daylight the step
+    // south back brings it into the range, without a change of the square, and its light shines.
+    put({100, 107, 7}, {Ground, Lamp});
     const Position upper(104, 102, 6);
     put(upper, {Ground});
     for (int x = 100; x <= 101; ++x)
