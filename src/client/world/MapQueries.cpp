@@ -12,15 +12,7 @@
 #include "framework/core/Logger.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-
-namespace {
-
-/// Squares of a row whose tiles a spectator query asks for at once.
-constexpr int64_t kSpectatorRun = 16;
-
-} // namespace
 
 void Map::setCentralPosition(const Position& pos)
 {
@@ -149,21 +141,10 @@ CreatureVector Map::getSpectatorsInRangeEx(const Position& pos, bool multiFloor,
         if (z >= kFloors)
             break;
         for (int64_t y = firstY; y <= lastY; ++y) {
-            // The tiles lie apart in memory and each is read only for its creatures: a run of them is asked
-            // for together, then read.
-            for (int64_t runX = firstX; runX <= lastX; runX += kSpectatorRun) {
-                const int64_t runEnd = std::min(lastX + 1, runX + kSpectatorRun);
-                std::array<const Tile*, kSpectatorRun> run{};
-                for (int64_t x = runX; x < runEnd; ++x) {
-                    const Tile* tile = getTile(Position(int32_t(x), int32_t(y), int16_t(z))).get();
-                    if (tile)
-                        __builtin_prefetch(&tile->getCreatures());
-                    run[size_t(x - runX)] = tile;
-                }
-                for (int64_t x = runX; x < runEnd; ++x) {
-                    if (const Tile* tile = run[size_t(x - runX)])
-                        creatures.insert(creatures.end(), tile->getCreatures().begin(), tile->getCreatures().end());
-                }
+            for (int64_t x = firstX; x <= lastX; ++x) {
+                const TilePtr& tile = getTile(Position(int32_t(x), int32_t(y), int16_t(z)));
+                if (tile)
+                    creatures.insert(creatures.end(), tile->getCreatures().begin(), tile->getCreatures().end());
             }
         }
     }

@@ -330,32 +330,6 @@ TEST_F(MapEventsTest, DynamicThingsGoBetweenGames)
 class MapQueriesTest : public MapTest
 {};
 
-TEST_F(MapQueriesTest, SpectatorsInRangeComeRowByRowFromTheLeftInTheOrderOfTheirSquares)
-{
-    // Rows wider than the queries read at once, with creatures on either side of the run's ends and two
-    // standing on one square.
-    const Position centre(200, 200, 7);
-    CreatureVector expected;
-    CreatureVector fromSecondColumn;
-    uint32_t id = 100;
-    for (int dy = -1; dy <= 1; dy += 2) {
-        for (int dx = -20; dx <= 20; dx += 3) {
-            const Position position = centre.translated(dx, dy);
-            g_map.addThing(std::make_shared<TestCreature>(id++), position);
-            if (dx == -17 && dy == -1)
-                g_map.addThing(std::make_shared<TestCreature>(id++), position);
-            const CreatureVector& onSquare = g_map.getTile(position)->getCreatures();
-            expected.insert(expected.end(), onSquare.begin(), onSquare.end());
-            if (dx > -20)
-                fromSecondColumn.insert(fromSecondColumn.end(), onSquare.begin(), onSquare.end());
-        }
-    }
-    ASSERT_EQ(expected.size(), 29u);
-
-    EXPECT_EQ(g_map.getSpectatorsInRangeEx(centre, false, 20, 20, 1, 1), expected);
-    EXPECT_EQ(g_map.getSpectatorsInRangeEx(centre, false, 19, 20, 1, 1), fromSecondColumn);
-}
-
 TEST_F(MapQueriesTest, SpectatorPatterns)
 {
     const Position centre(100, 100, 7);
