@@ -267,12 +267,17 @@ const TexturePtr& ThingTypeTextures::getTexture(const ThingType& type, int phase
     return built ? built->texture : kNone;
 }
 
+uint64_t ThingTypeTextures::typesGeneration()
+{
+    return (uint64_t(g_things.getGeneration()) << 32) | g_sprites.getGeneration();
+}
+
 TextureAtlas* ThingTypeTextures::spriteAtlasOfTheseTypes()
 {
     TextureAtlas* atlas = g_atlases.getSpriteAtlas();
     // A phase of a type loaded before has the key of today's: its picture would stand for today's.
     static uint64_t filledFor = 0;
-    const uint64_t generation = (uint64_t(g_things.getGeneration()) << 32) | g_sprites.getGeneration();
+    const uint64_t generation = typesGeneration();
     if (atlas && generation != filledFor) {
         if (filledFor != 0)
             atlas->clear();

@@ -176,6 +176,9 @@ public:
 
     /// Logs, once per type, that a tile names a sprite the sprite file does not hold.
     static void reportSpritePastFile(const ThingType& type, uint32_t id);
+    /// The generations of the thing types and the sprites, as one number: a phase built under another was
+    /// built from other types or pictures.
+    static uint64_t typesGeneration();
 
 private:
     static const Phase* buildPhase(const ThingType& type, const FrameGroup& group, int phase);

@@ -4,9 +4,7 @@
 #include "client/draw/ThingTypeTextures.h"
 #include "client/draw/TileDrawing.h"
 #include "client/world/Item.h"
-#include "client/world/SpriteManager.h"
 #include "client/world/ThingType.h"
-#include "client/world/ThingTypeManager.h"
 #include "client/world/Tile.h"
 
 #include "framework/graphics/Painter.h"
@@ -94,7 +92,7 @@ Resolved resolveFrame(const ThingType& type, const FrameGroup& group, int phase,
 
 uint64_t TileDrawList::currentGeneration()
 {
-    return (uint64_t(g_things.getGeneration()) << 32) | g_sprites.getGeneration();
+    return ThingTypeTextures::typesGeneration();
 }
 
 void TileDrawList::addStep(Tile& tile, size_t index, int elevation)
